@@ -1,0 +1,19 @@
+# corvane_add_test(NAME <name> LABEL <unit|gui|e2e|fuzz> SOURCES ... LIBS ... [TIMEOUT s])
+# Builds one GoogleTest executable and registers it as one CTest test with its label.
+# Tests find the program folder through CORVANE_BIN_DIR and the sources through CORVANE_SOURCE_DIR.
+function(corvane_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    CORVANE_BIN_DIR="${CORVANE_BIN_DIR}"
+    CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    CORVANE_TESTS_BIN_DIR="${CMAKE_BINARY_DIR}/tests-bin")
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()

@@ -1,0 +1,29 @@
+#pragma once
+// Where the program's files are: the program directory (read-only files come from there)
+// and the settings folder (config.ini and logFile.txt).
+#include <string>
+
+namespace platform {
+
+// Directory of the running executable, with a trailing "/".
+std::string ProgramDir();
+// Lets tests pretend the program runs from another folder; empty restores the real one.
+void SetProgramDirOverride(const std::string& dir);
+
+// The folder for config.ini and logFile.txt, with a trailing "/": the program directory when
+// it is writable (the portable layout), otherwise $XDG_CONFIG_HOME/corvane/ (created on use).
+std::string SettingsDirFor(const std::string& programDir);
+
+// The directory part of a path up to and including its last "/"; "" when it has none.
+std::string DirectoryOf(const std::string& path);
+// The extension: the text from the last "." after the last "/", or "" when there is none.
+std::string ExtensionOf(const std::string& path);
+// The name after the last "/".
+std::string FileNameOf(const std::string& path);
+// The user's home folder, with a trailing "/".
+std::string HomeDir();
+
+bool FileExists(const std::string& path);      // anything at the path, following links
+bool DirectoryExists(const std::string& path);
+
+} // namespace platform

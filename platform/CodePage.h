@@ -1,0 +1,25 @@
+#pragma once
+// The one place where bytes from files and processes turn into display text and back.
+#include <QByteArray>
+#include <QString>
+#include <string>
+
+namespace platform {
+
+// The locale's character set, as nl_langinfo(CODESET) names it ("UTF-8", "GBK", ...).
+std::string SystemCodeset();
+// True under a double-byte code page (GBK, GB2312, GB18030, Big5, Shift_JIS, EUC-KR).
+bool IsDoubleByteCodePage();
+// True when `b` starts a double-byte character in GBK and the like.
+inline bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// Bytes in the locale's character set to display text, and back.
+QString FromSystemBytes(const std::string& bytes);
+std::string ToSystemBytes(const QString& text);
+
+// Bytes in a named encoding ("GBK", "ASCII", "UTF-8", ...) to display text. ASCII decodes
+// bytes over 0x7F as Latin-1 so nothing is dropped.
+QString DecodeBytes(const QByteArray& bytes, const char* encoding);
+QByteArray EncodeText(const QString& text, const char* encoding);
+
+} // namespace platform

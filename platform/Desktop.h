@@ -1,0 +1,49 @@
+#pragma once
+// Services of the desktop: opening addresses and folders, the error box for exceptions and
+// the modal questions, each with a seam so tests can answer in advance.
+#include <QMessageBox>
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+namespace platform {
+
+// Hands a web address, a mailto: address or a local folder to the desktop. The result is not
+// examined: a request the desktop can't carry out changes nothing.
+void OpenAddress(const QString& address);
+// Tests replace the desktop with a recorder; an empty function restores the desktop.
+void SetOpenAddressHook(std::function<void(const QString&)> hook);
+
+// The application's one error box: shows an exception's message, captioned with the
+// application title. Every entry point from the event loop hands what it catches to it.
+void ShowError(const QString& message);
+void ShowException(const std::exception& e);
+// Tests record the messages instead of showing a box.
+void SetErrorHook(std::function<void(const QString&)> hook);
+
+// Runs `fn` and hands any exception to the error box; use it at every event-loop entry point.
+template <typename Fn>
+void Guarded(Fn&& fn)
+{
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowError(QStringLiteral("Unknown error"));
+    }
+}
+
+// A modal question in a message box captioned with the application title. Tests queue the
+// next answers with QueueAnswer; each call then takes the oldest queued answer instead of
+// showing the box.
+QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
+                                QMessageBox::StandardButtons buttons,
+                                QMessageBox::Icon icon = QMessageBox::Question);
+void QueueAnswer(QMessageBox::StandardButton answer);
+// The texts of the questions asked so far (tests read and clear it).
+QStringList& AskedQuestions();
+
+} // namespace platform
