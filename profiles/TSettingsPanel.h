@@ -1,0 +1,61 @@
+#pragma once
+// The settings panel of the main window: eight boxes filled from the applied profile, the
+// fixed aspect box, and the applied profile's container format and extension. The window
+// hands over its controls; everything here works on them without needing the window.
+#include <string>
+
+class QComboBox;
+class QLabel;
+
+namespace profiles {
+
+class TVideoProfile;
+
+// The controls, by their names on the main window's form. The codec labels are optional.
+struct SettingsBoxes {
+    QComboBox* ComboBoxVideoCodec = nullptr;
+    QComboBox* comboBoxVideoBitrate = nullptr;
+    QComboBox* comboBoxFrameRate = nullptr;
+    QComboBox* comboBoxVideoSize = nullptr;
+    QComboBox* ComboBoxAspect = nullptr;
+    QComboBox* ComboBoxAudioCodec = nullptr;
+    QComboBox* comboBoxAudioBitrate = nullptr;
+    QComboBox* comboBoxSampleRate = nullptr;
+    QComboBox* comboBoxChannel = nullptr;
+    QLabel* labelVideoCodec = nullptr;
+    QLabel* labelAudioCodec = nullptr;
+};
+
+class TSettingsPanel {
+public:
+    // Hides the codec boxes and their labels (the profile fixes the codecs) and gives the
+    // aspect box its four fixed entries with "auto" selected.
+    explicit TSettingsPanel(const SettingsBoxes& boxes);
+
+    // Fills one box from one profile setting: the choices cut at ";" with empty pieces dropped,
+    // "-1" shown as "auto"; the entry equal to `defaultText` (as written in the profile, the
+    // last one when several are) is selected. Without such an entry an editable box shows
+    // `defaultText` as typed text and a list-only box is left with nothing selected.
+    // The box is enabled exactly when `enabled` is true.
+    static void FillSettingBox(const std::string& defaultText, const std::string& choices,
+                               QComboBox* box, bool enabled);
+
+    // Fills the eight boxes from `profile` and takes its container format and extension.
+    void Apply(const TVideoProfile& profile);
+
+    // Enables or disables every box at once (a conversion run locks them and unlocks them all,
+    // whatever the profile said; the profile's flags count again at the next Apply).
+    void SetAllEnabled(bool enabled);
+
+    const SettingsBoxes& Boxes() const { return boxes_; }
+    // The applied profile's ContainerFormat and Extension; empty until a profile is applied.
+    const std::string& CurrentFormat() const { return currentFormat_; }
+    const std::string& CurrentExtension() const { return currentExtension_; }
+
+private:
+    SettingsBoxes boxes_;
+    std::string currentFormat_;
+    std::string currentExtension_;
+};
+
+} // namespace profiles

@@ -1,0 +1,138 @@
+#include "TVideoProfile.h"
+
+#include "ProfileError.h"
+#include "TextSplit.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace profiles {
+namespace {
+
+// Only "0" turns a flag off; every other text, the empty one included, leaves it on.
+bool FlagOf(const std::string& text) { return text != "0"; }
+
+const std::string& At(const std::vector<std::string>& list, std::size_t index)
+{
+    if (index >= list.size())
+        throw ProfileError("List index out of bounds (" + std::to_string(index) + ")");
+    return list[index];
+}
+
+std::string SystemReason(const std::string& what, const std::string& path, int error)
+{
+    return what + " \"" + path + "\": " + std::strerror(error);
+}
+
+} // namespace
+
+std::string ReadFirstLine(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw ProfileError(SystemReason("Cannot open the profile file", path, errno));
+    std::string line;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            throw ProfileError(SystemReason("Cannot read the profile file", path, error));
+        }
+        if (n == 0) break;
+        const char* end = buffer + n;
+        const char* lineBreak = buffer;
+        while (lineBreak != end && *lineBreak != '\n' && *lineBreak != '\r') ++lineBreak;
+        line.append(buffer, static_cast<std::size_t>(lineBreak - buffer));
+        if (lineBreak != end) break;
+    }
+    ::close(fd);
+    return line;
+}
+
+std::vector<std::string> TVideoProfile::SplitFields(const std::string& text,
+                                                    const std::string& separator)
+{
+    return profiles::SplitFields(text, separator);
+}
+
+DesKey TVideoProfile::Key() const
+{
+    return key_ ? *key_ : ReadProfileKey(ProfileKeySettingsFile());
+}
+
+void TVideoProfile::AssignSetting(const std::vector<std::string>& pieces, std::size_t index,
+                                  Setting s)
+{
+    const std::vector<std::string> sub = profiles::SplitFields(At(pieces, index), "|");
+    *s.defaultText = At(sub, 0);
+    *s.values = At(sub, 1);
+    *s.enabled = FlagOf(At(sub, 2));
+}
+
+void TVideoProfile::LoadFromFile(const std::string& path)
+{
+    std::string line = ReadFirstLine(path);
+    if (line.find(kFieldSeparator) == std::string::npos) line = DecipherProfileText(line, Key());
+
+    // Fields are assigned one by one, so a failure keeps what was assigned before it.
+    const std::vector<std::string> pieces = profiles::SplitFields(line, kFieldSeparator);
+    ProfileName_ = At(pieces, 0);
+    Remark_ = At(pieces, 1);
+    Extension_ = At(pieces, 2);
+    ContainerFormat_ = At(pieces, 3);
+    AssignSetting(pieces, 4, {&VideoCodecDefault_, &VideoCodecValues_, &VideoCodecEnabled_});
+    AssignSetting(pieces, 5,
+                  {&VideoBitrateDefault_, &VideoBitrateValues_, &VideoBitrateEnabled_});
+    AssignSetting(pieces, 6, {&FrameRateDefault_, &FrameRateValues_, &FrameRateEnabled_});
+    AssignSetting(pieces, 7, {&VideoSizeDefault_, &VideoSizeValues_, &VideoSizeEnabled_});
+    VideoEnabled_ = FlagOf(At(pieces, 8));
+    AssignSetting(pieces, 9, {&AudioCodecDefault_, &AudioCodecValues_, &AudioCodecEnabled_});
+    AssignSetting(pieces, 10,
+                  {&AudioBitrateDefault_, &AudioBitrateValues_, &AudioBitrateEnabled_});
+    AssignSetting(pieces, 11, {&SampleRateDefault_, &SampleRateValues_, &SampleRateEnabled_});
+    AssignSetting(pieces, 12, {&ChannelsDefault_, &ChannelsValues_, &ChannelsEnabled_});
+    AudioEnabled_ = FlagOf(At(pieces, 13));
+}
+
+std::vector<std::pair<std::string, std::string>> TVideoProfile::Fields() const
+{
+    auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+    return {
+        {"ProfileName", ProfileName_},
+        {"Remark", Remark_},
+        {"Extension", Extension_},
+        {"ContainerFormat", ContainerFormat_},
+        {"VideoCodecDefault", VideoCodecDefault_},
+        {"VideoCodecValues", VideoCodecValues_},
+        {"VideoCodecEnabled", flag(VideoCodecEnabled_)},
+        {"VideoBitrateDefault", VideoBitrateDefault_},
+        {"VideoBitrateValues", VideoBitrateValues_},
+        {"VideoBitrateEnabled", flag(VideoBitrateEnabled_)},
+        {"FrameRateDefault", FrameRateDefault_},
+        {"FrameRateValues", FrameRateValues_},
+        {"FrameRateEnabled", flag(FrameRateEnabled_)},
+        {"VideoSizeDefault", VideoSizeDefault_},
+        {"VideoSizeValues", VideoSizeValues_},
+        {"VideoSizeEnabled", flag(VideoSizeEnabled_)},
+        {"VideoEnabled", flag(VideoEnabled_)},
+        {"AudioCodecDefault", AudioCodecDefault_},
+        {"AudioCodecValues", AudioCodecValues_},
+        {"AudioCodecEnabled", flag(AudioCodecEnabled_)},
+        {"AudioBitrateDefault", AudioBitrateDefault_},
+        {"AudioBitrateValues", AudioBitrateValues_},
+        {"AudioBitrateEnabled", flag(AudioBitrateEnabled_)},
+        {"SampleRateDefault", SampleRateDefault_},
+        {"SampleRateValues", SampleRateValues_},
+        {"SampleRateEnabled", flag(SampleRateEnabled_)},
+        {"ChannelsDefault", ChannelsDefault_},
+        {"ChannelsValues", ChannelsValues_},
+        {"ChannelsEnabled", flag(ChannelsEnabled_)},
+        {"AudioEnabled", flag(AudioEnabled_)},
+    };
+}
+
+} // namespace profiles

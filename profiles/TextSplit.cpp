@@ -1,0 +1,28 @@
+#include "TextSplit.h"
+
+namespace profiles {
+
+std::vector<std::string> SplitFields(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    if (!separator.empty()) {
+        for (std::size_t at = text.find(separator); at != std::string::npos;
+             at = text.find(separator, start)) {
+            pieces.push_back(text.substr(start, at - start));
+            start = at + separator.size();
+        }
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::string> SplitNonEmpty(const std::string& text, const std::string& separator)
+{
+    std::vector<std::string> pieces;
+    for (std::string& piece : SplitFields(text, separator))
+        if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+} // namespace profiles
