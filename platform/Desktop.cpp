@@ -22,7 +22,15 @@ std::deque<QMessageBox::StandardButton>& Answers()
     static std::deque<QMessageBox::StandardButton> answers;
     return answers;
 }
+QString& Title()
+{
+    static QString title = QStringLiteral("Corvane");
+    return title;
+}
 } // namespace
+
+void SetApplicationTitle(const QString& title) { Title() = title; }
+QString ApplicationTitle() { return Title(); }
 
 void OpenAddress(const QString& address)
 {
@@ -42,7 +50,7 @@ void ShowError(const QString& message)
         ErrorHook()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message,
                     QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
@@ -60,7 +68,7 @@ QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
         Answers().pop_front();
         return a;
     }
-    QMessageBox box(icon, QApplication::applicationDisplayName(), text, buttons, parent);
+    QMessageBox box(icon, ApplicationTitle(), text, buttons, parent);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -10,6 +10,11 @@ class QWidget;
 
 namespace platform {
 
+// The application title: the caption of message boxes and the task-bar name. It is kept
+// apart from QGuiApplication::applicationDisplayName, which would change every window title.
+void SetApplicationTitle(const QString& title);
+QString ApplicationTitle();
+
 // Hands a web address, a mailto: address or a local folder to the desktop. The result is not
 // examined: a request the desktop can't carry out changes nothing.
 void OpenAddress(const QString& address);

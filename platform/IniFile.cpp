@@ -169,7 +169,10 @@ void WriteIniString(const std::string& file, const std::string& section,
     }
     const std::string entry = key + "=" + value;
     if (keyLine >= 0) {
-        lines[keyLine] = entry;
+        // The key keeps the spelling it already has in the file.
+        std::string existing, old;
+        KeyLine(lines[keyLine], existing, old);
+        lines[keyLine] = existing + "=" + value;
     } else if (sectionLine >= 0) {
         lines.insert(lines.begin() + insertAt, entry);
     } else {

@@ -1,0 +1,21 @@
+#include "TApplication.h"
+
+#include "platform/Desktop.h"
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+{
+    setApplicationName("corvane");
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        platform::ShowException(e);
+    } catch (...) {
+        platform::ShowError(QStringLiteral("Unknown error"));
+    }
+    return false;
+}

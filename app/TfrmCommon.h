@@ -1,0 +1,46 @@
+#pragma once
+// The shared context: created before every window, it fixes the interface language for the
+// process, derives every path from the program directory and holds the web addresses of the
+// language's site. Every window reaches it through `frmCommon`.
+#include <QObject>
+#include <string>
+
+class TfrmCommon : public QObject
+{
+    Q_OBJECT
+public:
+    // Runs InitContext for the given program directory (the executable's by default).
+    explicit TfrmCommon(const std::string& programDir = {});
+
+    std::string ProgramDir;   // with a trailing "/"
+    std::string ConfigFile;   // config.ini in the settings folder
+    int LanguageId = 2;       // 1 = Chinese, anything else = English
+    std::string LanguageFile;
+    std::string SplashFile;
+    std::string HomePageUrl;
+    std::string SupportUrl;
+    std::string FeedbackUrl;
+    std::string HelpPageUrl;
+    std::string CodecsPageUrl;
+    std::string BugReportUrl;
+    // The site the address set lives on ("https://host"), for pages chosen elsewhere.
+    std::string SiteUrl;
+
+    void InitContext(const std::string& programDir);
+
+    bool HelpDialogEnabled() const;
+    bool LogFileEnabled() const;
+    // The encoder log beside config.ini.
+    std::string LogFile() const;
+    // Key `caption` of section frmMain in the language file, empty when missing.
+    std::string ReadProductName() const;
+
+    void OpenUrl(const std::string& address) const;
+    void OpenHomePage() const;
+    void OpenSupport() const;
+    void OpenFeedback() const;
+    void OpenHelpPage() const;
+};
+
+// The one shared context of the process; null before start-up step 2 and after the close.
+extern TfrmCommon* frmCommon;

@@ -1,0 +1,72 @@
+#include "TfrmSplash.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace {
+constexpr int kWidth = 420;
+constexpr int kHeight = 300;
+constexpr int kFadeMs = 1000;
+} // namespace
+
+TfrmSplash::TfrmSplash(const QString& splashFile, QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_file(splashFile)
+{
+    setObjectName("frmSplash");
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kWidth, kHeight);
+    imageSplash = new QLabel(this);
+    imageSplash->setObjectName("imageSplash");
+    imageSplash->setGeometry(0, 0, kWidth, kHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+}
+
+QBitmap TfrmSplash::MaskFor(const QPixmap& picture)
+{
+    // The mask's set bits are the visible pixels; createMaskFromColor's MaskInColor sets the
+    // bits of every pixel that is not the key colour (its naming speaks of transparency).
+    return QBitmap::fromImage(picture.toImage().convertToFormat(QImage::Format_RGB32)
+                                  .createMaskFromColor(kKeyColour.rgb(), Qt::MaskInColor));
+}
+
+void TfrmSplash::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    setWindowOpacity(0.0);
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+    m_fade->setDuration(kFadeMs);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+    update();
+    activateWindow();
+    // A missing or unreadable bitmap leaves an empty window: start-up does not depend on it.
+    const QPixmap picture(m_file);
+    if (!picture.isNull()) {
+        imageSplash->setPixmap(picture);
+        setMask(MaskFor(picture));
+    }
+}
+
+void TfrmSplash::closeEvent(QCloseEvent* event)
+{
+    if (m_closing) {
+        event->accept();
+        return;
+    }
+    // A close request fades the window out first, then closes it for real.
+    event->ignore();
+    m_closing = true;
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(kFadeMs);
+    fade->setStartValue(windowOpacity());
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, &QWidget::close);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}

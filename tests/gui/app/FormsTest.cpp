@@ -1,0 +1,111 @@
+// The forms carry every control under the name the code and the language files use, and the
+// fixed captions and entries the window designs give them.
+#include "TfrmHelpDialog.h"
+#include "TfrmMain.h"
+#include "TfrmUnSupportFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "forms";
+char* argv[] = {arg0, nullptr};
+
+class FormsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { app = new QApplication(argc, argv); }
+    static void TearDownTestSuite() { delete app; }
+    static QApplication* app;
+};
+QApplication* FormsTest::app = nullptr;
+
+TEST_F(FormsTest, MainWindowHasEveryNamedControl)
+{
+    TfrmMain w;
+    for (const char* name : {"listViewFiles", "GroupBoxEditItem", "groupBoxButtons", "buttonAdd", "buttonDelete",
+                             "buttonClearAll", "buttonMoveUp", "buttonMoveDown", "groupBoxStatus",
+                             "labelCurrentDecrption", "labelCurrentProgress", "labelCurrentInfo", "progressBarCurrent",
+                             "GroupBoxFormat", "ComboBoxFormatSelect", "groupBoxSettings", "GroupBoxSettingsVideo",
+                             "GroupBoxSettingsAudio", "ComboBoxVideoCodec", "comboBoxVideoBitrate", "comboBoxFrameRate",
+                             "comboBoxVideoSize", "ComboBoxAspect", "ComboBoxAudioCodec", "comboBoxAudioBitrate",
+                             "comboBoxSampleRate", "comboBoxChannel", "labelVideoCodec", "labelVideoBitrate",
+                             "labelFrameRate", "labelVideoSize", "LabelVideoAspect", "labelAudioCodec",
+                             "labelAudioBitrate", "labelSampleRate", "labelChannel", "groupBoxOutput", "labelOutput",
+                             "editOutputFolder", "BitBtnOutput", "buttonConvert", "LabelEditItemFile",
+                             "LabelEditItemFileName", "LabelFileStartTime", "MaskEditFileStartTime",
+                             "LabelFileDuration", "MaskEditItemFileDuration", "LabelEditItemMinutes",
+                             "ButtonEditItemOK", "ButtonEditItemCancel"}) {
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+    }
+    for (const char* name : {"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll",
+                             "ActionFileMoveUp", "ActionFileMoveDown", "ActionConvertNow", "ActionExit",
+                             "ActionSetDirectory", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"}) {
+        EXPECT_NE(w.findChild<QAction*>(name), nullptr) << name;
+    }
+    for (int i = 1; i <= 18; ++i) EXPECT_NE(w.findChild<QAction*>(QString("N_Skin%1").arg(i)), nullptr) << i;
+    for (int i = 1; i <= 7; ++i) EXPECT_NE(w.findChild<QAction*>(QString("N_Product%1").arg(i)), nullptr) << i;
+}
+
+TEST_F(FormsTest, MainWindowCompositionDetails)
+{
+    TfrmMain w;
+    auto* list = w.findChild<QTreeWidget*>("listViewFiles");
+    EXPECT_EQ(list->columnCount(), 3);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_FALSE(w.findChild<QWidget*>("GroupBoxEditItem")->isVisibleTo(&w));
+    EXPECT_FALSE(w.findChild<QWidget*>("ComboBoxVideoCodec")->isVisibleTo(&w));
+    EXPECT_FALSE(w.findChild<QWidget*>("ComboBoxAudioCodec")->isVisibleTo(&w));
+    EXPECT_TRUE(w.findChild<QLineEdit*>("editOutputFolder")->isReadOnly());
+    auto* aspect = w.findChild<QComboBox*>("ComboBoxAspect");
+    ASSERT_EQ(aspect->count(), 4);
+    EXPECT_EQ(aspect->itemText(0), "auto");
+    EXPECT_EQ(aspect->itemText(3), "16:10");
+    EXPECT_EQ(aspect->currentText(), "auto");
+    EXPECT_EQ(w.findChild<QLineEdit*>("MaskEditItemFileDuration")->text(), "00:00:00");
+
+    // The File menu's order, separators included.
+    QStringList file;
+    for (QAction* a : w.findChild<QMenu*>("N_1")->actions()) file << (a->isSeparator() ? "-" : a->objectName());
+    EXPECT_EQ(file, QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
+                                 "ActionFileMoveUp", "ActionFileMoveDown", "-", "ActionConvertNow", "-", "ActionExit"}));
+    QStringList popup;
+    for (QAction* a : w.PopupMenuList->actions()) popup << (a->isSeparator() ? "-" : a->objectName());
+    EXPECT_EQ(popup, QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
+                                  "ActionFileMoveUp", "ActionFileMoveDown"}));
+    QStringList bar;
+    for (QAction* a : w.menuBar()->actions()) bar << a->menu()->objectName();
+    EXPECT_EQ(bar, QStringList({"N_1", "N_Skin", "N_Tools", "N_Help"}));
+
+    // No resizing, no maximise.
+    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+    w.show();
+    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+}
+
+TEST_F(FormsTest, DialogsHaveTheirControls)
+{
+    TfrmHelpDialog help;
+    for (const char* name : {"LabelWelcom", "LabelIntroduction", "ButtonYes", "ButtonNo", "CheckBoxDontDisplay"})
+        EXPECT_NE(help.findChild<QWidget*>(name), nullptr) << name;
+    TfrmUnSupportFormat uns;
+    for (const char* name : {"GroupBoxNotice", "LabelUnSupportFormat", "ButtonDownloadCodecs", "ButtonCancel",
+                             "LabelErrorMsg", "LabelUserName", "EditUserName", "LabelUserEmail", "EditUserEmail",
+                             "LabelOrderID", "EditOrderID", "LabelOrderIDNotice", "RichEditErrorMsg",
+                             "ButtonSendErrorReport"})
+        EXPECT_NE(uns.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_FALSE(help.isModal());
+    EXPECT_FALSE(uns.isModal());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+#include "platform/AppPaths.h"
+#include "platform/FileOps.h"
+#include "platform/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(Paths, ExtensionIsTakenAfterTheLastSlash)
+{
+    EXPECT_EQ(platform::ExtensionOf("/v/a.avi"), ".avi");
+    EXPECT_EQ(platform::ExtensionOf("/v.d/a"), "");
+    EXPECT_EQ(platform::ExtensionOf("/v/a.tar.gz"), ".gz");
+    EXPECT_EQ(platform::ExtensionOf("a"), "");
+    EXPECT_EQ(platform::DirectoryOf("/v/a.avi"), "/v/");
+    EXPECT_EQ(platform::FileNameOf("/v/a.avi"), "a.avi");
+}
+
+TEST(Paths, SettingsFolderIsTheProgramFolderWhenWritable)
+{
+    QTemporaryDir prog;
+    EXPECT_EQ(platform::SettingsDirFor(prog.path().toStdString()), prog.path().toStdString() + "/");
+}
+
+TEST(Paths, SettingsFolderMovesToXdgConfigWhenProgramFolderIsReadOnly)
+{
+    // root may write in any folder whatever its mode, so as root a folder that cannot be
+    // written stands in: one that is not there.
+    QTemporaryDir prog, config;
+    const std::string readOnly = geteuid() == 0 ? prog.path().toStdString() + "/absent" : prog.path().toStdString();
+    if (geteuid() != 0) chmod(readOnly.c_str(), 0500);
+    setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+    const std::string dir = platform::SettingsDirFor(readOnly);
+    unsetenv("XDG_CONFIG_HOME");
+    if (geteuid() != 0) chmod(readOnly.c_str(), 0700);
+    EXPECT_EQ(dir, config.path().toStdString() + "/corvane/");
+    struct stat st;
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(TempFolder, IsPrivateAndBlankFree)
+{
+    const std::string& t = platform::TempFolder();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), '/');
+    EXPECT_EQ(t.find(' '), std::string::npos);
+    struct stat st;
+    ASSERT_EQ(stat(t.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(&platform::TempFolder(), &t);
+}
+
+TEST(TempFolder, WriteFileReplacingNeverFollowsALink)
+{
+    QTemporaryDir dir;
+    const std::string victim = dir.path().toStdString() + "/victim";
+    const std::string path = dir.path().toStdString() + "/script.avs";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    platform::WriteFileReplacing(path, "new\r\n");
+    std::ifstream v(victim);
+    std::string s;
+    v >> s;
+    EXPECT_EQ(s, "keep");
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+}
+
+TEST(ShortPath, BlankFreePathIsItsOwnShortForm)
+{
+    QTemporaryDir dir;
+    const std::string p = dir.path().toStdString() + "/clip.avi";
+    std::ofstream(p) << "x";
+    EXPECT_EQ(platform::ShortPath(p), p);
+    EXPECT_EQ(platform::ShortPath(dir.path().toStdString() + "/missing.avi"), "");
+}
+
+TEST(ShortPath, PathWithBlanksGetsAReusedBlankFreeAlias)
+{
+    QTemporaryDir dir;
+    const std::string p = dir.path().toStdString() + "/my clip.rmvb";
+    std::ofstream(p) << "data";
+    const std::string a = platform::ShortPath(p);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a.find(' '), std::string::npos);
+    EXPECT_EQ(platform::ExtensionOf(a), ".rmvb");
+    EXPECT_EQ(platform::ShortPath(p), a);
+    std::ifstream in(a);
+    std::string s;
+    in >> s;
+    EXPECT_EQ(s, "data");
+}
+
+TEST(RenameNoReplace, NeverReplacesAnExistingFile)
+{
+    QTemporaryDir dir;
+    const std::string a = dir.path().toStdString() + "/a", b = dir.path().toStdString() + "/b";
+    std::ofstream(a) << "new";
+    std::ofstream(b) << "old";
+    EXPECT_EQ(platform::RenameNoReplace(a, b), EEXIST);
+    std::ifstream in(b);
+    std::string s;
+    in >> s;
+    EXPECT_EQ(s, "old");
+    const std::string c = dir.path().toStdString() + "/c";
+    EXPECT_EQ(platform::RenameNoReplace(a, c), 0);
+    EXPECT_FALSE(platform::FileExists(a));
+    EXPECT_TRUE(platform::FileExists(c));
+}
+
+} // namespace
