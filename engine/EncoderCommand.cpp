@@ -1,0 +1,145 @@
+#include "EncoderCommand.h"
+
+#include "TimeText.h"
+#include "platform/AppPaths.h"
+#include "platform/TempFolder.h"
+
+#include <stdexcept>
+
+namespace engine {
+namespace {
+
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool IsAuto(const std::string& text)
+{
+    return Lower(text) == "auto";
+}
+
+// The box's text, or "" when it says "auto".
+std::string BoxValue(const std::string& text, const char* suffix = "")
+{
+    return IsAuto(text) ? std::string() : text + suffix;
+}
+
+// Frame sizes of portrait screens: the picture is turned so it fills them.
+bool NeedsTurning(const std::string& frameSize)
+{
+    return frameSize == "176x224" || frameSize == "176x220" || frameSize == "213x240";
+}
+
+std::string AspectFor(const std::string& frameSize)
+{
+    if (frameSize == "480x272" || frameSize == "432x240") return "16:9";
+    if (frameSize == "400x240") return "16:10";
+    return "4:3"; // 176x220, 176x224, 320x240 and everything else
+}
+
+// The command line splits at blanks and tabs and groups at double quotes, and the wrapper
+// names the source between double quotes; a path that holds any of these (or another control
+// character) would change what the encoder is told to do, so it is refused.
+void RequireCommandSafe(const std::string& path)
+{
+    for (char c : path) {
+        const unsigned char b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == 0x7F || c == '"')
+            throw std::runtime_error("The file \"" + path
+                                     + "\" can't be handed to the encoder: its path holds a blank, "
+                                       "a control character or a double quote. Rename it and "
+                                       "try again.");
+    }
+}
+
+} // namespace
+
+std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
+                                const std::string& sourcePath, const std::string& outputPath,
+                                const std::string& startText, const std::string& durationText)
+{
+    RequireCommandSafe(sourcePath);
+    RequireCommandSafe(outputPath);
+
+    std::string input = sourcePath;
+    std::string wrapper; // the script's lines when the source needs one
+
+    // RealMedia and Matroska reach the encoder through a DirectShowSource wrapper. A substring
+    // test on purpose: it also catches shortened forms such as ".rmv".
+    const std::string ext = Lower(platform::ExtensionOf(sourcePath));
+    const bool wrapped = !sourcePath.empty() && !ext.empty()
+                         && std::string("*.rm;*.rmvb;*.ra;*.mkv").find(ext) != std::string::npos;
+    if (wrapped) wrapper = "DirectShowSource(\"" + sourcePath + "\",convertfps=true)\r\n";
+
+    const std::string start = TrimText(startText);
+    const std::string duration = TrimText(durationText);
+
+    ffmpeg.VideoCodec = BoxValue(in.Boxes.VideoCodec);
+    // The XviD tag belongs to libxvid alone: a value left over from an earlier file would
+    // mislabel an H.264 or MPEG-4 stream.
+    ffmpeg.VideoTag = ffmpeg.VideoCodec == "libxvid" ? "XVID" : "";
+    ffmpeg.VideoBitrate = BoxValue(in.Boxes.VideoBitrate, "k");
+    ffmpeg.FrameRate = BoxValue(in.Boxes.FrameRate);
+
+    // A list entry may carry a label in square brackets before the size: "[QVGA]320x240".
+    std::string frameSize;
+    if (!IsAuto(in.Boxes.VideoSize)) {
+        const std::size_t bracket = in.Boxes.VideoSize.find(']');
+        frameSize = bracket == std::string::npos ? in.Boxes.VideoSize
+                                                 : in.Boxes.VideoSize.substr(bracket + 1);
+    }
+    ffmpeg.FrameSize = frameSize;
+
+    if (NeedsTurning(ffmpeg.FrameSize) && !sourcePath.empty()) {
+        if (wrapped) {
+            wrapper += "turnleft()\r\n";
+        } else if (ext == ".avs") {
+            // The user's own script: import it rather than touch it.
+            wrapper = "Import(\"" + sourcePath + "\")\r\nturnleft()\r\n";
+        } else {
+            wrapper = "DirectShowSource(\"" + sourcePath + "\",convertfps=true)\r\nturnleft()\r\n";
+        }
+    }
+    if (!wrapper.empty()) {
+        std::string folder = in.TempFolder.empty() ? platform::TempFolder() : in.TempFolder;
+        if (folder.back() != '/') folder += '/';
+        const std::string wrapperPath = folder + kWrapperName;
+        RequireCommandSafe(wrapperPath);
+        platform::WriteFileReplacing(wrapperPath, wrapper);
+        input = wrapperPath;
+    }
+
+    const std::string& aspect = in.Boxes.Aspect;
+    if (aspect == "auto") ffmpeg.Aspect = AspectFor(ffmpeg.FrameSize);
+    else if (aspect == "4:3" || aspect == "16:9" || aspect == "16:10") ffmpeg.Aspect = aspect;
+
+    ffmpeg.InputFile = input;
+    ffmpeg.OutputFile = outputPath;
+    ffmpeg.Overwrite = true; // whether to write at all was decided before
+    ffmpeg.StartTime = start;
+    ffmpeg.Duration = duration;
+    ffmpeg.OutputFormat = in.CurrentFormat;
+    ffmpeg.DisableVideo = !in.VideoEnabled;
+    ffmpeg.AudioCodec = BoxValue(in.Boxes.AudioCodec);
+    ffmpeg.AudioBitrate = BoxValue(in.Boxes.AudioBitrate, "k");
+    ffmpeg.SampleRate = BoxValue(in.Boxes.SampleRate);
+    ffmpeg.Channels = BoxValue(in.Boxes.Channel);
+
+    std::string line = ffmpeg.BuildCommandLine();
+    if (in.CurrentExtension == "asf") line += " -vtag MP4S";
+
+    // The full path in double quotes, so a blank in the program folder can't split it.
+    std::string programDir = in.ProgramDir;
+    if (!programDir.empty() && programDir.back() != '/') programDir += '/';
+    if (programDir.find('"') != std::string::npos)
+        throw std::runtime_error("The program folder \"" + programDir
+                                 + "\" holds a double quote, so the encoder in it can't be "
+                                   "started safely. Move Corvane to a folder without one.");
+    const std::string exe = TFFMpeg::ExecutableName();
+    return "\"" + programDir + exe + "\"" + line.substr(exe.size());
+}
+
+} // namespace engine

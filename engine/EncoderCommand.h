@@ -1,0 +1,50 @@
+#pragma once
+// The command line of the encoder for one file: the settings panel, the selected profile and
+// the row's times go into the option model, sources the encoder can't read directly get an
+// AviSynth wrapper, and the encoder's full path goes in front.
+#include "TFFMpeg.h"
+
+#include <string>
+
+namespace engine {
+
+// The texts of the nine settings boxes as they stand ("auto" in any case means "let the
+// encoder choose").
+struct SettingsBoxes
+{
+    std::string VideoCodec;   // ComboBoxVideoCodec
+    std::string VideoBitrate; // comboBoxVideoBitrate, kbit/s
+    std::string FrameRate;    // comboBoxFrameRate
+    std::string VideoSize;    // comboBoxVideoSize, may carry a "[label]" in front
+    std::string Aspect;       // ComboBoxAspect: "auto", "4:3", "16:9" or "16:10"
+    std::string AudioCodec;   // ComboBoxAudioCodec
+    std::string AudioBitrate; // comboBoxAudioBitrate, kbit/s
+    std::string SampleRate;   // comboBoxSampleRate
+    std::string Channel;      // comboBoxChannel
+};
+
+struct EncoderCommandInputs
+{
+    SettingsBoxes Boxes;
+    std::string CurrentFormat;    // the profile's container format
+    std::string CurrentExtension; // the profile's output extension, without its dot
+    bool VideoEnabled = true;     // false for an audio-only profile
+    std::string ProgramDir;       // where roza9d.exe is
+    std::string TempFolder;       // where the wrapper goes; "" means platform::TempFolder()
+};
+
+// The wrapper's file name inside the temporary folder.
+inline constexpr const char* kWrapperName = "d9a.avs";
+
+// Fills `ffmpeg` for one file and returns the encoder's command line. `sourcePath` and
+// `outputPath` are the blank-free short forms (an empty source passes through: no input
+// option, and the encoder fails on its own). Writes the wrapper "d9a.avs" into the temporary
+// folder when the source is RealMedia or Matroska or the frame size needs the picture turned;
+// a user's own .avs is wrapped by Import, never written. Throws std::runtime_error with the
+// system's message when the wrapper can't be written, and when a path holds a character that
+// the unquoted command line can't carry.
+std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs,
+                                const std::string& sourcePath, const std::string& outputPath,
+                                const std::string& startText, const std::string& durationText);
+
+} // namespace engine

@@ -1,0 +1,294 @@
+#include "engine/EncoderCommand.h"
+
+#include "platform/FileOps.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <unistd.h>
+
+using engine::BuildEncoderCommand;
+using engine::EncoderCommandInputs;
+using engine::TFFMpeg;
+
+namespace {
+
+const std::string kExe = "\"/opt/Corvane Dir/roza9d.exe\"";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& data)
+{
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+// Every box on "auto", an .avi profile with video.
+EncoderCommandInputs AutoInputs(const std::string& tempFolder)
+{
+    EncoderCommandInputs in;
+    in.Boxes = {"auto", "auto", "auto", "auto", "auto", "auto", "auto", "auto", "auto"};
+    in.CurrentFormat = "avi";
+    in.CurrentExtension = "avi";
+    in.VideoEnabled = true;
+    in.ProgramDir = "/opt/Corvane Dir/";
+    in.TempFolder = tempFolder;
+    return in;
+}
+
+struct CommandCase
+{
+    const char* name;
+    std::function<void(EncoderCommandInputs&)> set;
+    std::string source;
+    std::string start;
+    std::string duration;
+    std::string expected; // "{W}" stands for the wrapper's path
+    std::string wrapper;  // the wrapper's bytes; "" when none may be written
+};
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+const CommandCase kCases[] = {
+    {"AviFullSettingsNoWrapper",
+     [](EncoderCommandInputs& in) {
+         in.Boxes = {"mpeg4", "768", "25", "320x240", "auto", "libmp3lame", "128", "44100", "2"};
+     },
+     "/m/a.avi", "00:00:00", "00:00:30",
+     kExe + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:00:00  -b 768k  -r 25  -s 320x240 "
+            " -aspect 4:3  -vcodec mpeg4  -ab 128k  -ar 44100  -ac 2  -acodec libmp3lame  /o/a.avi",
+     ""},
+    {"ShortRealMediaNameIsWrapped", [](EncoderCommandInputs&) {}, "/m/CLIP~1.RMV", "00:00:00", "",
+     kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi",
+     "DirectShowSource(\"/m/CLIP~1.RMV\",convertfps=true)\r\n"},
+    {"MatroskaTurnedForPortraitScreen",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x220"; }, "/m/b.mkv", "00:00:00", "",
+     kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 176x220  -aspect 4:3  /o/a.avi",
+     "DirectShowSource(\"/m/b.mkv\",convertfps=true)\r\nturnleft()\r\n"},
+    {"AviTurnedFor213x240",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "213x240"; }, "/m/c.avi", "00:00:00", "",
+     kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 213x240  -aspect 4:3  /o/a.avi",
+     "DirectShowSource(\"/m/c.avi\",convertfps=true)\r\nturnleft()\r\n"},
+    {"LabelledSizeAndExplicitAspect",
+     [](EncoderCommandInputs& in) {
+         in.Boxes.VideoSize = "[QVGA]320x240";
+         in.Boxes.Aspect = "16:9";
+     },
+     "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 320x240  -aspect 16:9  /o/a.avi", ""},
+    {"AspectAutoFor480x272",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "480x272"; }, "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 480x272  -aspect 16:9  /o/a.avi", ""},
+    {"AspectAutoFor432x240",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "432x240"; }, "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 432x240  -aspect 16:9  /o/a.avi", ""},
+    {"AspectAutoFor400x240",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "400x240"; }, "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 400x240  -aspect 16:10  /o/a.avi", ""},
+    {"SizeWithoutBracketTakenWholeAspectOtherSize",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "640x480"; }, "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 640x480  -aspect 4:3  /o/a.avi", ""},
+    {"AutoInAnyCaseGivesNoOption",
+     [](EncoderCommandInputs& in) {
+         in.Boxes = {"AUTO", "Auto", "aUTO", "AUTO", "4:3", "Auto", "AUTO", "auto", "AuTo"};
+     },
+     "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi", ""},
+    {"XvidGetsItsTag",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoCodec = "libxvid"; }, "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  -vcodec libxvid  -vtag XVID "
+            " /o/a.avi",
+     ""},
+    {"AsfGetsMp4sTagAfterOutput",
+     [](EncoderCommandInputs& in) {
+         in.CurrentFormat = "asf";
+         in.CurrentExtension = "asf";
+         in.Boxes.VideoCodec = "msmpeg4";
+     },
+     "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  -vcodec msmpeg4  /o/a.avi"
+            " -vtag MP4S",
+     ""},
+    {"AudioOnlyProfileCarriesNoVideoOption",
+     [](EncoderCommandInputs& in) {
+         in.VideoEnabled = false;
+         in.CurrentFormat = "mp3";
+         in.Boxes = {"mpeg4", "768", "25", "320x240", "auto", "libmp3lame", "128", "44100", "2"};
+     },
+     "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f mp3  -ss 00:00:00  -vn  -ab 128k  -ar 44100  -ac 2 "
+            " -acodec libmp3lame  /o/a.avi",
+     ""},
+    {"StartAndDurationAreTrimmed", [](EncoderCommandInputs&) {}, "/m/a.avi", " 00:01:00\t",
+     " 00:00:30 ",
+     kExe + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:01:00  -aspect 4:3  /o/a.avi", ""},
+    // A file that has gone: no input option and no wrapper, even where one would be written.
+    {"MissingSourcePassesThrough",
+     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x224"; }, "", "00:00:00", "",
+     kExe + " -y  -f avi  -ss 00:00:00  -s 176x224  -aspect 4:3  /o/a.avi", ""},
+};
+
+class EncoderCommand : public ::testing::TestWithParam<CommandCase>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string Temp() const { return m_dir.path().toStdString() + "/"; }
+    std::string Wrapper() const { return Temp() + engine::kWrapperName; }
+    QTemporaryDir m_dir;
+};
+
+TEST_P(EncoderCommand, BuildsExactLineAndWrapper)
+{
+    const CommandCase& c = GetParam();
+    EncoderCommandInputs in = AutoInputs(Temp());
+    c.set(in);
+    TFFMpeg ffmpeg;
+    const std::string line = BuildEncoderCommand(ffmpeg, in, c.source, "/o/a.avi", c.start, c.duration);
+
+    std::string expected = c.expected;
+    if (auto at = expected.find("{W}"); at != std::string::npos) expected.replace(at, 3, Wrapper());
+    EXPECT_EQ(line, expected);
+    if (c.wrapper.empty()) EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+    else EXPECT_EQ(ReadAll(Wrapper()), c.wrapper);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncoderCommand, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class EncoderCommandFiles : public EncoderCommand
+{};
+
+// The tag belongs to libxvid alone; a later MPEG-4 file in the same model must not keep it.
+TEST_F(EncoderCommandFiles, XvidTagDoesNotStickToLaterFiles)
+{
+    TFFMpeg ffmpeg;
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.Boxes.VideoCodec = "libxvid";
+    EXPECT_NE(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "")
+                  .find(" -vtag XVID "),
+              std::string::npos);
+    in.Boxes.VideoCodec = "mpeg4";
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/b.avi", "/o/b.avi", "00:00:00", ""),
+              kExe + " -i /m/b.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  -vcodec mpeg4  /o/b.avi");
+    EXPECT_TRUE(ffmpeg.VideoTag.empty());
+}
+
+// A real name with a blank reaches the encoder through its blank-free alias, which keeps the
+// .rmvb extension and so still gets the wrapper.
+TEST_F(EncoderCommandFiles, RmvbWithBlankGoesThroughShortFormAndWrapper)
+{
+    const std::string source = Temp() + "my clip.rmvb";
+    WriteAll(source, "x");
+    const std::string shortSource = platform::ShortPath(source);
+    ASSERT_FALSE(shortSource.empty());
+    ASSERT_EQ(shortSource.find(' '), std::string::npos);
+
+    TFFMpeg ffmpeg;
+    const std::string line = BuildEncoderCommand(ffmpeg, AutoInputs(Temp()), shortSource,
+                                                 "/o/a.avi", "00:00:00", "");
+    EXPECT_EQ(ffmpeg.InputFile, Wrapper());
+    EXPECT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"" + shortSource + "\",convertfps=true)\r\n");
+    EXPECT_EQ(line.find(shortSource), std::string::npos) << "the source itself is not the input";
+}
+
+// Each file that needs the wrapper gets it written anew: a second, one-line wrapper leaves no
+// "turnleft()" behind, and a link planted at the wrapper's name is replaced, not followed.
+TEST_F(EncoderCommandFiles, WrapperIsWrittenAnewNeverThroughALink)
+{
+    TFFMpeg ffmpeg;
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.Boxes.VideoSize = "176x220";
+    BuildEncoderCommand(ffmpeg, in, "/m/a.mkv", "/o/a.avi", "00:00:00", "");
+    ASSERT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"/m/a.mkv\",convertfps=true)\r\nturnleft()\r\n");
+
+    const std::string victim = Temp() + "victim.txt";
+    WriteAll(victim, "keep me");
+    std::filesystem::remove(Wrapper());
+    std::filesystem::create_symlink(victim, Wrapper());
+
+    in.Boxes.VideoSize = "320x240";
+    BuildEncoderCommand(ffmpeg, in, "/m/b.rm", "/o/b.avi", "00:00:00", "");
+    EXPECT_FALSE(std::filesystem::is_symlink(Wrapper()));
+    EXPECT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"/m/b.rm\",convertfps=true)\r\n");
+    EXPECT_EQ(ReadAll(victim), "keep me");
+}
+
+// The user's own script is imported by the wrapper and never written; without a turning size
+// it goes to the encoder as it is.
+TEST_F(EncoderCommandFiles, UserScriptIsImportedAndLeftUntouched)
+{
+    const std::string script = Temp() + "mine.avs";
+    const std::string content = "AviSource(\"x.avi\")\r\nReverse()";
+    WriteAll(script, content);
+
+    TFFMpeg ffmpeg;
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.Boxes.VideoSize = "176x224";
+    BuildEncoderCommand(ffmpeg, in, script, "/o/a.avi", "00:00:00", "");
+    EXPECT_EQ(ffmpeg.InputFile, Wrapper());
+    EXPECT_EQ(ReadAll(Wrapper()), "Import(\"" + script + "\")\r\nturnleft()\r\n");
+    EXPECT_EQ(ReadAll(script), content);
+
+    std::filesystem::remove(Wrapper());
+    in.Boxes.VideoSize = "320x240";
+    BuildEncoderCommand(ffmpeg, in, script, "/o/a.avi", "00:00:00", "");
+    EXPECT_EQ(ffmpeg.InputFile, script);
+    EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+    EXPECT_EQ(ReadAll(script), content);
+}
+
+TEST_F(EncoderCommandFiles, WrapperThatCannotBeWrittenRaisesTheSystemMessage)
+{
+    TFFMpeg ffmpeg;
+    EncoderCommandInputs in = AutoInputs(Temp() + "gone/");
+    try {
+        BuildEncoderCommand(ffmpeg, in, "/m/a.mkv", "/o/a.avi", "00:00:00", "");
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
+            << e.what();
+    }
+}
+
+// Outside names can't add words to the unquoted command line or lines to the wrapper.
+TEST_F(EncoderCommandFiles, PathsThatWouldSplitTheLineAreRefused)
+{
+    TFFMpeg ffmpeg;
+    const EncoderCommandInputs in = AutoInputs(Temp());
+    for (const std::string bad : {"/m/a\t-f\tnull.mkv", "/m/a\n.mkv", "/m/a\".mkv", "/m/a b.mkv"}) {
+        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, bad, "/o/a.avi", "00:00:00", ""),
+                     std::runtime_error)
+            << bad;
+        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", bad, "00:00:00", ""),
+                     std::runtime_error)
+            << bad;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+
+    EncoderCommandInputs quoted = in;
+    quoted.ProgramDir = "/opt/a\" /tmp/evil/\"";
+    EXPECT_THROW(BuildEncoderCommand(ffmpeg, quoted, "/m/a.avi", "/o/a.avi", "00:00:00", ""),
+                 std::runtime_error);
+}
+
+// The program folder is given with or without its last "/".
+TEST_F(EncoderCommandFiles, ProgramDirWithoutTrailingSlash)
+{
+    TFFMpeg ffmpeg;
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.ProgramDir = "/opt/Corvane Dir";
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "").rfind(kExe, 0), 0u);
+}
+
+} // namespace
