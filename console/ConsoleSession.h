@@ -1,0 +1,83 @@
+#pragma once
+// One running console child and the three worker threads that serve it: the output reader,
+// the error reader and the waiter. The workers only read pipes, wait for the child and hand
+// what they find to the main thread through the mailbox; they change nothing of the runner.
+#include "ChildProcess.h"
+#include "ConsoleMailbox.h"
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace console {
+
+class ConsoleSession : public std::enable_shared_from_this<ConsoleSession>
+{
+public:
+    // Bytes per read. Each read is one hand-off to the main thread and the error stream is
+    // delivered read by read, so this is also the largest piece of error text.
+    static constexpr size_t kReadSize = 1025;
+    // A reader gives up after this many failed reads in a row instead of spinning on a pipe
+    // that keeps failing; its stream then counts as ended.
+    static constexpr int kMaxFailedReads = 5;
+    // How long the end of the child waits for its pipes to reach end of file once everything
+    // the child itself wrote has been delivered: a grandchild may hold them open for ever.
+    static constexpr std::chrono::milliseconds kDrainGrace{200};
+
+    // Takes over the started child and starts the workers. If a worker can't be started the
+    // child is killed and reaped, everything is closed and std::runtime_error is thrown.
+    static std::shared_ptr<ConsoleSession> Start(std::shared_ptr<ConsoleMailbox> mailbox, ChildProcess child);
+    ~ConsoleSession();
+
+    // Main thread only, until Finish.
+    int InputFd() const { return child_.input; }
+    // Waits up to `timeout` for the child to end; true when it has.
+    bool WaitForExit(std::chrono::milliseconds timeout);
+    // SIGKILL to the child's process group, grandchildren included. Safe until Finish: the child
+    // is reaped only there, so its process group id can't have been reused.
+    void KillGroup();
+    bool KilledByStop() const { return killed_; }
+
+    // Ends the workers and closes the pipes; a worker blocked in its hand-off is released. With
+    // `orphan` false the child must have ended or be about to (it is waited for) and its wait
+    // status is returned, -1 when it can't be had. With `orphan` true the child may go on
+    // running: the waiter is left behind to reap it whenever it ends, and -1 is returned.
+    int Finish(bool orphan);
+
+private:
+    struct Reader {
+        int fd = -1;
+        Handoff::Kind kind = Handoff::Output;
+        Handoff message;
+        bool busy = false;     // has read, or is reading, bytes not yet handled by the main thread
+        bool finished = false; // end of file, given up, or cancelled
+        long long owed = 0;    // bytes that were in the pipe when the child ended and not read yet
+        char buffer[kReadSize];
+    };
+
+    ConsoleSession(std::shared_ptr<ConsoleMailbox> mailbox, ChildProcess child);
+    void ReaderMain(Reader& reader);
+    void WaiterMain();
+    void WaitForReadersLocked(std::unique_lock<std::mutex>& lock);
+    void WakeReaders();
+
+    std::shared_ptr<ConsoleMailbox> mailbox_;
+    ChildProcess child_;
+    int wakeFd_ = -1; // readable once the session is cancelled; readers poll it beside their pipe
+
+    // Guarded by mailbox_->mutex.
+    bool cancelled_ = false;
+    bool orphaned_ = false;
+    bool exited_ = false;
+    Reader out_;
+    Reader err_;
+    Handoff exitMessage_;
+
+    // Main thread only.
+    bool killed_ = false;
+    std::thread outThread_;
+    std::thread errThread_;
+    std::thread waitThread_;
+};
+
+} // namespace console
