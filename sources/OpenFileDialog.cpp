@@ -1,0 +1,126 @@
+#include "OpenFileDialog.h"
+
+#include "SupportedExtensions.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <deque>
+
+namespace sources {
+namespace {
+std::deque<QStringList>& Answers()
+{
+    static std::deque<QStringList> answers;
+    return answers;
+}
+QString& LastTitle()
+{
+    static QString title;
+    return title;
+}
+QStringList& LastFilters()
+{
+    static QStringList filters;
+    return filters;
+}
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// "*.avi" -> "*.[aA][vV][iI]": the dialog's file list matches patterns case-sensitively here.
+QString AnyCase(const QString& pattern)
+{
+    QString out;
+    for (const QChar c : pattern) {
+        if (c.isLetter() && c.toLower() != c.toUpper()) {
+            out += u'[';
+            out += c.toLower();
+            out += c.toUpper();
+            out += u']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
+QString OpenFileDialogTitle() { return QStringLiteral("Open video files"); }
+
+const QList<FileFilterEntry>& OpenFileFilterEntries()
+{
+    static const QList<FileFilterEntry> entries = {
+        {QStringLiteral("Support files"), QString::fromLatin1(SupportedExtensions)},
+        {QStringLiteral("3GPP Files (*.3gp)"), QStringLiteral("*.3gp")},
+        {QStringLiteral("3GPP2 Files (*.3g2)"), QStringLiteral("*.3g2")},
+        {QStringLiteral("AVI Files (*.avi)"), QStringLiteral("*.avi")},
+        {QStringLiteral("DV Video Files (*.dv;*.dif)"), QStringLiteral("*.dv;*.dif")},
+        {QStringLiteral("Quick Time Files (*.mov;*.qt)"), QStringLiteral("*.mov;*.qt")},
+        {QStringLiteral("Macromedia Flash Files (*.swf)"), QStringLiteral("*.swf")},
+        {QStringLiteral("MPEG-4 Files (*.mp4)"), QStringLiteral("*.mp4")},
+        {QStringLiteral("Raw H261 Files (*.h261)"), QStringLiteral("*.h261")},
+        {QStringLiteral("Raw H264 Files (*.h261;*.h264)"), QStringLiteral("*.h261;*.h264")},
+        {QStringLiteral("Raw MPEG-4 Video Files (*.m4v)"), QStringLiteral("*.m4v")},
+        {QStringLiteral("Raw Video Files (*.yuv)"), QStringLiteral("*.yuv")},
+        {QStringLiteral("Real Media Files (*.rm;*.ra;*.ram;*.rmvb)"),
+         QStringLiteral("*.rm;*.ra;*.ram;*.rmvb")},
+        {QStringLiteral("Windows Media Files (*.wma;*.wmv;*.asf)"),
+         QStringLiteral("*.wma;*.wmv;*.asf")},
+        {QStringLiteral("MPEG Files (*.mpg;*.mpeg;*.mpa)"), QStringLiteral("*.mpg;*.mpeg;*.mpa")},
+        {QStringLiteral("DVD and VCD Files (*.vob;*.dat)"), QStringLiteral("*.vob;*.dat")},
+        {QStringLiteral("Monkey's Audio Files (*.ape;*.cue)"), QStringLiteral("*.ape;*.cue")},
+        {QStringLiteral("MKV Video Files (*.mkv)"), QStringLiteral("*.mkv")},
+        {QStringLiteral("WAV Files (*.wav;*.aiff)"), QStringLiteral("*.wav;*.aiff")},
+        {QStringLiteral("Sun Au Audio Files (*.au)"), QStringLiteral("*.au")},
+        {QStringLiteral("CD Audio (*.cda)"), QStringLiteral("*.cda")},
+        {QStringLiteral("Sony MTS Files (*.mts)"), QStringLiteral("*.mts")},
+        {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")},
+    };
+    return entries;
+}
+
+QStringList OpenFileNameFilters()
+{
+    // Qt reads a filter's patterns from its last parenthesised group, blank-separated. The
+    // dialog hides that group (HideNameFilterDetails), so the description shows as it stands.
+    QStringList filters;
+    for (const FileFilterEntry& e : OpenFileFilterEntries()) {
+        QStringList patterns;
+        for (const QString& p : e.patterns.split(u';', Qt::SkipEmptyParts)) {
+            patterns << (p == QLatin1String("*.*") ? QStringLiteral("*") : AnyCase(p));
+        }
+        filters << e.description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
+QStringList ChooseSourceFiles(QWidget* parent)
+{
+    LastTitle() = OpenFileDialogTitle();
+    LastFilters() = OpenFileNameFilters();
+    if (!Answers().empty()) {
+        QStringList names = Answers().front();
+        Answers().pop_front();
+        return names;
+    }
+    QFileDialog dialog(parent, OpenFileDialogTitle(), LastFolder());
+    // Qt's own dialog, so the filter descriptions appear exactly as written on every desktop.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(LastFilters());
+    dialog.selectNameFilter(LastFilters().first());
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList names = dialog.selectedFiles();
+    if (!names.isEmpty()) LastFolder() = QFileInfo(names.first()).absolutePath();
+    return names;
+}
+
+void QueueOpenFileAnswer(const QStringList& names) { Answers().push_back(names); }
+QString LastOpenFileDialogTitle() { return LastTitle(); }
+QStringList LastOpenFileDialogFilters() { return LastFilters(); }
+
+} // namespace sources

@@ -1,0 +1,35 @@
+#include "OutputFolder.h"
+
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+#include "platform/IniFile.h"
+
+#include <QLineEdit>
+
+namespace sources {
+namespace {
+const char* const kSection = "setting";
+const char* const kKey = "outputFolder";
+} // namespace
+
+QString LoadOutputFolder(const std::string& configFile)
+{
+    return platform::FromSystemBytes(
+        platform::ReadIniString(configFile, kSection, kKey, platform::HomeDir()));
+}
+
+void SaveOutputFolder(const std::string& configFile, const QString& folder)
+{
+    platform::WriteIniString(configFile, kSection, kKey, platform::ToSystemBytes(folder));
+}
+
+void LoadOutputFolderInto(QLineEdit* field, const std::string& configFile)
+{
+    QObject::connect(field, &QLineEdit::textChanged, field, [configFile](const QString& text) {
+        platform::Guarded([&] { SaveOutputFolder(configFile, text); });
+    });
+    field->setText(LoadOutputFolder(configFile));
+}
+
+} // namespace sources

@@ -1,0 +1,35 @@
+#include "OutputPaths.h"
+
+#include <sys/stat.h>
+
+namespace sources {
+namespace {
+bool Taken(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+} // namespace
+
+bool IsExistingFile(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return !S_ISDIR(st.st_mode);
+    return !(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+std::string MakeUniqueFileName(const std::string& path)
+{
+    std::string name = path;
+    while (Taken(name)) {
+        const std::size_t slash = name.rfind('/');
+        const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot < nameStart) dot = name.size();
+        name.insert(dot, "(1)");
+    }
+    return name;
+}
+
+} // namespace sources

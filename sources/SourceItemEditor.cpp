@@ -1,0 +1,108 @@
+#include "SourceItemEditor.h"
+
+#include "DurationKeyFilter.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <stdexcept>
+
+namespace sources {
+namespace {
+const QString kZeroTime = QStringLiteral("00:00:00");
+
+template <typename T>
+T* Child(QWidget* panel, const char* name)
+{
+    T* child = panel->findChild<T*>(QString::fromLatin1(name));
+    if (!child) {
+        throw std::logic_error(std::string("The item editor panel has no control named ") + name);
+    }
+    return child;
+}
+
+void SetUpTimeField(QLineEdit* field)
+{
+    field->setInputMask(QString::fromLatin1(SourceItemEditor::kTimeMask));
+    field->setText(kZeroTime);
+    // A file dropped on the panel belongs to the source list, not into a time field.
+    field->setAcceptDrops(false);
+}
+} // namespace
+
+// Qt's mask letters: 0 = digit allowed, 9 = digit required; "_" marks an empty position.
+const char* const SourceItemEditor::kTimeMask = "09:99:99;_";
+
+SourceItemEditor::SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* parent)
+    : QObject(parent)
+    , m_list(list)
+    , m_panel(panel)
+{
+    m_fileName = Child<QLabel>(panel, "LabelEditItemFileName");
+    m_start = Child<QLineEdit>(panel, "MaskEditFileStartTime");
+    m_duration = Child<QLineEdit>(panel, "MaskEditItemFileDuration");
+    auto* ok = Child<QAbstractButton>(panel, "ButtonEditItemOK");
+    auto* cancel = Child<QAbstractButton>(panel, "ButtonEditItemCancel");
+
+    SetUpTimeField(m_start);
+    SetUpTimeField(m_duration);
+    m_keyFilter = new DurationKeyFilter(this);
+    m_duration->installEventFilter(m_keyFilter);
+
+    connect(ok, &QAbstractButton::clicked, this, &SourceItemEditor::Ok);
+    connect(cancel, &QAbstractButton::clicked, this, &SourceItemEditor::Cancel);
+    list->viewport()->installEventFilter(this);
+    panel->hide();
+}
+
+bool SourceItemEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint inList = m_list->viewport()->mapTo(m_list, mouse->position().toPoint());
+        ListMouseUp(mouse->button(), inList.y());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void SourceItemEditor::ListMouseUp(Qt::MouseButton button, int y)
+{
+    if (button != Qt::LeftButton || !m_list || !m_panel) return;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) return;
+    const QTreeWidgetItem* row = selected.first();
+    m_fileName->setText(row->text(0));
+    m_start->setText(row->text(1));
+    m_duration->setText(row->text(2).isEmpty() ? kZeroTime : row->text(2));
+
+    QWidget* host = m_panel->parentWidget();
+    // The panel need not be the list's sibling; map through the screen to its parent.
+    const int listTop =
+        host ? host->mapFromGlobal(m_list->mapToGlobal(QPoint(0, 0))).y() : m_list->y();
+    m_panel->move(m_panel->x(), listTop + y);
+    m_panel->show();
+    m_panel->raise();
+}
+
+void SourceItemEditor::Ok()
+{
+    if (m_list) {
+        const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+        if (!selected.isEmpty()) {
+            QTreeWidgetItem* row = selected.first();
+            const QString duration = m_duration->text().trimmed();
+            row->setText(1, m_start->text().trimmed());
+            row->setText(2, duration == kZeroTime ? QString() : duration);
+        }
+    }
+    if (m_panel) m_panel->hide();
+}
+
+void SourceItemEditor::Cancel()
+{
+    if (m_panel) m_panel->hide();
+}
+
+} // namespace sources

@@ -1,0 +1,62 @@
+#pragma once
+// The item editor: the small panel `GroupBoxEditItem` that opens over the source list when a
+// row is clicked and edits that row's start time and duration.
+//
+// The panel is a child of the main window (not inside a layout, so it can be placed over the
+// list) with these children, found by object name:
+//   LabelEditItemFileName (QLabel), MaskEditFileStartTime and MaskEditItemFileDuration
+//   (QLineEdit), ButtonEditItemOK and ButtonEditItemCancel (QAbstractButton).
+// The editor connects the two buttons and the list's left-button release itself, so the main
+// window needs no handlers of its own: constructing it is the whole wiring.
+#include <QObject>
+#include <QPointer>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+#include <QTreeWidget>
+
+
+namespace sources {
+
+class DurationKeyFilter;
+
+class SourceItemEditor : public QObject
+{
+    Q_OBJECT
+public:
+    // Hours may be one digit, minutes and seconds take two; the colons stay in the text.
+    static const char* const kTimeMask;
+
+    // Throws std::logic_error naming the first child that the panel lacks.
+    SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* parent = nullptr);
+
+    QWidget* Panel() const { return m_panel; }
+    QLineEdit* StartField() const { return m_start; }
+    QLineEdit* DurationField() const { return m_duration; }
+
+public slots:
+    // listViewFilesMouseUp: a left-button release at height `y` inside the list (in the list
+    // widget's own coordinates) with a row selected fills the panel from that row, puts its
+    // top edge at the list's top plus `y` and shows it. Anything else does nothing.
+    void ListMouseUp(Qt::MouseButton button, int y);
+    // ButtonEditItemOKClick: stores both fields (trimmed) into the row selected now, with
+    // "00:00:00" as the duration stored as empty (up to the end), and hides the panel.
+    // No row selected: nothing is stored, the panel still closes.
+    void Ok();
+    // ButtonEditItemCancelClick: hides the panel.
+    void Cancel();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QTreeWidget> m_list;
+    QPointer<QWidget> m_panel;
+    QLabel* m_fileName = nullptr;
+    QLineEdit* m_start = nullptr;
+    QLineEdit* m_duration = nullptr;
+    DurationKeyFilter* m_keyFilter = nullptr;
+};
+
+} // namespace sources

@@ -1,0 +1,252 @@
+#include "SourceList.h"
+
+#include "OpenFileDialog.h"
+#include "SupportedExtensions.h"
+#include "platform/Desktop.h"
+
+#include <QAbstractItemModel>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace sources {
+namespace {
+const QString kNewStart = QStringLiteral("00:00:00");
+
+// Marks changes made by SourceList itself, which keep the index up to date on their own.
+class OwnChange
+{
+public:
+    explicit OwnChange(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~OwnChange() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+} // namespace
+
+SourceList::SourceList(QTreeWidget* list, QObject* parent)
+    : QObject(parent)
+    , m_list(list)
+{
+    if (list->columnCount() < 3) {
+        list->setColumnCount(3);
+        list->setHeaderLabels({QStringLiteral("文件列表"), QStringLiteral("开始时间"),
+                               QStringLiteral("转换长度")});
+    }
+    list->setColumnWidth(0, kPathWidth);
+    list->setColumnWidth(1, kStartWidth);
+    list->setColumnWidth(2, kDurationWidth);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setAllColumnsShowFocus(true);
+    // Every row has the same height; telling the view so keeps 100,000 rows cheap to lay out.
+    list->setUniformRowHeights(true);
+
+    const auto stale = [this] {
+        if (!m_ownChange) m_indexStale = true;
+    };
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(model, &QAbstractItemModel::modelReset, this, stale);
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex&) {
+                if (!m_ownChange && from.column() == 0) m_indexStale = true;
+            });
+    m_sinceRepaint.start();
+}
+
+int SourceList::RowCount() const { return m_list ? m_list->topLevelItemCount() : 0; }
+
+QString SourceList::PathAt(int row) const
+{
+    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
+    return item ? item->text(0) : QString();
+}
+
+QString SourceList::StartAt(int row) const
+{
+    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
+    return item ? item->text(1) : QString();
+}
+
+QString SourceList::DurationAt(int row) const
+{
+    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
+    return item ? item->text(2) : QString();
+}
+
+int SourceList::SelectedRow() const
+{
+    if (!m_list) return -1;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+}
+
+void SourceList::SelectRow(int row)
+{
+    QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
+    if (!item) return;
+    m_list->setCurrentItem(item);
+    item->setSelected(true);
+}
+
+void SourceList::EnsureIndex() const
+{
+    if (!m_indexStale) return;
+    m_index.clear();
+    const int n = RowCount();
+    m_index.reserve(n);
+    for (int i = 0; i < n; ++i) m_index.insert(m_list->topLevelItem(i)->text(0));
+    m_indexStale = false;
+}
+
+bool SourceList::IsInSourceList(const QString& path) const
+{
+    EnsureIndex();
+    return m_index.contains(path);
+}
+
+void SourceList::AddSourceFile(const QString& path)
+{
+    if (!m_list || IsInSourceList(path) || !HasSupportedExtension(path)) return;
+    {
+        OwnChange own(m_ownChange);
+        auto* item = new QTreeWidgetItem({path, kNewStart, QString()});
+        m_list->addTopLevelItem(item);
+        m_index.insert(path);
+    }
+    RepaintNowAndThen();
+}
+
+void SourceList::RepaintNowAndThen()
+{
+    // Repainting after every row made a folder of thousands of files take minutes; a repaint
+    // every few tens of milliseconds still shows the rows arriving.
+    if (m_sinceRepaint.elapsed() < kRepaintIntervalMs) return;
+    m_sinceRepaint.restart();
+    if (m_list->isVisible()) m_list->repaint();
+}
+
+void SourceList::AddFromOpenDialog(QWidget* parent)
+{
+    for (const QString& name : ChooseSourceFiles(parent)) {
+        if (name.isEmpty()) break;
+        AddSourceFile(name);
+    }
+}
+
+bool SourceList::CarriesLocalFiles(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return false;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) return true;
+    }
+    return false;
+}
+
+void SourceList::AddDropped(const QMimeData* data)
+{
+    if (!data || !data->hasUrls()) return;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) AddSourceFile(url.toLocalFile());
+    }
+}
+
+void SourceList::AcceptDropsOn(QWidget* window)
+{
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+}
+
+bool SourceList::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!CarriesLocalFiles(drag->mimeData())) return false;
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!CarriesLocalFiles(drop->mimeData())) return false;
+        drop->acceptProposedAction();
+        platform::Guarded([&] { AddDropped(drop->mimeData()); });
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+void SourceList::DeleteSelectedRows()
+{
+    if (!m_list) return;
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) return;
+    OwnChange own(m_ownChange);
+    EnsureIndex();
+    for (QTreeWidgetItem* item : selected) {
+        m_index.remove(item->text(0));
+        delete item;
+    }
+}
+
+void SourceList::Clear()
+{
+    if (!m_list) return;
+    OwnChange own(m_ownChange);
+    m_list->clear();
+    m_index.clear();
+    m_indexStale = false;
+}
+
+bool SourceList::ClearAll(QWidget* owner, const QString& question)
+{
+    if (platform::Ask(owner, question, QMessageBox::Ok | QMessageBox::Cancel,
+                      QMessageBox::NoIcon) != QMessageBox::Ok) {
+        return false;
+    }
+    Clear();
+    return true;
+}
+
+void SourceList::SwapRows(int a, int b)
+{
+    OwnChange own(m_ownChange);
+    QTreeWidgetItem* ra = m_list->topLevelItem(a);
+    QTreeWidgetItem* rb = m_list->topLevelItem(b);
+    for (int col = 0; col < 3; ++col) {
+        const QString t = ra->text(col);
+        ra->setText(col, rb->text(col));
+        rb->setText(col, t);
+    }
+    SelectRow(b);
+    m_list->viewport()->update();
+}
+
+void SourceList::MoveSelectedRowUp()
+{
+    const int i = SelectedRow();
+    if (i <= 0) return;
+    SwapRows(i, i - 1);
+}
+
+void SourceList::MoveSelectedRowDown()
+{
+    const int i = SelectedRow();
+    if (i < 0 || i + 1 >= RowCount()) return;
+    SwapRows(i, i + 1);
+}
+
+} // namespace sources

@@ -1,0 +1,72 @@
+#include "TfrmOverWrite.h"
+
+#include "OverwritePolicy.h"
+#include "ui_frmOverWrite.h"
+
+#include <deque>
+#include <utility>
+
+namespace sources {
+namespace {
+std::deque<std::pair<TfrmOverWrite::Answer, bool>>& Answers()
+{
+    static std::deque<std::pair<TfrmOverWrite::Answer, bool>> answers;
+    return answers;
+}
+} // namespace
+
+TfrmOverWrite::TfrmOverWrite(QWidget* parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui::frmOverWrite>())
+{
+    m_ui->setupUi(this);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    connect(m_ui->buttonOverWrite, &QPushButton::clicked, this, &TfrmOverWrite::buttonOverWriteClick);
+    connect(m_ui->buttonIgnore, &QPushButton::clicked, this, &TfrmOverWrite::buttonIgnoreClick);
+    connect(m_ui->buttonAutoName, &QPushButton::clicked, this, &TfrmOverWrite::buttonAutoNameClick);
+}
+
+TfrmOverWrite::~TfrmOverWrite() = default;
+
+bool TfrmOverWrite::NoticeTicked() const { return m_ui->checkBoxNotice->isChecked(); }
+
+void TfrmOverWrite::buttonOverWriteClick()
+{
+    m_choice = NoticeTicked() ? OverwriteAlways : OverwriteOnce;
+    accept();
+}
+
+void TfrmOverWrite::buttonIgnoreClick()
+{
+    m_choice = NoticeTicked() ? IgnoreAlways : IgnoreOnce;
+    accept();
+}
+
+void TfrmOverWrite::buttonAutoNameClick()
+{
+    m_choice = NoticeTicked() ? AutoNameAlways : AutoNameOnce;
+    accept();
+}
+
+int TfrmOverWrite::AskChoice()
+{
+    if (Answers().empty()) {
+        m_ui->buttonAutoName->setFocus();
+        exec();
+        return m_choice;
+    }
+    const auto [answer, notice] = Answers().front();
+    Answers().pop_front();
+    m_ui->checkBoxNotice->setChecked(notice);
+    switch (answer) {
+    case Answer::OverWrite: buttonOverWriteClick(); break;
+    case Answer::Ignore: buttonIgnoreClick(); break;
+    case Answer::AutoName: buttonAutoNameClick(); break;
+    case Answer::CloseBox: reject(); break;
+    }
+    return m_choice;
+}
+
+void TfrmOverWrite::QueueAnswer(Answer answer, bool notice) { Answers().push_back({answer, notice}); }
+
+} // namespace sources
