@@ -1,0 +1,35 @@
+#pragma once
+// Rewrites a registry-script template in place, filling in the installer's directories.
+#include <stdexcept>
+#include <string>
+
+namespace pendrel {
+
+// A failed open, read, write or close of the template or the work file. Its text says which
+// file and why, for the person running the installer.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Directories {
+    std::string setupDir;   // fills "#setupdir#"
+    std::string windowsDir; // fills "#windir#"
+    std::string systemDir;  // fills "#sysdir#"
+    std::string programDir; // fills "#progdir#"
+};
+
+// One template line with the four placeholders replaced, in their fixed order, by the
+// directories as given (already in registry form).
+std::string ExpandLine(const std::string& line, const Directories& dirs);
+
+// The work file's name: the template's full name with ".bak" appended.
+std::string WorkFileName(const std::string& templatePath);
+
+// Copies the template line by line into the work file, expanded and with CR LF line ends, and
+// puts the work file in the template's place. Throws FileError when a file operation fails; the
+// template is then untouched and no work file is left behind. A failed final rename is not an
+// error: the expanded text then stays in the work file.
+void ExpandTemplate(const std::string& templatePath, const Directories& dirs);
+
+} // namespace pendrel
