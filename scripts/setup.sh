@@ -15,6 +15,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   ffmpeg
   python3
+  locales
   libclang-rt-14-dev clang
 )
 
