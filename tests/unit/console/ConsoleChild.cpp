@@ -1,0 +1,151 @@
+// A small console program that the runner's tests start, one behaviour per mode:
+//   lines N            N lines "line 00000".."line N-1" on standard output, then exit 0
+//   write T...         each T (escapes \n \r \0 \\) as its own write, 50 ms apart
+//   stderr T...        the same on standard error
+//   exit N             exit code N
+//   crash              ends by SIGSEGV (no core file)
+//   args A...          each argument followed by a NUL byte
+//   echo N             copies exactly N bytes from standard input to standard output
+//   obey               "ready" LF, then reads lines and exits 0 at the line "quit"
+//   ignore [flood]     starts a grandchild, prints "pid <own> <grandchild>" LF, never reads its
+//                      input and never ends (with flood: writes lines without end)
+//   hold               starts a grandchild that keeps the pipes open for 30 s, prints
+//                      "pid <own> <grandchild>" LF and "done" and exits at once
+//   sleep MS           prints "pid <own>" LF, sleeps MS milliseconds, exits 0
+//   pwd                prints the current directory
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Unescape(const char* s)
+{
+    std::string out;
+    for (; *s; ++s) {
+        if (*s != '\\' || !s[1]) {
+            out += *s;
+            continue;
+        }
+        ++s;
+        switch (*s) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '0': out += '\0'; break;
+        default: out += *s; break;
+        }
+    }
+    return out;
+}
+
+void WriteAll(int fd, const std::string& s)
+{
+    size_t done = 0;
+    while (done < s.size()) {
+        const ssize_t n = write(fd, s.data() + done, s.size() - done);
+        if (n <= 0) std::exit(3);
+        done += static_cast<size_t>(n);
+    }
+}
+
+void SleepMs(long ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+pid_t StartGrandchild(int seconds)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (seconds < 0) {
+            for (;;) pause();
+        }
+        sleep(static_cast<unsigned>(seconds));
+        _exit(0);
+    }
+    return pid;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return 2;
+    const std::string mode = argv[1];
+    if (mode == "lines" && argc >= 3) {
+        const long n = std::atol(argv[2]);
+        for (long i = 0; i < n; ++i) std::printf("line %05ld\n", i);
+        return 0;
+    }
+    if ((mode == "write" || mode == "stderr") && argc >= 3) {
+        const int fd = mode == "write" ? 1 : 2;
+        for (int i = 2; i < argc; ++i) {
+            if (i > 2) SleepMs(50);
+            WriteAll(fd, Unescape(argv[i]));
+        }
+        return 0;
+    }
+    if (mode == "exit" && argc >= 3) return std::atoi(argv[2]);
+    if (mode == "crash") {
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_CORE, &none);
+        raise(SIGSEGV);
+        return 0;
+    }
+    if (mode == "args") {
+        std::string out;
+        for (int i = 2; i < argc; ++i) {
+            out += argv[i];
+            out += '\0';
+        }
+        WriteAll(1, out);
+        return 0;
+    }
+    if (mode == "echo" && argc >= 3) {
+        long left = std::atol(argv[2]);
+        char buf[4096];
+        while (left > 0) {
+            const ssize_t n = read(0, buf, std::min<long>(left, sizeof buf));
+            if (n <= 0) return 4;
+            WriteAll(1, std::string(buf, static_cast<size_t>(n)));
+            left -= n;
+        }
+        return 0;
+    }
+    if (mode == "obey") {
+        WriteAll(1, "ready\n");
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin)) {
+            if (std::strcmp(line, "quit\n") == 0) return 0;
+        }
+        return 5;
+    }
+    if (mode == "ignore") {
+        const pid_t grandchild = StartGrandchild(-1);
+        WriteAll(1, "pid " + std::to_string(getpid()) + " " + std::to_string(grandchild) + "\n");
+        if (argc >= 3 && std::string(argv[2]) == "flood") {
+            const std::string line = "flooding the runner with output\n";
+            for (;;) WriteAll(1, line);
+        }
+        for (;;) pause();
+    }
+    if (mode == "hold") {
+        const pid_t grandchild = StartGrandchild(30);
+        WriteAll(1, "pid " + std::to_string(getpid()) + " " + std::to_string(grandchild) + "\n");
+        WriteAll(1, "done");
+        return 0;
+    }
+    if (mode == "sleep" && argc >= 3) {
+        WriteAll(1, "pid " + std::to_string(getpid()) + "\n");
+        SleepMs(std::atol(argv[2]));
+        return 0;
+    }
+    if (mode == "pwd") {
+        char buf[4096];
+        if (!getcwd(buf, sizeof buf)) return 6;
+        WriteAll(1, std::string(buf) + "\n");
+        return 0;
+    }
+    return 2;
+}

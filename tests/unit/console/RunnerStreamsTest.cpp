@@ -1,0 +1,191 @@
+// The runner's streams with a real child: output order and cutting, the error stream, commands.
+#include "RunnerFixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+std::string LineText(int i)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "line %05d", i);
+    return buf;
+}
+
+} // namespace
+
+// The child writes everything and exits at once; the main thread first doesn't look at all, for
+// longer than any grace time, and then handles the pieces slowly. Nothing may be lost and nothing
+// may come after the end.
+TEST_F(RunnerTest, EveryLineArrivesInOrderBeforeTheEndEvenWhenTheMainThreadIsSlow)
+{
+    constexpr int kLines = 10240;
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = smSplitchar;
+    int handled = 0;
+    runner.OnReceiveOutput = [&](TConsoleIO*, const std::string& t) {
+        events.push_back({'o', t});
+        if (++handled % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    };
+    runner.Start(Child("lines " + std::to_string(kLines)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(WaitEnd(runner));
+
+    ASSERT_EQ(events.size(), size_t(kLines) + 3); // status, the lines, the empty final piece, status
+    EXPECT_EQ(events.front(), (RunnerEvent{'s', "1"}));
+    for (int i = 0; i < kLines; ++i) ASSERT_EQ(events[size_t(i) + 1], (RunnerEvent{'o', LineText(i)})) << i;
+    EXPECT_EQ(events[kLines + 1], (RunnerEvent{'o', ""}));
+    EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
+    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
+    EXPECT_EQ(runner.LastExitCode(), 0);
+}
+
+struct CutByMode {
+    const char* name;
+    TSplitMode mode;
+    char splitChar;
+    bool splitReceive;
+    const char* writes; // the child's separate writes, as its arguments
+    std::vector<std::string> pieces; // every output event, the final piece last
+};
+
+class RunnerCutting : public RunnerTest, public ::testing::WithParamInterface<CutByMode> {};
+
+TEST_P(RunnerCutting, CutsTheOutputAsTheModeSays)
+{
+    const CutByMode& c = GetParam();
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = c.mode;
+    runner.SplitChar = c.splitChar;
+    runner.SplitReceive = c.splitReceive;
+    runner.Start(Child(std::string("write ") + c.writes));
+    ASSERT_TRUE(WaitEnd(runner));
+    EXPECT_EQ(Of('o'), c.pieces);
+    EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, RunnerCutting,
+    ::testing::Values(
+        CutByMode{"CrLf", sm0D0A, '\n', true, R"(a\r\nb \r\nc)", {"a", "b", "c"}},
+        CutByMode{"CrLfSplitAcrossReads", sm0D0A, '\n', true, R"(a\r \nb)", {"a", "b"}},
+        CutByMode{"CrLfEmptyPieces", sm0D0A, '\n', true, R"(\r\n\r\nx\r\n)", {"", "", "x", ""}},
+        CutByMode{"LfKeepsCr", smSplitchar, '\n', true, R"(x\r\ny\n)", {"x\r", "y", ""}},
+        CutByMode{"TwoLfGiveAnEmptyPiece", smSplitchar, '\n', true, R"(a\n\nb\n)", {"a", "", "b", ""}},
+        CutByMode{"OtherChar", smSplitchar, ';', true, R"(a;b; c)", {"a", "b", "c"}},
+        CutByMode{"NoneDeliversEachRead", smNone, '\n', true, R"(p\r\n q)", {"p\r\n", "q", ""}},
+        CutByMode{"SplitReceiveOff", sm0D0A, '\n', false, R"(ab\r\n cd)", {"ab\r\n", "cd", ""}},
+        CutByMode{"NulBytesStay", smSplitchar, ';', true, R"(a\0b;c)", {std::string("a\0b", 3), "c"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerTest, ErrorStreamArrivesReadByReadAndUncut)
+{
+    TConsoleIO runner;
+    Record(runner);
+    runner.Start(Child(R"(stderr a\nb\n c)"));
+    ASSERT_TRUE(WaitEnd(runner));
+    EXPECT_EQ(Of('e'), (std::vector<std::string>{"a\nb\n", "c"}));
+    EXPECT_EQ(Of('o'), std::vector<std::string>{""}); // only the final piece
+}
+
+TEST_F(RunnerTest, OutputWithoutHandlerIsDroppedAtTheEnd)
+{
+    TConsoleIO runner;
+    runner.Start(Child("write unwanted"));
+    ASSERT_TRUE(WaitEnd(runner));
+    Record(runner);
+    runner.Start(Child("write wanted"));
+    ASSERT_TRUE(WaitEnd(runner));
+    EXPECT_EQ(Of('o'), std::vector<std::string>{"wanted"});
+}
+
+struct TerminatorCase {
+    const char* name;
+    TSplitMode mode;
+    bool splitSend;
+    std::string received;
+};
+
+class RunnerTerminator : public RunnerTest, public ::testing::WithParamInterface<TerminatorCase> {};
+
+TEST_P(RunnerTerminator, CommandsEndAsTheModeSays)
+{
+    const TerminatorCase& c = GetParam();
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = c.mode;
+    runner.SplitSend = c.splitSend;
+    runner.SplitReceive = false;
+    runner.Start(Child("echo " + std::to_string(c.received.size())));
+    runner.SendCommand("q");
+    ASSERT_TRUE(WaitEnd(runner));
+    EXPECT_EQ(Joined('o'), c.received);
+    EXPECT_EQ(runner.LastExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RunnerTerminator,
+                         ::testing::Values(TerminatorCase{"Lf", smSplitchar, true, "q\n"},
+                                           TerminatorCase{"CrLf", sm0D0A, true, "q\r\n"},
+                                           TerminatorCase{"None", smNone, true, "q"},
+                                           TerminatorCase{"SplitSendOff", sm0D0A, false, "q"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerTest, CommandsRoundTripIntactFromOneByteToTenKilobytes)
+{
+    for (size_t size : {size_t(1), size_t(1025), size_t(10240)}) {
+        std::string data(size, '\0');
+        for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + 1) % 256); // NUL, CR, LF too
+        events.clear();
+        TConsoleIO runner;
+        Record(runner);
+        runner.SplitMode = smNone;
+        runner.Start(Child("echo " + std::to_string(size)));
+        runner.SendCommand(data);
+        ASSERT_TRUE(WaitEnd(runner));
+        EXPECT_EQ(Joined('o'), data) << size << " bytes";
+    }
+}
+
+TEST_F(RunnerTest, ArgumentsArriveVerbatim)
+{
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = smSplitchar;
+    runner.SplitChar = '\0';
+    runner.Start(Child(R"(args "a b" "say \"hi\"" C:\path\ "tail\\" "" 'single' $HOME ;|&)"));
+    ASSERT_TRUE(WaitEnd(runner));
+    EXPECT_EQ(Of('o'), (std::vector<std::string>{"a b", "say \"hi\"", R"(C:\path\)", "tail\\", "", "'single'",
+                                                 "$HOME", ";|&", ""}));
+}
+
+TEST_F(RunnerTest, ProgramPathWithBlanksInQuotes)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("corvane console test " + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path program = dir / "child with blanks";
+    fs::copy_file(ChildPath(), program, fs::copy_options::overwrite_existing);
+    TConsoleIO runner;
+    Record(runner);
+    runner.Start("\"" + program.string() + "\" exit 7");
+    ASSERT_TRUE(WaitEnd(runner));
+    fs::remove_all(dir);
+    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
+    EXPECT_EQ(runner.LastExitCode(), 7);
+}
+
+TEST_F(RunnerTest, StartsInTheGivenDirectory)
+{
+    const std::string dir = std::filesystem::canonical(CORVANE_SOURCE_DIR).string();
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = smSplitchar;
+    runner.Start(Child("pwd"), dir);
+    ASSERT_TRUE(WaitEnd(runner));
+    EXPECT_EQ(Of('o'), (std::vector<std::string>{dir, ""}));
+}
