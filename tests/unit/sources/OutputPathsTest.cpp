@@ -1,0 +1,155 @@
+#include "sources/OutputPaths.h"
+#include "sources/OverwritePolicy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using sources::MakeUniqueFileName;
+using sources::OverwritePolicy;
+
+namespace {
+
+void Touch(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
+}
+
+TEST(MakeUniqueFileName, Table)
+{
+    struct Case
+    {
+        std::vector<std::string> files;     // made before the call
+        std::vector<std::string> folders;
+        std::string given;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{}, {}, "clip.mp4", "clip.mp4"},
+        {{"clip.mp4"}, {}, "clip.mp4", "clip(1).mp4"},
+        // Each pass appends one more "(1)"; no counter goes up.
+        {{"clip.mp4", "clip(1).mp4"}, {}, "clip.mp4", "clip(1)(1).mp4"},
+        {{"clip"}, {}, "clip", "clip(1)"},
+        // The dot of a folder name is no extension.
+        {{"dir.x/clip"}, {"dir.x"}, "dir.x/clip", "dir.x/clip(1)"},
+        {{"archive.tar.gz"}, {}, "archive.tar.gz", "archive.tar(1).gz"},
+        // A folder holding the next name makes that name taken too.
+        {{"clip.mp4"}, {"clip(1).mp4"}, "clip.mp4", "clip(1)(1).mp4"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const std::string root = dir.path().toStdString() + "/";
+        for (const auto& d : c.folders) QDir().mkpath(QString::fromStdString(root + d));
+        for (const auto& f : c.files) Touch(root + f);
+        EXPECT_EQ(MakeUniqueFileName(root + c.given), root + c.expected) << c.given;
+    }
+}
+
+// The file-exists dialog stands in as a list of answers; asking with none left fails.
+class FakeDialog
+{
+public:
+    void Queue(int code) { m_answers.push_back(code); }
+    int Ask()
+    {
+        ++asked;
+        if (m_answers.empty()) {
+            ADD_FAILURE() << "the dialog was shown without an expected answer";
+            return 0;
+        }
+        const int code = m_answers.front();
+        m_answers.erase(m_answers.begin());
+        return code;
+    }
+    int asked = 0;
+
+private:
+    std::vector<int> m_answers;
+};
+
+enum class Result { Candidate, Skip, NewName };
+
+struct CodeCase
+{
+    int code;
+    Result result;
+    int rememberedAfter;
+    bool asksNextTime;
+};
+
+class ResolveOutputPathCodes : public testing::TestWithParam<CodeCase>
+{
+};
+
+TEST_P(ResolveOutputPathCodes, ActsOnTheAnswerAndRemembersOnlyTickedOnes)
+{
+    const CodeCase& c = GetParam();
+    QTemporaryDir dir;
+    const std::string candidate = dir.path().toStdString() + "/clip.mp4";
+    Touch(candidate);
+    FakeDialog dialog;
+    OverwritePolicy policy([&] { return dialog.Ask(); });
+
+    dialog.Queue(c.code);
+    const std::string got = policy.ResolveOutputPath(candidate);
+    switch (c.result) {
+    case Result::Candidate: EXPECT_EQ(got, candidate); break;
+    case Result::Skip: EXPECT_EQ(got, ""); break;
+    case Result::NewName: EXPECT_EQ(got, dir.path().toStdString() + "/clip(1).mp4"); break;
+    }
+    EXPECT_EQ(policy.RememberedChoice(), c.rememberedAfter);
+
+    // The second existing file: asked again only after a one-time answer.
+    if (c.asksNextTime) dialog.Queue(0);
+    policy.ResolveOutputPath(candidate);
+    EXPECT_EQ(dialog.asked, c.asksNextTime ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ResolveOutputPathCodes,
+                         testing::Values(CodeCase{0, Result::Skip, 0, true},
+                                         CodeCase{2, Result::Skip, 2, false},
+                                         CodeCase{3, Result::Candidate, 0, true},
+                                         CodeCase{4, Result::Candidate, 4, false},
+                                         CodeCase{5, Result::NewName, 0, true},
+                                         CodeCase{6, Result::NewName, 6, false}));
+
+TEST(ResolveOutputPath, FreeNameComesBackWithoutAskingWhateverIsRemembered)
+{
+    QTemporaryDir dir;
+    const std::string taken = dir.path().toStdString() + "/taken.mp4";
+    const std::string free = dir.path().toStdString() + "/free.mp4";
+    Touch(taken);
+    QDir().mkpath(dir.path() + "/folder.mp4");
+    FakeDialog dialog;
+    OverwritePolicy policy([&] { return dialog.Ask(); });
+
+    EXPECT_EQ(policy.ResolveOutputPath(free), free);
+    // A folder of the candidate's name is no file to ask about.
+    EXPECT_EQ(policy.ResolveOutputPath(dir.path().toStdString() + "/folder.mp4"),
+              dir.path().toStdString() + "/folder.mp4");
+    EXPECT_EQ(dialog.asked, 0);
+
+    dialog.Queue(2);
+    EXPECT_EQ(policy.ResolveOutputPath(taken), "");
+    EXPECT_EQ(policy.ResolveOutputPath(free), free);
+    EXPECT_EQ(policy.RememberedChoice(), 2);
+    EXPECT_EQ(dialog.asked, 1);
+}
+
+TEST(ResolveOutputPath, AutoNameSkipsEveryTakenName)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    Touch(root + "/clip.mp4");
+    Touch(root + "/clip(1).mp4");
+    FakeDialog dialog;
+    OverwritePolicy policy([&] { return dialog.Ask(); });
+    dialog.Queue(5);
+    EXPECT_EQ(policy.ResolveOutputPath(root + "/clip.mp4"), root + "/clip(1)(1).mp4");
+}
+
+} // namespace
