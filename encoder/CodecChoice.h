@@ -1,0 +1,23 @@
+#pragma once
+#include <string>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+namespace encoder {
+
+// The encoder for a -vcodec/-acodec value: an encoder name (libx264, wmav2), a codec name
+// (h264, mp3, amr_nb) or one of the older names that profiles still carry (xvid, libamr_nb,
+// libfaac). Throws EncoderError naming the value when none fits or the type is wrong.
+const AVCodec* FindEncoderFor(const std::string& name, AVMediaType type);
+
+// The encoder we pick for a codec: the well-known library encoders before the experimental
+// or hardware ones that the libraries might list first. nullptr when there is none.
+const AVCodec* PreferredEncoder(AVCodecID id);
+
+// The container's default encoder for the type, or nullptr when the container has none.
+const AVCodec* DefaultEncoderFor(const AVOutputFormat* format, AVMediaType type);
+
+} // namespace encoder

@@ -1,0 +1,23 @@
+#pragma once
+#include "EncoderOptions.h"
+
+#include <string>
+#include <vector>
+
+namespace encoder {
+
+// Parses the encoder's arguments (without the program name) in the style of ffmpeg: -i names
+// the input, the output is the one word that is neither an option nor an option's value, and
+// options after it still apply to it. Throws EncoderError (exit status 1) with a one-line
+// message on an unknown option, a missing or malformed value, or a missing input or output.
+EncoderOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// Value parsers, shared with the tests. Each throws EncoderError naming the option.
+int64_t ParseTimeValue(const std::string& option, const std::string& value, bool allowNegative);
+int64_t ParseBitrateValue(const std::string& option, const std::string& value);
+uint32_t ParseCodecTag(const std::string& option, const std::string& value);
+
+// The usage text printed for -h.
+std::string UsageText();
+
+} // namespace encoder

@@ -1,0 +1,42 @@
+#pragma once
+#include "EncoderOptions.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace encoder {
+
+// What the video filter chain does, in the order it does it: cut the range, deinterlace,
+// make the rate constant, crop, turn, scale, pad, set the display aspect, convert the pixels.
+struct VideoChain {
+  std::optional<int64_t> trimStart;  // microseconds on the input's timeline
+  std::optional<int64_t> trimEnd;
+  bool deinterlace = false;
+  Rational frameRate;  // constant output rate; invalid means keep the timestamps
+  int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
+  int quarterTurnsLeft = 0;
+  int width = 0, height = 0;  // picture size after scaling, before padding
+  int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
+  std::string padColor;
+  Rational aspect;  // display aspect ratio, invalid means keep
+  std::vector<std::string> pixelFormats;  // what the encoder takes; empty means any
+};
+
+struct AudioChain {
+  std::optional<int64_t> trimStart;
+  std::optional<int64_t> trimEnd;
+  std::string sampleFormat;
+  int sampleRate = 0;
+  std::string channelLayout;
+};
+
+// libavfilter graph descriptions for one input and one output pad named "in" and "out".
+std::string VideoFilterDescription(const VideoChain& chain);
+std::string AudioFilterDescription(const AudioChain& chain);
+
+// Seconds with microsecond precision, the form filters take for times.
+std::string FilterSeconds(int64_t microseconds);
+
+} // namespace encoder

@@ -1,0 +1,154 @@
+#include "InputSource.h"
+
+#include "EncoderError.h"
+#include "ScriptReader.h"
+#include "StderrWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace encoder {
+namespace {
+
+std::string StatFailure(int err) {
+  switch (err) {
+    case ENOENT: return "no such file";
+    case EACCES: return "permission denied";
+    case ENOTDIR: return "a folder in the path does not exist";
+    default: return std::strerror(err);
+  }
+}
+
+bool WantsVideo(const EncoderOptions& o, const AVOutputFormat* output) {
+  if (o.disableVideo) return false;
+  if (!o.videoCodec.empty()) return true;
+  // Audio containers (mp3, wav, amr, ...) carry no moving picture; an mp3's "video" codec is
+  // only for cover art, which a conversion does not produce.
+  return output->video_codec != AV_CODEC_ID_NONE && output->video_codec != AV_CODEC_ID_PNG &&
+         output->video_codec != AV_CODEC_ID_MJPEG;
+}
+
+} // namespace
+
+InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) {
+  bool fromScript = ScriptReader::IsScriptPath(options.input) && options.inputFormat.empty();
+  if (fromScript) {
+    ScriptSource source = ScriptReader().ReadFile(options.input);
+    m_path = source.path;
+    m_quarterTurnsLeft = source.quarterTurnsLeft;
+  }
+  const std::string origin = fromScript ? " (named in " + options.input + ")" : std::string();
+
+  struct stat st {};
+  if (::stat(m_path.c_str(), &st) != 0)
+    throw EncoderError("cannot open input " + m_path + origin + ": " + StatFailure(errno));
+  if (S_ISDIR(st.st_mode)) throw EncoderError("cannot open input " + m_path + origin + ": it is a folder");
+  if (S_ISREG(st.st_mode) && st.st_size == 0)
+    throw EncoderError("cannot read input " + m_path + origin + ": the file is empty");
+
+  const AVInputFormat* format = nullptr;
+  if (!options.inputFormat.empty()) {
+    format = av_find_input_format(options.inputFormat.c_str());
+    if (!format) throw EncoderError("unknown input format '" + options.inputFormat + "' for -f");
+  }
+  AVDictionary* opts = nullptr;
+  // The input is a local file: no network access, whatever a playlist inside it may name.
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  if (options.loop) av_dict_set(&opts, "loop", "1", 0);
+  AVFormatContext* ctx = nullptr;
+  ClearLastLibavError();
+  // "file:" keeps a name with a colon from being taken for a protocol.
+  std::string url = "file:" + m_path;
+  int err = avformat_open_input(&ctx, url.c_str(), format, &opts);
+  bool loopUnused = options.loop && av_dict_get(opts, "loop", nullptr, 0);
+  av_dict_free(&opts);
+  if (err < 0) {
+    std::string why = err == AVERROR_INVALIDDATA ? "not a video or audio file this encoder can read"
+                                                 : AvFailureReason(err);
+    throw EncoderError("cannot read input " + m_path + origin + ": " + why);
+  }
+  m_context.reset(ctx);
+  if (loopUnused) throw EncoderError("-loop works only for image inputs, and " + m_path + " is not one");
+  err = avformat_find_stream_info(ctx, nullptr);
+  if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err));
+}
+
+int64_t InputSource::startTime() const {
+  int64_t s = m_context->start_time;
+  return s == AV_NOPTS_VALUE ? 0 : s;
+}
+
+int64_t InputSource::duration() const { return m_context->duration > 0 ? m_context->duration : AV_NOPTS_VALUE; }
+
+double InputSource::videoFrameRate() const {
+  int index = av_find_best_stream(m_context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index < 0) return 0;
+  AVRational r = av_guess_frame_rate(m_context.get(), m_context->streams[index], nullptr);
+  return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
+}
+
+std::vector<int> InputSource::SelectStreams(const EncoderOptions& o, const AVOutputFormat* output) const {
+  AVFormatContext* ic = m_context.get();
+  std::vector<int> chosen;
+  if (!o.maps.empty()) {
+    for (const StreamMapping& m : o.maps) {
+      if (m.stream >= static_cast<int>(ic->nb_streams))
+        throw EncoderError("-map 0:" + std::to_string(m.stream) + ": the input has only " +
+                           std::to_string(ic->nb_streams) + " streams");
+      AVMediaType type = ic->streams[m.stream]->codecpar->codec_type;
+      if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
+        throw EncoderError("-map 0:" + std::to_string(m.stream) + ": only video and audio streams can be converted");
+      if ((type == AVMEDIA_TYPE_VIDEO && o.disableVideo) || (type == AVMEDIA_TYPE_AUDIO && o.disableAudio)) continue;
+      chosen.push_back(m.stream);
+    }
+  } else {
+    if (WantsVideo(o, output)) {
+      int v = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+      if (v >= 0 && !(ic->streams[v]->disposition & AV_DISPOSITION_ATTACHED_PIC)) chosen.push_back(v);
+    }
+    if (!o.disableAudio && output->audio_codec != AV_CODEC_ID_NONE) {
+      int a = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+      if (a >= 0) chosen.push_back(a);
+    }
+  }
+  if (chosen.empty()) {
+    std::string what = o.disableVideo ? "audio" : o.disableAudio ? "video" : "video or audio";
+    throw EncoderError("input " + m_path + " has no " + what + " stream to convert into " + output->name);
+  }
+  return chosen;
+}
+
+std::vector<std::string> InputSource::Describe() const {
+  std::vector<std::string> lines;
+  AVFormatContext* ic = m_context.get();
+  std::string head = "Input: " + m_path + " (" + ic->iformat->name + ")";
+  if (duration() != AV_NOPTS_VALUE) head += ", duration " + FormatClock(duration());
+  if (ic->bit_rate > 0) head += ", " + std::to_string(ic->bit_rate / 1000) + " kb/s";
+  lines.push_back(head);
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    const AVCodecParameters* p = ic->streams[i]->codecpar;
+    std::string s = "  stream " + std::to_string(i) + ": " + (av_get_media_type_string(p->codec_type) ? av_get_media_type_string(p->codec_type) : "unknown") +
+                    " " + avcodec_get_name(p->codec_id);
+    if (p->codec_type == AVMEDIA_TYPE_VIDEO) {
+      s += " " + std::to_string(p->width) + "x" + std::to_string(p->height);
+      AVRational r = av_guess_frame_rate(ic, ic->streams[i], nullptr);
+      if (r.num > 0 && r.den > 0) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, " %.3g fps", av_q2d(r));
+        s += buf;
+      }
+    } else if (p->codec_type == AVMEDIA_TYPE_AUDIO) {
+      s += " " + std::to_string(p->sample_rate) + " Hz " + std::to_string(p->ch_layout.nb_channels) + " channels";
+    }
+    lines.push_back(s);
+  }
+  return lines;
+}
+
+} // namespace encoder

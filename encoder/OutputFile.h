@@ -1,0 +1,62 @@
+#pragma once
+#include "Libav.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace encoder {
+
+// The output container, written under a temporary name beside the output and renamed into
+// place only when the trailer is written and the data is on disk. Until then the output name
+// is untouched; a failure (or destruction without Finish) removes the temporary file.
+class OutputFile {
+public:
+  // Checks the output name and creates the temporary file. format may be empty (then the
+  // output name's extension decides). Throws EncoderError with a message for the user.
+  OutputFile(const std::string& path, const std::string& format, bool overwrite);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  AVFormatContext* context() const { return m_context; }
+  const std::string& path() const { return m_path; }
+
+  void WriteHeader(AVDictionary** muxerOptions);
+  // Thread-safe; takes the packet's data. Timestamps are in timeBase.
+  void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
+  // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.
+  void Finish();
+
+  // How far the output has got, in microseconds from its start: the end of the latest packet
+  // of the stream that lags most, so that the number shown is what plays in every stream.
+  int64_t Position() const;
+  void MarkStreamFinished(int streamIndex);
+  int64_t BytesWritten() const { return m_bytes.load(); }
+
+  // Throws when writing already failed on another thread.
+  std::string WriteFailure(int err) const;
+
+private:
+  static int WriteCallback(void* opaque, uint8_t* data, int size);
+  static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
+  void Discard();
+
+  std::string m_path;
+  std::string m_tempPath;
+  int m_fd = -1;
+  bool m_overwrite = false;
+  bool m_finished = false;
+  AVFormatContext* m_context = nullptr;
+  AVIOContext* m_io = nullptr;
+  std::mutex m_writeMutex;
+  mutable std::mutex m_positionMutex;
+  std::vector<int64_t> m_streamEnds;   // per stream
+  std::vector<bool> m_streamFinished;
+  std::atomic<int64_t> m_bytes{0};
+  std::atomic<int> m_writeErrno{0};
+};
+
+} // namespace encoder

@@ -1,0 +1,261 @@
+// The running part of a stream: the decoding thread and the filtering-and-encoding thread.
+#include "StreamPipeline.h"
+
+#include "OutputFile.h"
+#include "RunControl.h"
+#include "StderrWriter.h"
+
+#include <chrono>
+#include <cmath>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace encoder {
+namespace {
+constexpr std::chrono::milliseconds kStopAllowance{500};
+}
+
+void StreamPipeline::Start(RunControl& control) {
+  m_control = &control;
+  auto guarded = [this](void (StreamPipeline::*loop)()) {
+    try {
+      (this->*loop)();
+    } catch (const EncoderError& e) {
+      m_control->Fail(e);
+    } catch (const std::bad_alloc&) {
+      m_control->Fail(EncoderError("out of memory while converting"));
+    } catch (const std::exception& e) {
+      m_control->Fail(EncoderError(std::string("internal error: ") + e.what()));
+    }
+  };
+  m_decodeThread = std::thread(guarded, &StreamPipeline::DecodeLoop);
+  m_encodeThread = std::thread(guarded, &StreamPipeline::EncodeLoop);
+}
+
+void StreamPipeline::Join() {
+  if (m_decodeThread.joinable()) m_decodeThread.join();
+  if (m_encodeThread.joinable()) m_encodeThread.join();
+}
+
+void StreamPipeline::Abort() {
+  m_packets.Abort();
+  m_frames.Abort();
+}
+
+void StreamPipeline::DecodeLoop() {
+  PacketPtr packet;
+  while (m_packets.Pop(packet)) {
+    if (!Decode(packet.get())) return;
+    packet.reset();
+  }
+  if (m_packets.Aborted() || m_control->Failed()) return;
+  if (Decode(nullptr)) m_frames.Close();
+}
+
+// Sends one packet (or the end, nullptr) and queues every frame that comes out, with its
+// timestamp moved onto the converted timeline. false when the next stage wants no more.
+bool StreamPipeline::Decode(const AVPacket* packet) {
+  AVCodecContext* dec = m_decoder.get();
+  int err = avcodec_send_packet(dec, packet);
+  if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) {
+    // A damaged packet costs a picture or a few samples, not the whole conversion.
+    if (m_decodeErrors++ == 0)
+      WriteStderrLine("warning: damaged data in input stream " + std::to_string(m_inputIndex) + " (" +
+                      AvErrorText(err) + "); continuing");
+  }
+  for (;;) {
+    FramePtr frame = MakeFrame();
+    err = avcodec_receive_frame(dec, frame.get());
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+    if (err < 0) {
+      m_decodeErrors++;
+      if (err == AVERROR_INVALIDDATA) continue;
+      return true;
+    }
+    int64_t ts = frame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = m_nextDecodedPts;
+    if (ts == AV_NOPTS_VALUE) ts = av_rescale_q(m_inputStart, AV_TIME_BASE_Q, m_inStream->time_base);
+    int64_t length = m_type == AVMEDIA_TYPE_AUDIO
+                         ? av_rescale_q(frame->nb_samples, AVRational{1, std::max(1, frame->sample_rate)}, m_inStream->time_base)
+                         : frame->pkt_duration;
+    m_nextDecodedPts = ts + std::max<int64_t>(length, 0);
+    AVRational target = m_type == AVMEDIA_TYPE_AUDIO ? AVRational{1, std::max(1, frame->sample_rate)} : m_inStream->time_base;
+    int64_t shift = m_options.inputTimeOffset - m_inputStart;
+    frame->pts = av_rescale_q(ts, m_inStream->time_base, target) + av_rescale_q(shift, AV_TIME_BASE_Q, target);
+    if (!m_frames.Push(std::move(frame))) {
+      m_packets.Abort();
+      return false;
+    }
+  }
+}
+
+bool StreamPipeline::NeedsNewGraph(const AVFrame* frame) const {
+  if (m_type == AVMEDIA_TYPE_VIDEO)
+    return frame->width != m_graphWidth || frame->height != m_graphHeight || frame->format != m_graphFormat;
+  return frame->sample_rate != m_graphRate || frame->format != m_graphFormat ||
+         av_channel_layout_compare(&frame->ch_layout, &m_graphLayout) != 0;
+}
+
+void StreamPipeline::EncodeLoop() {
+  FramePtr frame;
+  bool graphEnded = false;
+  while (m_frames.Pop(frame)) {
+    if (m_control->StopRequested()) {
+      // Stop now: what is still queued is dropped and the encoder gives out what it holds.
+      m_frames.Abort();
+      Encode(nullptr);
+      m_output.MarkStreamFinished(m_outIndex);
+      return;
+    }
+    if (!FilterFrame(frame.get())) {
+      graphEnded = true;
+      break;
+    }
+    frame.reset();
+  }
+  if (m_frames.Aborted() && !graphEnded) return;  // failed elsewhere: nothing to finish
+  if (graphEnded) {
+    m_frames.Abort();  // the range is complete; the decoder can stop
+  } else {
+    int err = CloseGraphInput();
+    if (err < 0) throw EncoderError("the filters failed at the end of the stream: " + AvErrorText(err));
+    PullFromGraph();
+  }
+  Encode(nullptr);
+  m_output.MarkStreamFinished(m_outIndex);
+}
+
+// false once the graph has ended (the cut range is complete).
+bool StreamPipeline::FilterFrame(AVFrame* frame) {
+  if (NeedsNewGraph(frame)) {
+    // The stream changed its picture size or sound format midway: finish what the old graph
+    // holds and continue with a graph made for the new frames and the same output.
+    if (CloseGraphInput() >= 0) PullFromGraph();
+    m_graphRebuilt = true;
+    BuildGraph(frame);
+    if (m_type == AVMEDIA_TYPE_AUDIO && m_encoder->frame_size > 0 &&
+        !(m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
+      av_buffersink_set_frame_size(m_sink, static_cast<unsigned>(m_encoder->frame_size));
+  }
+  int64_t length = m_type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : frame->pkt_duration;
+  if (length <= 0 && m_type == AVMEDIA_TYPE_VIDEO && m_videoChain.frameRate.valid())
+    length = av_rescale_q(1, AVRational{m_videoChain.frameRate.den, m_videoChain.frameRate.num}, m_sourceTimeBase);
+  m_sourceEnd = frame->pts + std::max<int64_t>(length, 0);
+  int err = av_buffersrc_add_frame_flags(m_source, frame, 0);
+  if (err == AVERROR_EOF) return false;
+  if (err < 0) throw EncoderError("the filters refused a frame: " + AvErrorText(err));
+  return PullFromGraph();
+}
+
+// Ends the graph's input at the end of the last frame (not at its start), so that the last
+// picture keeps its full duration through the frame rate conversion.
+int StreamPipeline::CloseGraphInput() {
+  if (m_sourceEnd == AV_NOPTS_VALUE) return av_buffersrc_add_frame_flags(m_source, nullptr, 0);
+  return av_buffersrc_close(m_source, m_sourceEnd, AV_BUFFERSRC_FLAG_PUSH);
+}
+
+bool StreamPipeline::PullFromGraph() {
+  for (;;) {
+    FramePtr filtered = MakeFrame();
+    int err = av_buffersink_get_frame(m_sink, filtered.get());
+    if (err == AVERROR(EAGAIN)) return true;
+    if (err == AVERROR_EOF) return false;
+    if (err < 0) throw EncoderError("the filters failed: " + AvErrorText(err));
+    AVRational sinkTb = av_buffersink_get_time_base(m_sink);
+    if (m_type == AVMEDIA_TYPE_VIDEO) {
+      if (filtered->pts == AV_NOPTS_VALUE) continue;
+      filtered->pts = av_rescale_q(filtered->pts, sinkTb, m_encoderTimeBase);
+      // Two graphs may meet at the same instant; a picture may not go back in time.
+      if (m_lastVideoPts != AV_NOPTS_VALUE && filtered->pts <= m_lastVideoPts) continue;
+      m_lastVideoPts = filtered->pts;
+      filtered->pict_type = AV_PICTURE_TYPE_NONE;
+    } else {
+      // Sound is timed by counting samples, which keeps the encoder's input exactly
+      // contiguous whatever the rounding of the input's time base.
+      if (m_nextAudioPts == AV_NOPTS_VALUE)
+        m_nextAudioPts = filtered->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(filtered->pts, sinkTb, m_encoderTimeBase);
+      filtered->pts = m_nextAudioPts;
+      m_nextAudioPts += filtered->nb_samples;
+    }
+    Encode(filtered.get());
+  }
+}
+
+void StreamPipeline::Encode(AVFrame* frame) {
+  AVCodecContext* enc = m_encoder.get();
+  int err = avcodec_send_frame(enc, frame);
+  if (err < 0 && err != AVERROR_EOF)
+    throw EncoderError("the " + std::string(enc->codec->name) + " encoder failed: " + AvFailureReason(err));
+  if (frame) m_framesEncoded++;
+  for (;;) {
+    PacketPtr packet = MakePacket();
+    err = avcodec_receive_packet(enc, packet.get());
+    if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
+    if (err < 0) throw EncoderError("the " + std::string(enc->codec->name) + " encoder failed: " + AvFailureReason(err));
+    // The converter kills an encoder that has not ended a second after "q". Every packet
+    // written is a complete prefix of the stream in decoding order, so leaving the rest of a
+    // long look-ahead unwritten still gives a file that plays.
+    if (!frame && m_control->StopOverdue(kStopAllowance)) break;
+    if (m_passLog && enc->stats_out) std::fputs(enc->stats_out, m_passLog);
+    if (m_videoStats) WriteVideoStats(packet.get());
+    m_bytesEncoded += packet->size;
+    m_output.WritePacket(packet.get(), m_outIndex, m_encoderTimeBase);
+  }
+  if (!frame && m_passLog && enc->stats_out) std::fputs(enc->stats_out, m_passLog);
+}
+
+void StreamPipeline::WriteVideoStats(const AVPacket* packet) {
+  size_t size = 0;
+  const uint8_t* sd = av_packet_get_side_data(packet, AV_PKT_DATA_QUALITY_STATS, &size);
+  double q = sd && size >= 4 ? (sd[0] | sd[1] << 8 | sd[2] << 16 | static_cast<uint32_t>(sd[3]) << 24) / double(FF_QP2LAMBDA) : 0;
+  char type = sd && size >= 5 ? av_get_picture_type_char(static_cast<AVPictureType>(sd[4])) : '?';
+  double t = packet->pts == AV_NOPTS_VALUE ? 0 : packet->pts * av_q2d(m_encoderTimeBase);
+  std::fprintf(m_videoStats, "frame= %5lld q= %2.1f f_size= %6d s_size= %8.0fkB time= %0.3f type= %c\n",
+               static_cast<long long>(m_framesEncoded.load()), q, packet->size, m_bytesEncoded.load() / 1024.0, t, type);
+}
+
+std::string StreamPipeline::Description() const {
+  const AVCodecContext* enc = m_encoder.get();
+  std::string s = "  stream " + std::to_string(m_outIndex) + ": ";
+  if (m_type == AVMEDIA_TYPE_VIDEO) {
+    s += "video " + std::string(enc->codec->name) + " " + std::to_string(enc->width) + "x" + std::to_string(enc->height);
+    char rate[32];
+    std::snprintf(rate, sizeof rate, " %.3g fps", av_q2d(enc->framerate));
+    s += rate;
+    if (enc->sample_aspect_ratio.num > 0) {
+      AVRational dar;
+      av_reduce(&dar.num, &dar.den, int64_t{enc->width} * enc->sample_aspect_ratio.num,
+                int64_t{enc->height} * enc->sample_aspect_ratio.den, 1024 * 1024);
+      s += " aspect " + std::to_string(dar.num) + ":" + std::to_string(dar.den);
+    }
+  } else {
+    char layout[64] = {0};
+    av_channel_layout_describe(&enc->ch_layout, layout, sizeof layout);
+    s += "audio " + std::string(enc->codec->name) + " " + std::to_string(enc->sample_rate) + " Hz " + layout;
+  }
+  if (enc->bit_rate > 0) s += " " + std::to_string(enc->bit_rate / 1000) + " kb/s";
+  s += " (from input stream " + std::to_string(m_inputIndex) + ")";
+  return s;
+}
+
+std::string StreamPipeline::Summary() const {
+  std::string s = "  stream " + std::to_string(m_outIndex) + ": " + std::to_string(m_framesEncoded.load()) +
+                  (m_type == AVMEDIA_TYPE_VIDEO ? " pictures, " : " sound frames, ") +
+                  std::to_string((m_bytesEncoded.load() + 512) / 1024) + " kB";
+  if (m_decodeErrors.load() > 0) s += ", " + std::to_string(m_decodeErrors.load()) + " damaged packets skipped";
+  const AVCodecContext* enc = m_encoder.get();
+  if (m_options.psnr && m_type == AVMEDIA_TYPE_VIDEO && enc->error[0] > 0 && m_framesEncoded.load() > 0) {
+    double mse = enc->error[0] / (double(enc->width) * enc->height * 255.0 * 255.0 * m_framesEncoded.load());
+    char buf[48];
+    std::snprintf(buf, sizeof buf, ", PSNR Y %.2f dB", -10.0 * std::log10(mse));
+    s += buf;
+  }
+  return s;
+}
+
+} // namespace encoder

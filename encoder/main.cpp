@@ -1,0 +1,60 @@
+// roza9d.exe: the encoder executable that the converter starts once per file.
+#include "CommandLine.h"
+#include "CommandReader.h"
+#include "EncoderError.h"
+#include "Libav.h"
+#include "RunControl.h"
+#include "StderrWriter.h"
+#include "Transcoder.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A closed standard descriptor would be handed out again by the next open() and the output
+// file could end up as "standard error"; park /dev/null on any that is missing.
+void EnsureStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1) {
+      int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+      }
+    }
+  }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  EnsureStandardDescriptors();
+  // A converter that closed its end of the pipes must not kill us mid-write of the output.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "-h" || args[0] == "-help" || args[0] == "--help") {
+    encoder::WriteStderrLine(encoder::UsageText());
+    return args.empty() ? encoder::ExitFailure : encoder::ExitOk;
+  }
+  try {
+    encoder::EncoderOptions options = encoder::ParseCommandLine(args);
+    encoder::InstallLibavLog(options.debug);
+    encoder::RunControl control;
+    encoder::CommandReader commands(control);
+    return encoder::Transcoder(std::move(options)).Run(control);
+  } catch (const encoder::EncoderError& e) {
+    encoder::WriteStderrLine(std::string("error: ") + e.what());
+    return e.exitStatus();
+  } catch (const std::bad_alloc&) {
+    encoder::WriteStderrLine("error: out of memory");
+    return encoder::ExitFailure;
+  } catch (const std::exception& e) {
+    encoder::WriteStderrLine(std::string("error: internal failure: ") + e.what());
+    return encoder::ExitFailure;
+  }
+}
