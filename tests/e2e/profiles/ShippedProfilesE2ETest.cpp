@@ -1,0 +1,192 @@
+// Every shipped profile at its defaults converts a real file through the real encoder, with the
+// command built as a conversion builds it; ffprobe then checks the container, the codecs, the
+// frame size, the sample rate and the channels that the profile asks for.
+#include "console/CommandLine.h"
+#include "engine/EncoderCommand.h"
+#include "platform/CodePage.h"
+#include "platform/FileOps.h"
+#include "profiles/TFormatList.h"
+#include "profiles/TSettingsPanel.h"
+#include "profiles/TVideoProfile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+using namespace profiles;
+
+namespace {
+
+const std::string kBinDir = CORVANE_BIN_DIR "/";
+
+int RunProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(180000)) {
+        p.kill();
+        p.waitForFinished();
+        return -1;
+    }
+    *out = p.readAllStandardOutput();
+    *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// What ffprobe calls the stream an encoder writes.
+std::string ProbedCodec(const std::string& encoder)
+{
+    static const std::map<std::string, std::string> names = {
+        {"libxvid", "mpeg4"},   {"libx264", "h264"},   {"libmp3lame", "mp3"},
+        {"flv", "flv1"},        {"libvorbis", "vorbis"}, {"libopencore_amrnb", "amr_nb"}};
+    const auto it = names.find(encoder);
+    return it == names.end() ? encoder : it->second;
+}
+
+// What ffprobe reports for a container: its format name and, for the MP4 family, the first
+// letters of the major brand that tells the variants apart.
+struct Container {
+    std::string formatName, brandPrefix;
+};
+Container ExpectedContainer(const std::string& format, bool video)
+{
+    static const std::string mov = "mov,mp4,m4a,3gp,3g2,mj2";
+    static const std::map<std::string, Container> known = {
+        {"mp4", {mov, "isom"}}, {"psp", {mov, "MSNV"}}, {"3gp", {mov, "3gp"}},
+        {"3g2", {mov, "3g2"}},  {"avi", {"avi", ""}},   {"asf", {"asf", ""}},
+        {"flv", {"flv", ""}},   {"vcd", {"mpeg", ""}},  {"dvd", {"mpeg", ""}},
+        {"mp3", {"mp3", ""}},   {"wav", {"wav", ""}},   {"ogg", {"ogg", ""}},
+        {"amr", {"amr", ""}}};
+    if (format == "ipod") return {mov, video ? "M4V" : "M4A"};
+    const auto it = known.find(format);
+    return it == known.end() ? Container{format, ""} : it->second;
+}
+
+std::string SizeOf(const std::string& sizeEntry)
+{
+    const std::size_t bracket = sizeEntry.find(']');
+    return bracket == std::string::npos ? sizeEntry : sizeEntry.substr(bracket + 1);
+}
+
+class ShippedProfilesE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "e2e_profiles_shipped";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(std::filesystem::exists(kBinDir + "roza9d.exe"))
+            << "build the roza9d.exe target first";
+        // Three seconds of moving test picture and a stereo tone, 320x240 at 25 frames.
+        source = dir.path().toStdString() + "/fixture.avi";
+        QByteArray out, err;
+        ASSERT_EQ(RunProgram("ffmpeg",
+                      {"-v", "error", "-y", "-f", "lavfi", "-i",
+                       "testsrc=duration=3:size=320x240:rate=25", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2", "-c:v",
+                       "mpeg4", "-c:a", "pcm_s16le", QString::fromStdString(source)},
+                      &out, &err),
+                  0)
+            << err.toStdString();
+    }
+    QTemporaryDir dir;
+    std::string source;
+};
+
+} // namespace
+
+TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
+{
+    // The boxes as the main window's form has them.
+    QComboBox videoCodec, videoBitrate, frameRate, videoSize, aspect, audioCodec, audioBitrate,
+        sampleRate, channel;
+    for (QComboBox* b : {&videoBitrate, &frameRate, &videoSize, &audioBitrate, &sampleRate})
+        b->setEditable(true);
+    SettingsBoxes boxes{&videoCodec, &videoBitrate, &frameRate, &videoSize, &aspect,
+                        &audioCodec, &audioBitrate, &sampleRate, &channel};
+    TSettingsPanel panel(boxes);
+    TVideoProfile profile;
+    const auto text = [](QComboBox& b) { return platform::ToSystemBytes(b.currentText()); };
+
+    const std::vector<std::string> paths = TFormatList::ProfilePaths(kBinDir + "profile/");
+    ASSERT_GE(paths.size(), 20u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        profile.LoadFromFile(path);
+        panel.Apply(profile);
+
+        engine::EncoderCommandInputs in;
+        in.Boxes = {text(videoCodec), text(videoBitrate), text(frameRate), text(videoSize),
+                    text(aspect),     text(audioCodec),   text(audioBitrate), text(sampleRate),
+                    text(channel)};
+        in.CurrentFormat = panel.CurrentFormat();
+        in.CurrentExtension = panel.CurrentExtension();
+        in.VideoEnabled = profile.VideoEnabled();
+        in.ProgramDir = kBinDir;
+        in.TempFolder = dir.path().toStdString() + "/";
+        const std::string output =
+            dir.path().toStdString() + "/out." + panel.CurrentExtension();
+        engine::TFFMpeg ffmpeg;
+        const std::string line = engine::BuildEncoderCommand(
+            ffmpeg, in, platform::ShortPath(source), output, "00:00:00", "");
+        SCOPED_TRACE(line);
+
+        const std::vector<std::string> words = console::SplitCommandLine(line);
+        QStringList args;
+        for (std::size_t i = 1; i < words.size(); ++i) args << QString::fromStdString(words[i]);
+        QByteArray out, err;
+        // A failing profile is reported and the others still run, so one look shows them all.
+        const int encoded = RunProgram(QString::fromStdString(words.at(0)), args, &out, &err);
+        EXPECT_EQ(encoded, 0) << err.toStdString();
+        if (encoded != 0) continue;
+        const int probed = RunProgram("ffprobe",
+                                      {"-v", "error", "-show_format", "-show_streams", "-of",
+                                       "json", QString::fromStdString(output)},
+                                      &out, &err);
+        EXPECT_EQ(probed, 0) << err.toStdString();
+        if (probed != 0) continue;
+        const QJsonObject probe = QJsonDocument::fromJson(out).object();
+        const QJsonObject format = probe.value("format").toObject();
+        const Container container =
+            ExpectedContainer(profile.ContainerFormat(), profile.VideoEnabled());
+        EXPECT_EQ(format.value("format_name").toString().toStdString(), container.formatName);
+        EXPECT_EQ(format.value("tags").toObject().value("major_brand").toString().toStdString()
+                      .substr(0, container.brandPrefix.size()),
+                  container.brandPrefix);
+
+        int videoStreams = 0, audioStreams = 0;
+        for (const QJsonValue& v : probe.value("streams").toArray()) {
+            const QJsonObject s = v.toObject();
+            const std::string codec = s.value("codec_name").toString().toStdString();
+            if (s.value("codec_type") == "video") {
+                ++videoStreams;
+                EXPECT_EQ(codec, ProbedCodec(profile.VideoCodecDefault()));
+                EXPECT_EQ(std::to_string(s.value("width").toInt()) + "x"
+                              + std::to_string(s.value("height").toInt()),
+                          SizeOf(profile.VideoSizeDefault()));
+            } else if (s.value("codec_type") == "audio") {
+                ++audioStreams;
+                EXPECT_EQ(codec, ProbedCodec(profile.AudioCodecDefault()));
+                EXPECT_EQ(s.value("sample_rate").toString().toStdString(),
+                          profile.SampleRateDefault());
+                EXPECT_EQ(std::to_string(s.value("channels").toInt()), profile.ChannelsDefault());
+            }
+        }
+        EXPECT_EQ(videoStreams, profile.VideoEnabled() ? 1 : 0);
+        EXPECT_EQ(audioStreams, 1);
+        std::filesystem::remove(output);
+    }
+}
