@@ -1,9 +1,18 @@
 #include "TfrmCommon.h"
 
+#include "BugReport.h"
+
+#include "app/skin/SkinOperations.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
+
+#include <QPointer>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QProcess>
 
 TfrmCommon* frmCommon = nullptr;
 
@@ -85,3 +94,45 @@ void TfrmCommon::OpenHomePage() const { OpenUrl(HomePageUrl); }
 void TfrmCommon::OpenSupport() const { OpenUrl(SupportUrl); }
 void TfrmCommon::OpenFeedback() const { OpenUrl(FeedbackUrl); }
 void TfrmCommon::OpenHelpPage() const { OpenUrl(HelpPageUrl); }
+
+int TfrmCommon::ReadSkinNumber() const { return skin::ReadSkinNumber(ConfigFile); }
+void TfrmCommon::SaveSkinNumber(int number) const { skin::SaveSkinNumber(ConfigFile, number); }
+void TfrmCommon::ApplySkin(skin::TsuiSkinEngine& engine, int number) const { skin::ApplySkin(engine, ProgramDir, number); }
+void TfrmCommon::LoadSkinFile(skin::TsuiSkinEngine& engine, const QString& path) const { skin::LoadSkinFile(engine, path); }
+
+void TfrmCommon::StartUpdater() const
+{
+    // The outcome is not examined: a missing updater still ends the program.
+    QProcess::startDetached(QString::fromLocal8Bit((ProgramDir + "update.EXE").c_str()), {},
+                            QString::fromLocal8Bit(ProgramDir.c_str()));
+    // Every event loop ends, a run's nested one included; the windows are destroyed on the
+    // way out and the runner stops its child as it is released.
+    QCoreApplication::exit(0);
+}
+
+void TfrmCommon::OpenCodecsPage(const std::string& extensionList) const
+{
+    // The list comes from file names: encoded, it can't add parameters or a fragment to the
+    // address. The commas between extensions stay readable.
+    const QByteArray list = QByteArray::fromStdString(extensionList).toPercentEncoding(",");
+    OpenUrl(CodecsPageUrl + "?format=" + list.toStdString());
+}
+
+void TfrmCommon::SendBugReport(const std::string& userName, const std::string& userEmail,
+                               const std::string& orderId, const std::string& debugInfo, QWidget* parent) const
+{
+    // Read now, so an edited language file shows in the report. The language file has its own
+    // encoding; the report goes out in the locale's charset like every other field.
+    const QString product = platform::DecodeBytes(QByteArray::fromStdString(ReadProductName()),
+                                                  LanguageId == 1 ? "GBK" : "ASCII");
+    const std::string body = bugreport::BuildFormBody(
+        bugreport::ReportFields(userName, userEmail, orderId, debugInfo, platform::ToSystemBytes(product)));
+    const QPointer<QWidget> owner(parent);
+
+    // Nothing of this object is used past the wait: the main window may close meanwhile.
+    const bugreport::PostResult result =
+        bugreport::PostForm(QString::fromUtf8(BugReportUrl.c_str()), QByteArray::fromStdString(body), BugReportTimeoutMs);
+    if (!result.ok) throw std::runtime_error(result.error.toLocal8Bit().toStdString());
+    platform::Ask(owner.data(), platform::FromSystemBytes(bugreport::AnswerText(result.body)), QMessageBox::Ok,
+                  QMessageBox::Information);
+}

@@ -5,6 +5,10 @@
 #include <QObject>
 #include <string>
 
+class QWidget;
+
+namespace skin { class TsuiSkinEngine; }
+
 class TfrmCommon : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,27 @@ public:
     void OpenSupport() const;
     void OpenFeedback() const;
     void OpenHelpPage() const;
+
+    // Opens the codec download page for an extension list such as ".rm,.mkv".
+    void OpenCodecsPage(const std::string& extensionList) const;
+    // Posts the error report (texts as bytes in the locale's charset) to BugReportUrl and shows
+    // the site's answer in a message box over `parent`. A failed post throws std::runtime_error
+    // with a message the user can act on, and nothing is shown, so the caller's window stays as
+    // it was and the user can send again.
+    void SendBugReport(const std::string& userName, const std::string& userEmail, const std::string& orderId,
+                       const std::string& debugInfo, QWidget* parent = nullptr) const;
+    // How long the error report waits for the site's answer.
+    int BugReportTimeoutMs = 30000;
+
+    // Skins: the stored number and applying a skin file to the engine.
+    int ReadSkinNumber() const;
+    void SaveSkinNumber(int number) const;
+    void ApplySkin(skin::TsuiSkinEngine& engine, int number) const;
+    void LoadSkinFile(skin::TsuiSkinEngine& engine, const QString& path) const;
+
+    // Starts "update.EXE" from the program directory and ends the program at once, without
+    // the main window's close handling. A missing updater still ends the program.
+    void StartUpdater() const;
 };
 
 // The one shared context of the process; null before start-up step 2 and after the close.

@@ -2,36 +2,67 @@
 #include "ui_TfrmMain.h"
 
 #include "ActionButton.h"
+#include "AppForms.h"
+#include "TfrmCommon.h"
+#include "TfrmHelpDialog.h"
+#include "TfrmSplash.h"
 
+#include "console/TConsoleIO.h"
+#include "engine/EncoderCommand.h"
+#include "platform/Desktop.h"
+#include "platform/TempFolder.h"
+#include "profiles/TFormatList.h"
+#include "profiles/TSettingsPanel.h"
+#include "sources/SourceList.h"
+#include "sources/TFrmBatchAdd.h"
+#include "sources/TfrmOverWrite.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+#include <unistd.h>
+
+TfrmMain* frmMain = nullptr;
 
 namespace {
-// Column widths of the source list: path, start time, duration.
+// Column widths of the source list (path, start time, duration), grown with the window.
 constexpr int kColumnWidths[] = {387, 91, 117};
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    , Overwrite([] { return frmOverWrite ? frmOverWrite->AskChoice() : 0; })
     , m_ui(std::make_unique<Ui::TfrmMain>())
 {
     m_ui->setupUi(this);
     // A fixed window: no resizing, no maximise.
     m_ui->centralwidget->setFixedSize(m_ui->centralwidget->size());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-
-    auto* header = m_ui->listViewFiles->header();
-    header->setStretchLastSection(false);
-    header->setSectionsMovable(false);
-    for (int c = 0; c < 3; ++c) header->resizeSection(c, kColumnWidths[c]);
     m_ui->GroupBoxEditItem->raise();
 
     BindActions();
+    ConnectSources();
+    auto* header = m_ui->listViewFiles->header();
+    header->setStretchLastSection(false);
+    for (int c = 0; c < 3; ++c) header->resizeSection(c, kColumnWidths[c]);
+    ConnectProfiles();
+    ConnectRun();
+    ConnectSkins();
+    ConnectHelp();
+
+    platform::Guarded([this] { FormCreate(); });
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    if (frmMain == this) frmMain = nullptr;
+}
 
 void TfrmMain::BindActions()
 {
@@ -55,4 +86,75 @@ void TfrmMain::BindActions()
     connect(m_ui->listViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         PopupMenuList->popup(m_ui->listViewFiles->viewport()->mapToGlobal(p));
     });
+}
+
+void TfrmMain::FormCreate()
+{
+    Sources->AcceptDropsOn(this);
+    // RememberedChoice starts at 0: the file-exists dialog asks.
+    ConsoleIO->EnableKill = true;
+    ConsoleIO->StopProcessOnFree = true;
+    ContinueRun = true;
+    ActionLoadProfileExecute();
+}
+
+void TfrmMain::FormShow()
+{
+    LoadLanguage(frmCommon->LanguageFile);
+    WMApplySkin(frmCommon->ReadSkinNumber());
+    LoadOutputFolder();
+    FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
+}
+
+void TfrmMain::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (FirstPaintDone || m_shownOnce) return;
+    m_shownOnce = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    platform::Guarded([this] { FormShow(); });
+}
+
+void TfrmMain::FormPaint()
+{
+    if (FirstPaintDone) return;
+    FirstPaintDone = true;
+    if (frmCommon && frmCommon->HelpDialogEnabled() && frmHelpDialog) {
+        // Shown once the paint is over, without waiting for it.
+        QTimer::singleShot(0, frmHelpDialog, [] { frmHelpDialog->show(); });
+    }
+}
+
+void TfrmMain::paintEvent(QPaintEvent* event)
+{
+    QMainWindow::paintEvent(event);
+    platform::Guarded([this] { FormPaint(); });
+}
+
+void TfrmMain::FormClose()
+{
+    m_closing = true;
+    Sources->Clear();
+    if (FrmBatchAdd) FrmBatchAdd->StopScan();
+    ContinueRun = false;
+    if (ConsoleIO->IsRunning()) ConsoleIO->Stop();
+    ::unlink((platform::TempFolder() + engine::kWrapperName).c_str());
+    try {
+        FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
+    } catch (const std::exception& e) {
+        // The window closes all the same; the user learns why the format was not kept.
+        platform::ShowException(e);
+    }
+    delete frmCommon;
+    frmCommon = nullptr;
+    delete frmSplash;
+    frmSplash = nullptr;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing) platform::Guarded([this] { FormClose(); });
+    event->accept();
+    QMainWindow::closeEvent(event);
 }

@@ -1,25 +1,134 @@
 #pragma once
 // The main window: the source list, the progress, the output format and its settings, the
 // output folder and the Convert button. Handlers stay thin: they read the controls, call the
-// logic in the libraries and write the result back.
+// logic in the libraries and write the result back. The handlers of each concern live in a
+// file of their own (TfrmMain*.cpp).
+#include "LanguageLoader.h"
+
+#include "engine/ProgressParser.h"
+#include "engine/TFFMpeg.h"
+#include "profiles/TVideoProfile.h"
+#include "sources/OverwritePolicy.h"
+
 #include <QMainWindow>
 #include <memory>
+#include <string>
 
 namespace Ui { class TfrmMain; }
+namespace profiles { class TFormatList; class TSettingsPanel; }
+namespace skin { class TsuiSkinEngine; }
+namespace sources { class SourceList; class SourceItemEditor; }
 class QMenu;
+class QTimer;
+class TConsoleIO;
 
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
+    // Runs the creation handling (FormCreate) as the window is made.
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     Ui::TfrmMain* ui() const { return m_ui.get(); }
     QMenu* PopupMenuList = nullptr; // the source list's pop-up menu
 
+    // ---- lifecycle (TfrmMain.cpp)
+    void FormCreate();
+    void FormShow();
+    void FormPaint();
+    void FormClose();
+    bool FirstPaintDone = false;
+
+    // ---- language (TfrmMainLanguage.cpp)
+    void LoadLanguage(const std::string& languageFile);
+    TLanguageTexts Texts; // StringStartCaption, msgStatusRun, ...
+
+    // ---- source list and output folder (TfrmMainSources.cpp)
+    sources::SourceList* Sources = nullptr;
+    sources::SourceItemEditor* ItemEditor = nullptr;
+    sources::OverwritePolicy Overwrite;
+    void ActionFileAddExecute();
+    void ActionFileBatchAddExecute();
+    void ActionFileDeleteExecute();
+    void ActionFileClearAllExecute();
+    void ActionFileMoveUpExecute();
+    void ActionFileMoveDownExecute();
+    void AddSourceFile(const QString& path);
+    void ActionSetDirectoryExecute();
+    void LoadOutputFolder();
+    // The path to write for `candidate`, or "" to skip the file (asks when it exists).
+    std::string ResolveOutputPath(const std::string& candidate);
+    int RememberedChoice() const { return Overwrite.RememberedChoice(); }
+
+    // ---- profiles and settings panel (TfrmMainProfiles.cpp)
+    profiles::TVideoProfile VideoProfile;
+    std::unique_ptr<profiles::TSettingsPanel> SettingsPanel;
+    std::unique_ptr<profiles::TFormatList> FormatList;
+    void ActionLoadProfileExecute();
+    void ActionChangeProfileExecute();
+    std::string CurrentFormat() const;
+    std::string CurrentExtension() const;
+
+    // ---- conversion run and progress (TfrmMainRun.cpp)
+    TConsoleIO* ConsoleIO = nullptr;
+    engine::TFFMpeg FFMpeg;
+    engine::ProgressParser Progress;
+    QTimer* TimerRunTime = nullptr;
+    bool ContinueRun = true;
+    int RunTicks = 0;
+    void ActionConvertNowExecute();
+    void ConvertAll();
+    void StopConversion();
+    void SetControlsEnabled(bool enabled);
+    void ConsoleIOProcessStatusChange(bool isRunning);
+    void ConsoleIOReceiveOutput(const std::string& text);
+    void ConsoleIOReceiveError(const std::string& text);
+    void UpdateProgress(const std::string& piece);
+    void TimerRunTimeTimer();
+    void ResetStatus();
+    void OpenOutputFolder(const std::string& folder);
+    void DeleteLogFile();
+    void AppendToLogFile(const std::string& text);
+    // True while ConvertAll walks the list.
+    bool Converting() const { return m_converting; }
+    // True once the close handling has run.
+    bool Closing() const { return m_closing; }
+
+    // ---- skins (TfrmMainSkins.cpp)
+    skin::TsuiSkinEngine* suiSkinEngine = nullptr;
+    void N_SkinClick(int number); // N_Skin1Click ... N_Skin18Click
+    void WMApplySkin(int number);
+
+    // ---- help, links and update (TfrmMainHelp.cpp)
+    void N_LocalHelpClick();
+    void N_HomePageClick();
+    void N_SupportClick();
+    void N_FeedBackClick();
+    void N_UpdateClick();
+    void N_ProductClick(int number); // N_Product1Click ... N_Product7Click
+    void ActionExitExecute();
+    // The address the other-products entry `number` opens.
+    std::string ProductUrl(int number) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void BindActions();
+    void ConnectSources();
+    void ConnectProfiles();
+    void ConnectRun();
+    void ConnectSkins();
+    void ConnectHelp();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
+    bool m_converting = false;
+    bool m_closing = false; // the close handling has run: a run in progress must end quietly
+    bool m_shownOnce = false;
 };
+
+// The main window of the process; null before it is created.
+extern TfrmMain* frmMain;

@@ -7,6 +7,8 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 
+TfrmSplash* frmSplash = nullptr;
+
 namespace {
 constexpr int kWidth = 420;
 constexpr int kHeight = 300;

@@ -30,3 +30,6 @@ private:
     QPropertyAnimation* m_fade = nullptr;
     bool m_closing = false;
 };
+
+// The splash window of the process, released by the main window's close handling.
+extern TfrmSplash* frmSplash;

@@ -1,6 +1,71 @@
 #include "TfrmUnSupportFormat.h"
 #include "ui_TfrmUnSupportFormat.h"
 
+#include "TfrmCommon.h"
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QShowEvent>
+#include <QTextDocument>
+
+namespace {
+
+// Fills the one "%s" of a language pattern; "%%" is a literal percent sign. Anything else
+// after a "%" stays as written, so a mistyped language file can't break the dialog.
+QString FormatPattern(const QString& pattern, const QString& argument)
+{
+    QString out;
+    bool filled = false;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == '%' && i + 1 < pattern.size()) {
+            const QChar next = pattern[i + 1];
+            if (next == '%') {
+                out += '%';
+                ++i;
+                continue;
+            }
+            if (next == 's' && !filled) {
+                out += argument;
+                filled = true;
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// Restores the Send button however the send ends; the flag keeps a second send from starting
+// while the first one waits in its nested event loop.
+class SendingScope
+{
+public:
+    SendingScope(bool& flag, QWidget* button)
+        : m_flag(flag), m_button(button)
+    {
+        m_flag = true;
+        m_button->setEnabled(false);
+    }
+    ~SendingScope()
+    {
+        m_flag = false;
+        m_button->setEnabled(true);
+    }
+    SendingScope(const SendingScope&) = delete;
+    SendingScope& operator=(const SendingScope&) = delete;
+
+private:
+    bool& m_flag;
+    QWidget* m_button;
+};
+
+} // namespace
+
 TfrmUnSupportFormat::TfrmUnSupportFormat(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , m_ui(std::make_unique<Ui::TfrmUnSupportFormat>())
@@ -8,6 +73,77 @@ TfrmUnSupportFormat::TfrmUnSupportFormat(QWidget* parent)
     m_ui->setupUi(this);
     setFixedSize(size());
     setModal(false);
+    connect(m_ui->ButtonDownloadCodecs, &QPushButton::clicked, this,
+            [this] { platform::Guarded([this] { ButtonDownloadCodecsClick(); }); });
+    connect(m_ui->ButtonCancel, &QPushButton::clicked, this, [this] { ButtonCancelClick(); });
+    connect(m_ui->ButtonSendErrorReport, &QPushButton::clicked, this,
+            [this] { platform::Guarded([this] { ButtonSendErrorReportClick(); }); });
 }
 
 TfrmUnSupportFormat::~TfrmUnSupportFormat() = default;
+
+void TfrmUnSupportFormat::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window restored by the desktop is not a new show; only the program's show refreshes.
+    if (!event->spontaneous()) platform::Guarded([this] { FormShow(); });
+}
+
+void TfrmUnSupportFormat::FormShow()
+{
+    m_ui->LabelUnSupportFormat->setText(
+        FormatPattern(platform::FromSystemBytes(UnsupportedPattern), platform::FromSystemBytes(ExtensionList)));
+
+    // Without a log (logging off, or a new run deleted it) the box keeps what it held,
+    // the user's edits included.
+    if (!frmCommon) return;
+    const std::string logPath = frmCommon->LogFile();
+    if (!platform::FileExists(logPath)) return;
+    QFile log(QString::fromLocal8Bit(logPath.c_str()));
+    if (!log.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = log.readAll();
+    // The log holds the encoder's own bytes in the locale's charset; its lines may end in
+    // CR LF, LF or a lone CR (progress lines), and a final line break adds no empty line.
+    QStringList lines = platform::FromSystemBytes(bytes.toStdString()).split(QRegularExpression("\r\n|\r|\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    m_ui->RichEditErrorMsg->setPlainText(lines.join('\n'));
+}
+
+void TfrmUnSupportFormat::ButtonDownloadCodecsClick()
+{
+    if (frmCommon) frmCommon->OpenCodecsPage(ExtensionList);
+}
+
+void TfrmUnSupportFormat::ButtonCancelClick() { hide(); }
+
+std::string TfrmUnSupportFormat::DebugText() const
+{
+    // The raw text keeps non-breaking spaces that toPlainText() would turn into blanks.
+    QString text = m_ui->RichEditErrorMsg->document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    return platform::ToSystemBytes(text);
+}
+
+void TfrmUnSupportFormat::ButtonSendErrorReportClick()
+{
+    if (m_sending) return;
+    const std::string userName = platform::ToSystemBytes(m_ui->EditUserName->text());
+    const std::string userEmail = platform::ToSystemBytes(m_ui->EditUserEmail->text());
+    const std::string orderId = platform::ToSystemBytes(m_ui->EditOrderID->text());
+    const std::string debugInfo = DebugText();
+
+    // Any text counts as an address; the site answers if it can't use it.
+    if (userEmail.empty()) {
+        platform::Ask(this, platform::FromSystemBytes(PleaseInputEmailText), QMessageBox::Ok, QMessageBox::Warning);
+        m_ui->EditUserEmail->setFocus();
+        return;
+    }
+    if (!frmCommon) return;
+    {
+        SendingScope sending(m_sending, m_ui->ButtonSendErrorReport);
+        // A failure throws past the hide: the dialog stays open with every field for a resend.
+        frmCommon->SendBugReport(userName, userEmail, orderId, debugInfo, this);
+    }
+    hide();
+}

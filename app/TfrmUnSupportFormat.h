@@ -1,6 +1,7 @@
 #pragma once
 // The dialog offered after a run in which files failed: the codec page for their formats and
-// an error report with the encoder log.
+// an error report with the encoder log. It is created once, shown without waiting and keeps
+// what the user typed for as long as the program runs.
 #include <QDialog>
 #include <memory>
 #include <string>
@@ -16,10 +17,24 @@ public:
 
     Ui::TfrmUnSupportFormat* ui() const { return m_ui.get(); }
 
+    // Texts as bytes in the locale's charset.
     std::string ExtensionList;        // ".rm,.mkv": the failed files' extensions
     std::string UnsupportedPattern;   // notice pattern with one "%s"
     std::string PleaseInputEmailText; // message for a missing e-mail address
 
+    // Runs at every show: the notice from the pattern, the error box from the encoder log.
+    void FormShow();
+    void ButtonDownloadCodecsClick();
+    void ButtonCancelClick();
+    void ButtonSendErrorReportClick();
+
+    // The error box's text as the report sends it: lines joined by CR LF.
+    std::string DebugText() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::unique_ptr<Ui::TfrmUnSupportFormat> m_ui;
+    bool m_sending = false;
 };

@@ -1,12 +1,12 @@
 // Corvane's entry: the start-up sequence.
+#include "AppForms.h"
 #include "TApplication.h"
 #include "TfrmCommon.h"
-#include "TfrmHelpDialog.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
-#include "TfrmUnSupportFormat.h"
 
 #include "platform/CodePage.h"
+#include "platform/TempFolder.h"
 
 #include <clocale>
 
@@ -17,25 +17,27 @@ int main(int argc, char** argv)
 
     frmCommon = new TfrmCommon();
 
-    auto* splash = new TfrmSplash(platform::FromSystemBytes(frmCommon->SplashFile));
-    splash->show();
-    splash->repaint();
+    // Painted at once: no event loop runs yet.
+    frmSplash = new TfrmSplash(platform::FromSystemBytes(frmCommon->SplashFile));
+    frmSplash->show();
+    frmSplash->repaint();
     QCoreApplication::processEvents();
 
-    // The windows, created hidden in this order; the main window first, so it is the main one.
-    auto* frmMain = new TfrmMain();
-    auto* frmHelpDialog = new TfrmHelpDialog(frmMain);
-    auto* frmUnSupportFormat = new TfrmUnSupportFormat(frmMain);
-    (void)frmHelpDialog;
-    (void)frmUnSupportFormat;
+    // The main window first, so it is the application's main window, then the dialogs.
+    CreateApplicationWindows();
 
-    splash->hide();
+    frmSplash->hide();
 
     frmMain->show();
     const int rc = app.exec();
-    delete frmMain;
-    delete splash;
+
+    // The close handling released the shared context and the splash; the updater's way out
+    // skips it, so whatever is left goes here.
+    DestroyApplicationWindows();
+    delete frmSplash;
+    frmSplash = nullptr;
     delete frmCommon;
     frmCommon = nullptr;
+    platform::RemoveTempFolder();
     return rc;
 }

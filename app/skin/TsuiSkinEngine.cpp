@@ -42,8 +42,9 @@ void TsuiSkinEngine::SetSkinFile(const QString& path)
         m_originalStyle = qApp->style() ? qApp->style()->name() : QString();
         m_originalPalette = QApplication::palette();
     }
-    if (qApp->style() && qApp->style()->name().compare(kBaseStyle, Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(kBaseStyle));
+    if (qApp->style() && qApp->style()->name().compare(kBaseStyle, Qt::CaseInsensitive) != 0) {
+        if (QStyle* base = QStyleFactory::create(kBaseStyle)) QApplication::setStyle(base);
+    }
     QApplication::setPalette(BuildPalette(definition));
     qApp->setStyleSheet(BuildStyleSheet(definition));
     m_applied = true;

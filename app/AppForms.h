@@ -1,0 +1,19 @@
+#pragma once
+// The windows made once at start-up and kept for the life of the program, reachable by
+// their names as everywhere in the code.
+class TfrmMain;
+class TfrmHelpDialog;
+class TfrmUnSupportFormat;
+namespace sources { class TfrmOverWrite; class TFrmBatchAdd; class TFrmDirectory; }
+
+extern TfrmHelpDialog* frmHelpDialog;
+extern TfrmUnSupportFormat* frmUnSupportFormat;
+extern sources::TfrmOverWrite* frmOverWrite;
+extern sources::TFrmBatchAdd* FrmBatchAdd;
+extern sources::TFrmDirectory* FrmDirectory;
+
+// Creates the main window and the five dialogs, hidden, in the start-up order. frmCommon
+// must exist. The dialogs belong to the main window.
+TfrmMain* CreateApplicationWindows();
+// Destroys them (the main window takes its dialogs along) and clears the references.
+void DestroyApplicationWindows();

@@ -1,0 +1,184 @@
+#include "LanguageLoader.h"
+
+#include "TfrmUnSupportFormat.h"
+
+#include "platform/AppPaths.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+#include "platform/IniFile.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include <strings.h>
+
+namespace {
+
+// Where a key's text goes.
+enum class Target { Caption, WindowTitle, AppTitle, Header, Stored, Status };
+
+struct Row
+{
+    const char* key;
+    Target target;
+    const char* object; // control name, header column ("0".."2"), or stored text name
+};
+
+void SetCaption(QObject* o, const QString& text)
+{
+    if (auto* a = qobject_cast<QAction*>(o)) a->setText(text);
+    else if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(o)) l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(o)) g->setTitle(text);
+    else if (auto* w = qobject_cast<QWidget*>(o)) w->setWindowTitle(text);
+}
+
+QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::string& name, std::string** raw)
+{
+    *raw = nullptr;
+    if (name == "StringStartCaption") return &t.StringStartCaption;
+    if (name == "StringStopCaption") return &t.StringStopCaption;
+    if (name == "msgStatusReady") return &t.msgStatusReady;
+    if (name == "msgStatusRun") return &t.msgStatusRun;
+    if (name == "msgClearAll") return &t.msgClearAll;
+    if (name == "msgFolderView") return &t.msgFolderView;
+    if (name == "msgFinishInfo") return &t.msgFinishInfo;
+    if (uns && name == "msgUnSupportFormat") *raw = &uns->UnsupportedPattern;
+    if (uns && name == "msgPleaseInputEmail") *raw = &uns->PleaseInputEmailText;
+    return nullptr;
+}
+
+std::vector<Row> MainRows()
+{
+    std::vector<Row> rows{{"Caption", Target::WindowTitle, ""}};
+    for (const char* a : {"ActionFileAdd", "ActionFileBatchAdd", "ActionConvertNow", "ActionFileDelete",
+                          "ActionFileClearAll", "ActionFileMoveUp", "ActionFileMoveDown", "ActionExit",
+                          "ActionSetDirectory"})
+        rows.push_back({a, Target::Caption, a});
+    rows.push_back({"ListViewItem0", Target::Header, "0"});
+    rows.push_back({"ListViewItem1", Target::Header, "1"});
+    rows.push_back({"ListViewItem2", Target::Header, "2"});
+    rows.push_back({"groupBoxStatus", Target::Caption, "groupBoxStatus"});
+    rows.push_back({"groupBoxSettings", Target::Caption, "groupBoxSettings"});
+    rows.push_back({"groupBoxSettingsVideo", Target::Caption, "GroupBoxSettingsVideo"});
+    rows.push_back({"groupBoxSettingsAudio", Target::Caption, "GroupBoxSettingsAudio"});
+    rows.push_back({"groupBoxOutput", Target::Caption, "groupBoxOutput"});
+    rows.push_back({"groupBoxFormat", Target::Caption, "GroupBoxFormat"});
+    for (const char* c : {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes",
+                          "ButtonEditItemOK", "ButtonEditItemCancel", "labelCurrentDecrption",
+                          "labelCurrentProgress", "labelOutput", "labelVideoCodec", "labelVideoBitrate",
+                          "labelFrameRate", "labelVideoSize", "labelAudioCodec", "labelAudioBitrate",
+                          "labelSampleRate", "labelChannel", "LabelVideoAspect"})
+        rows.push_back({c, Target::Caption, c});
+    rows.push_back({"StringStartCaption", Target::Stored, "StringStartCaption"});
+    rows.push_back({"StringStopCaption", Target::Stored, "StringStopCaption"});
+    rows.push_back({"msgStatusReady", Target::Status, "msgStatusReady"});
+    for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo"})
+        rows.push_back({s, Target::Stored, s});
+    static const std::vector<std::string> menus = [] {
+        std::vector<std::string> m{"N_1", "N_Skin"};
+        for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));
+        m.push_back("N_Tools");
+        m.push_back("N_OtherProducts");
+        for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
+        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"}) m.push_back(h);
+        return m;
+    }();
+    for (const std::string& m : menus) rows.push_back({m.c_str(), Target::Caption, m.c_str()});
+    return rows;
+}
+
+} // namespace
+
+QString ReadLanguageText(const std::string& file, const char* section, const char* key)
+{
+    const std::string bytes = platform::ReadIniString(file, section, key, "");
+    const bool gbk = strcasecmp(platform::FileNameOf(file).c_str(), "gb.ini") == 0;
+    return platform::DecodeBytes(QByteArray::fromStdString(bytes), gbk ? "GBK" : "ASCII");
+}
+
+void ApplyLanguageFile(const std::string& file, const TLanguageWindows& w, TLanguageTexts& texts)
+{
+    auto apply = [&](const char* section, QWidget* window, const std::vector<Row>& rows) {
+        for (const Row& row : rows) {
+            const QString text = ReadLanguageText(file, section, row.key);
+            switch (row.target) {
+            case Target::AppTitle:
+                platform::SetApplicationTitle(text);
+                break;
+            case Target::WindowTitle:
+                if (window) window->setWindowTitle(text);
+                break;
+            case Target::Caption:
+                if (window) {
+                    if (QObject* o = window->findChild<QObject*>(row.object)) SetCaption(o, text);
+                }
+                break;
+            case Target::Header:
+                if (window) {
+                    if (auto* list = window->findChild<QTreeWidget*>("listViewFiles"))
+                        list->headerItem()->setText(row.object[0] - '0', text);
+                }
+                break;
+            case Target::Stored:
+            case Target::Status: {
+                std::string* raw = nullptr;
+                if (QString* s = StoredText(texts, w.frmUnSupportFormat, row.object, &raw)) *s = text;
+                // The dialog's own texts stay bytes until the dialog formats them.
+                if (raw) *raw = platform::ToSystemBytes(text);
+                if (row.target == Target::Status && window) {
+                    if (auto* info = window->findChild<QLabel*>("labelCurrentInfo")) {
+                        info->setText(text);
+                        info->setToolTip(text);
+                    }
+                }
+                break;
+            }
+            }
+        }
+    };
+
+    apply("App", nullptr, {{"Title", Target::AppTitle, ""}});
+    apply("frmMain", w.frmMain, MainRows());
+    apply("frmDirectory", w.frmDirectory, {{"caption", Target::WindowTitle, ""},
+                                           {"labelDiretroy", Target::Caption, "LabelDirectory"},
+                                           {"buttonOK", Target::Caption, "ButtonOK"},
+                                           {"buttonCancel", Target::Caption, "ButtonCancel"}});
+    apply("frmBatchAdd", w.frmBatchAdd, {{"caption", Target::WindowTitle, ""},
+                                         {"labelDirectory", Target::Caption, "labelDirectory"},
+                                         {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
+                                         {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
+                                         {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
+                                         {"buttonOK", Target::Caption, "buttonOK"},
+                                         {"buttonCancel", Target::Caption, "buttonCancel"}});
+    apply("frmOverWrite", w.frmOverWrite, {{"caption", Target::WindowTitle, ""},
+                                           {"labelDes", Target::Caption, "labelDes"},
+                                           {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
+                                           {"buttonIgnore", Target::Caption, "buttonIgnore"},
+                                           {"buttonAutoName", Target::Caption, "buttonAutoName"},
+                                           {"checkBoxNotice", Target::Caption, "checkBoxNotice"}});
+    apply("frmUnSupportFormat", w.frmUnSupportFormat,
+          {{"caption", Target::WindowTitle, ""},
+           {"ButtonDownloadCodecs", Target::Caption, "ButtonDownloadCodecs"},
+           {"ButtonCancel", Target::Caption, "ButtonCancel"},
+           {"LabelErrorMsg", Target::Caption, "LabelErrorMsg"},
+           {"ButtonSendErrorReport", Target::Caption, "ButtonSendErrorReport"},
+           {"msgUnSupportFormat", Target::Stored, "msgUnSupportFormat"},
+           {"LabelUserName", Target::Caption, "LabelUserName"},
+           {"LabelUserEmail", Target::Caption, "LabelUserEmail"},
+           {"LabelOrderID", Target::Caption, "LabelOrderID"},
+           {"LabelOrderIDNotice", Target::Caption, "LabelOrderIDNotice"},
+           {"msgPleaseInputEmail", Target::Stored, "msgPleaseInputEmail"}});
+    apply("frmHelpDialog", w.frmHelpDialog, {{"title", Target::WindowTitle, ""},
+                                             {"labelWelcom", Target::Caption, "LabelWelcom"},
+                                             {"labelIntroduction", Target::Caption, "LabelIntroduction"},
+                                             {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
+                                             {"ButtonYes", Target::Caption, "ButtonYes"},
+                                             {"ButtonNo", Target::Caption, "ButtonNo"}});
+    if (w.frmHelpDialog) w.frmHelpDialog->update();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Applies a language file to the windows: every caption the user sees and the message texts
+// that later code formats and shows. Each key is read with an empty default and assigned at
+// once, so a key missing from the file empties its target.
+#include <QString>
+#include <string>
+
+class QWidget;
+class TfrmUnSupportFormat;
+
+// Message texts kept for later use under the names of their keys.
+struct TLanguageTexts
+{
+    QString StringStartCaption;
+    QString StringStopCaption;
+    QString msgStatusReady;
+    QString msgStatusRun;
+    QString msgClearAll;
+    QString msgFolderView;
+    QString msgFinishInfo;
+};
+
+// The windows whose captions a language file sets; a null window is passed over.
+struct TLanguageWindows
+{
+    QWidget* frmMain = nullptr;
+    QWidget* frmDirectory = nullptr;
+    QWidget* frmBatchAdd = nullptr;
+    QWidget* frmOverWrite = nullptr;
+    TfrmUnSupportFormat* frmUnSupportFormat = nullptr;
+    QWidget* frmHelpDialog = nullptr;
+};
+
+// Reads one value of a language file as display text. The Chinese file is GBK and the
+// English one ASCII whatever the locale, so the Chinese interface reads right on a UTF-8
+// desktop too.
+QString ReadLanguageText(const std::string& file, const char* section, const char* key);
+
+// Sets every caption, the application title (platform::SetApplicationTitle) and `texts`.
+void ApplyLanguageFile(const std::string& file, const TLanguageWindows& windows, TLanguageTexts& texts);

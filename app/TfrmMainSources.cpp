@@ -1,0 +1,51 @@
+#include "TfrmMain.h"
+#include "ui_TfrmMain.h"
+
+#include "AppForms.h"
+#include "TfrmCommon.h"
+
+#include "sources/OutputFolder.h"
+#include "sources/SourceItemEditor.h"
+#include "sources/SourceList.h"
+#include "sources/TFrmBatchAdd.h"
+#include "sources/TFrmDirectory.h"
+
+#include "platform/Desktop.h"
+
+void TfrmMain::ConnectSources()
+{
+    Sources = new sources::SourceList(m_ui->listViewFiles, this);
+    ItemEditor = new sources::SourceItemEditor(m_ui->listViewFiles, m_ui->GroupBoxEditItem, this);
+    auto on = [this](QAction* action, void (TfrmMain::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
+    };
+    on(m_ui->ActionFileAdd, &TfrmMain::ActionFileAddExecute);
+    on(m_ui->ActionFileBatchAdd, &TfrmMain::ActionFileBatchAddExecute);
+    on(m_ui->ActionFileDelete, &TfrmMain::ActionFileDeleteExecute);
+    on(m_ui->ActionFileClearAll, &TfrmMain::ActionFileClearAllExecute);
+    on(m_ui->ActionFileMoveUp, &TfrmMain::ActionFileMoveUpExecute);
+    on(m_ui->ActionFileMoveDown, &TfrmMain::ActionFileMoveDownExecute);
+    on(m_ui->ActionSetDirectory, &TfrmMain::ActionSetDirectoryExecute);
+}
+
+void TfrmMain::ActionFileAddExecute() { Sources->AddFromOpenDialog(this); }
+
+void TfrmMain::ActionFileBatchAddExecute()
+{
+    // The dialog is made after the main window, so the hand-over is connected on first use.
+    connect(FrmBatchAdd, &sources::TFrmBatchAdd::FileFound, Sources, &sources::SourceList::AddSourceFile,
+            Qt::UniqueConnection);
+    FrmBatchAdd->ShowModeless();
+}
+
+void TfrmMain::ActionFileDeleteExecute() { Sources->DeleteSelectedRows(); }
+void TfrmMain::ActionFileClearAllExecute() { Sources->ClearAll(this, Texts.msgClearAll); }
+void TfrmMain::ActionFileMoveUpExecute() { Sources->MoveSelectedRowUp(); }
+void TfrmMain::ActionFileMoveDownExecute() { Sources->MoveSelectedRowDown(); }
+void TfrmMain::AddSourceFile(const QString& path) { Sources->AddSourceFile(path); }
+
+void TfrmMain::ActionSetDirectoryExecute() { FrmDirectory->ChooseInto(m_ui->editOutputFolder); }
+
+void TfrmMain::LoadOutputFolder() { sources::LoadOutputFolderInto(m_ui->editOutputFolder, frmCommon->ConfigFile); }
+
+std::string TfrmMain::ResolveOutputPath(const std::string& candidate) { return Overwrite.ResolveOutputPath(candidate); }
