@@ -14,9 +14,12 @@ namespace console {
 class ConsoleSession : public std::enable_shared_from_this<ConsoleSession>
 {
 public:
-    // Bytes per read. Each read is one hand-off to the main thread and the error stream is
-    // delivered read by read, so this is also the largest piece of error text.
-    static constexpr size_t kReadSize = 1025;
+    // Bytes per read: the default capacity of a pipe, so that one read takes whatever the pipe
+    // holds. The error stream is delivered read by read and the encoder's progress markers must
+    // arrive whole: a smaller read could cut a marker that the pipe holds complete, as soon as
+    // the main thread falls behind and several writes queue up. It also keeps the hand-offs to
+    // the main thread few.
+    static constexpr size_t kReadSize = 65536;
     // A reader gives up after this many failed reads in a row instead of spinning on a pipe
     // that keeps failing; its stream then counts as ended.
     static constexpr int kMaxFailedReads = 5;
