@@ -10,12 +10,10 @@
 // window needs no handlers of its own: constructing it is the whole wiring.
 #include <QObject>
 #include <QPointer>
-
-class QAbstractButton;
-class QLabel;
-class QLineEdit;
 #include <QTreeWidget>
 
+class QLabel;
+class QLineEdit;
 
 namespace sources {
 

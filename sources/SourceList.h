@@ -16,9 +16,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTreeWidget>
 
 class QMimeData;
-#include <QTreeWidget>
 class QWidget;
 
 namespace sources {

@@ -39,15 +39,14 @@ signals:
     void FileFound(const QString& path);
 
 public slots:
+    // Esc and the close box: the same as Cancel.
+    void reject() override;
     // Hides the dialog, then scans the selected folder with the typed extension (trimmed; an
     // empty field means "*") and the subfolder flag. With no folder selected it does nothing.
     void buttonOKClick();
     void buttonCancelClick();
     // Ends a running scan after the current entry (the main window calls it when closing).
     void StopScan() { m_stopRequested = true; }
-
-protected:
-    void reject() override;
 
 private:
     std::unique_ptr<Ui::FrmBatchAdd> m_ui;

@@ -41,14 +41,13 @@ public:
     static void QueueAnswer(const QString& folder);
 
 public slots:
+    // Esc and the close box: the same as Cancel.
+    void reject() override;
     // ChosenFolder := the selected folder's path, then close with OK. With no folder selected
     // it does nothing, so the dialog stays open.
     void ButtonOKClick();
     // ChosenFolder := empty, then close with Cancel (Esc and the close box do the same).
     void ButtonCancelClick();
-
-protected:
-    void reject() override;
 
 private:
     std::unique_ptr<Ui::FrmDirectory> m_ui;

@@ -1,0 +1,189 @@
+#include "GuiApp.h"
+#include "sources/SourceItemEditor.h"
+#include "sources/SourceList.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using sources::SourceItemEditor;
+using sources::SourceList;
+
+namespace {
+
+// A window with the list and the editor panel, as the main window's form lays them out.
+class ItemEditorTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        sources_test::GuiApp();
+        window.resize(480, 400);
+        tree = new QTreeWidget(&window);
+        tree->setGeometry(7, 30, 460, 200);
+        panel = new QGroupBox(&window);
+        panel->setObjectName("GroupBoxEditItem");
+        panel->setGeometry(7, 0, 453, 65);
+        auto add = [&](auto* w, const char* name) {
+            w->setObjectName(name);
+            w->setParent(panel);
+            return w;
+        };
+        add(new QLabel, "LabelEditItemFileName");
+        add(new QLineEdit, "MaskEditFileStartTime");
+        add(new QLineEdit, "MaskEditItemFileDuration");
+        ok = add(new QPushButton("OK"), "ButtonEditItemOK");
+        cancel = add(new QPushButton("Cancel"), "ButtonEditItemCancel");
+        list = std::make_unique<SourceList>(tree);
+        editor = std::make_unique<SourceItemEditor>(tree, panel);
+        list->AddSourceFile("/v/a.avi");
+        list->AddSourceFile("/v/b.avi");
+    }
+
+    QLineEdit* Start() const { return editor->StartField(); }
+    QLineEdit* Duration() const { return editor->DurationField(); }
+
+    sources_test::WithGuiApp app;
+    QWidget window;
+    QTreeWidget* tree = nullptr;
+    QGroupBox* panel = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+    std::unique_ptr<SourceList> list;
+    std::unique_ptr<SourceItemEditor> editor;
+};
+
+TEST_F(ItemEditorTest, NewRowOpensWithZeroTimesUnderTheMouse)
+{
+    EXPECT_FALSE(panel->isVisibleTo(&window));
+    list->SelectRow(1);
+    editor->ListMouseUp(Qt::LeftButton, 44);
+    EXPECT_TRUE(panel->isVisibleTo(&window));
+    EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), "/v/b.avi");
+    EXPECT_EQ(Start()->text(), "00:00:00");
+    EXPECT_EQ(Duration()->text(), "00:00:00");
+    EXPECT_EQ(panel->y(), tree->y() + 44);
+    EXPECT_EQ(panel->x(), 7);
+}
+
+TEST_F(ItemEditorTest, OtherButtonsAndNoSelectionDoNothing)
+{
+    list->SelectRow(0);
+    editor->ListMouseUp(Qt::RightButton, 20);
+    EXPECT_FALSE(panel->isVisibleTo(&window));
+    tree->clearSelection();
+    editor->ListMouseUp(Qt::LeftButton, 20);
+    EXPECT_FALSE(panel->isVisibleTo(&window));
+}
+
+TEST_F(ItemEditorTest, RealClickOnARowOpensTheEditor)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), "/v/a.avi");
+    const int yInList = tree->viewport()->mapTo(tree, row.center()).y();
+    EXPECT_EQ(panel->y(), tree->y() + yInList);
+}
+
+TEST_F(ItemEditorTest, OkStoresTrimmedTimesWithZeroDurationAsEmpty)
+{
+    struct Case
+    {
+        const char* start;
+        const char* duration;
+        const char* storedStart;
+        const char* storedDuration;
+    };
+    const Case cases[] = {
+        {"00:00:00", "00:00:00", "00:00:00", ""},
+        {"00:01:30", "00:00:10", "00:01:30", "00:00:10"},
+        {"12:34:56", "99:99:99", "12:34:56", "99:99:99"},   // no range test
+    };
+    for (const Case& c : cases) {
+        list->SelectRow(0);
+        editor->ListMouseUp(Qt::LeftButton, 10);
+        Start()->setText(c.start);
+        Duration()->setText(c.duration);
+        ok->click();
+        EXPECT_FALSE(panel->isVisibleTo(&window));
+        EXPECT_EQ(list->StartAt(0), c.storedStart);
+        EXPECT_EQ(list->DurationAt(0), c.storedDuration);
+    }
+    // A stored duration comes back into the field when the row is opened again.
+    list->SelectRow(0);
+    editor->ListMouseUp(Qt::LeftButton, 10);
+    EXPECT_EQ(Duration()->text(), "99:99:99");
+}
+
+TEST_F(ItemEditorTest, OkStoresIntoTheRowSelectedNowAndCancelStoresNothing)
+{
+    list->SelectRow(0);
+    editor->ListMouseUp(Qt::LeftButton, 10);
+    Duration()->setText("00:00:42");
+    cancel->click();
+    EXPECT_EQ(list->DurationAt(0), "");
+
+    editor->ListMouseUp(Qt::LeftButton, 10);
+    Duration()->setText("00:00:42");
+    list->SelectRow(1);
+    ok->click();
+    EXPECT_EQ(list->DurationAt(0), "");
+    EXPECT_EQ(list->DurationAt(1), "00:00:42");
+
+    // With no row selected OK stores nothing and still closes.
+    editor->ListMouseUp(Qt::LeftButton, 10);
+    Duration()->setText("00:00:07");
+    tree->clearSelection();
+    ok->click();
+    EXPECT_FALSE(panel->isVisibleTo(&window));
+    EXPECT_EQ(list->DurationAt(0), "");
+    EXPECT_EQ(list->DurationAt(1), "00:00:42");
+}
+
+TEST_F(ItemEditorTest, DurationFieldTakesOnlyDigitsAndBackspace)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    list->SelectRow(0);
+    editor->ListMouseUp(Qt::LeftButton, 10);
+    Duration()->setFocus();
+    Duration()->setCursorPosition(0);
+    QTest::keyClicks(Duration(), "a :.-");
+    EXPECT_EQ(Duration()->text(), "00:00:00");
+    QTest::keyClicks(Duration(), "0123");
+    EXPECT_EQ(Duration()->text(), "01:23:00");
+    QTest::keyClick(Duration(), Qt::Key_Backspace);
+    EXPECT_EQ(Duration()->cursorPosition(), 4);
+    QTest::keyClick(Duration(), Qt::Key_V, Qt::ControlModifier);   // no pasting round the filter
+    EXPECT_EQ(Duration()->text().left(4), "01:2");
+    // The start field has no filter; its mask alone keeps letters out.
+    Start()->setFocus();
+    Start()->setCursorPosition(0);
+    QTest::keyClicks(Start(), "1a2");
+    EXPECT_EQ(Start()->text(), "12:00:00");
+    // Files dropped on the panel go to the window, not into the fields.
+    EXPECT_FALSE(Duration()->acceptDrops());
+    EXPECT_FALSE(Start()->acceptDrops());
+}
+
+TEST(ItemEditor, MissingControlIsNamed)
+{
+    sources_test::GuiApp();
+    QTreeWidget tree;
+    QWidget panel;
+    try {
+        SourceItemEditor editor(&tree, &panel);
+        FAIL() << "no error for a panel without controls";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("LabelEditItemFileName"), std::string::npos);
+    }
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+#include "GuiApp.h"
+#include "platform/Desktop.h"
+#include "sources/OpenFileDialog.h"
+#include "sources/SourceList.h"
+#include "sources/SupportedExtensions.h"
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using sources::SourceList;
+
+namespace {
+
+class SourceListTest : public testing::Test
+{
+protected:
+    void SetUp() override { sources_test::GuiApp(); }
+
+    QStringList Paths() const
+    {
+        QStringList paths;
+        for (int i = 0; i < list.RowCount(); ++i) paths << list.PathAt(i);
+        return paths;
+    }
+
+    void AddAll(const QStringList& paths)
+    {
+        for (const QString& p : paths) list.AddSourceFile(p);
+    }
+
+    sources_test::WithGuiApp app;
+    QTreeWidget tree;
+    SourceList list{&tree};
+};
+
+TEST_F(SourceListTest, AddSourceFileAcceptanceTable)
+{
+    struct Case
+    {
+        const char* path;
+        bool added;
+    };
+    const Case cases[] = {
+        {"/v/a.avi", true},
+        {"/v/a.avi", false},        // exact duplicate
+        {"/v/A.avi", true},         // other letter case is another path
+        {"/v/clip.MP4", true},      // the extension is lower-cased before the test
+        {"/v/clip.txt", false},
+        {"/v/clip.jpg", false},
+        {"/v/noext", false},
+        {"/v/x.mp", true},          // substring of "*.mp2"
+        {"/v/x.3g", true},          // substring of "*.3gp"
+        {"/v/x.m", true},           // substring of "*.mov"
+        {"/v/x.mp5", false},
+        {"/v/dir.avi/clip", false}, // the dot is in a folder name only
+        {"/v/Movies", false},
+    };
+    for (const Case& c : cases) {
+        const int before = list.RowCount();
+        list.AddSourceFile(QString::fromUtf8(c.path));
+        EXPECT_EQ(list.RowCount() - before, c.added ? 1 : 0) << c.path;
+        if (c.added) {
+            const int last = list.RowCount() - 1;
+            EXPECT_EQ(list.PathAt(last), QString::fromUtf8(c.path));
+            EXPECT_EQ(list.StartAt(last), QStringLiteral("00:00:00"));
+            EXPECT_EQ(list.DurationAt(last), QString());
+        }
+    }
+}
+
+TEST_F(SourceListTest, DuplicateIndexFollowsEveryRemoval)
+{
+    AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+    list.SelectRow(1);
+    list.DeleteSelectedRows();
+    EXPECT_EQ(Paths(), QStringList({"/v/a.avi", "/v/c.avi"}));
+    list.AddSourceFile("/v/b.avi");
+    EXPECT_EQ(list.RowCount(), 3);
+
+    list.Clear();
+    list.AddSourceFile("/v/a.avi");
+    EXPECT_EQ(Paths(), QStringList({"/v/a.avi"}));
+
+    // Rows changed straight on the widget (not through SourceList) are seen too.
+    delete tree.takeTopLevelItem(0);
+    list.AddSourceFile("/v/a.avi");
+    tree.topLevelItem(0)->setText(0, "/v/renamed.avi");
+    list.AddSourceFile("/v/a.avi");
+    list.AddSourceFile("/v/renamed.avi");
+    EXPECT_EQ(Paths(), QStringList({"/v/renamed.avi", "/v/a.avi"}));
+}
+
+TEST_F(SourceListTest, DeleteWithNothingSelectedKeepsAll)
+{
+    AddAll({"/v/a.avi", "/v/b.avi"});
+    tree.clearSelection();
+    list.DeleteSelectedRows();
+    EXPECT_EQ(list.RowCount(), 2);
+}
+
+TEST_F(SourceListTest, DropAddsLocalFilesInOrderAndPassesFoldersOnAsNames)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("Movies");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/v/3.mkv"), QUrl::fromLocalFile("/v/1.avi"),
+                  QUrl(QStringLiteral("https://example.org/x.avi")),
+                  QUrl::fromLocalFile(dir.path() + "/Movies"), QUrl::fromLocalFile("/v/2.mp4")});
+    list.AddDropped(&data);
+    EXPECT_EQ(Paths(), QStringList({"/v/3.mkv", "/v/1.avi", "/v/2.mp4"}));
+}
+
+TEST_F(SourceListTest, WindowTakesDropsThroughItsEvents)
+{
+    QWidget window;
+    list.AcceptDropsOn(&window);
+    EXPECT_TRUE(window.acceptDrops());
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/v/a.avi"), QUrl::fromLocalFile("/v/b.ogg")});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &drop);
+    EXPECT_EQ(Paths(), QStringList({"/v/a.avi", "/v/b.ogg"}));
+
+    QMimeData text;
+    text.setText("hello");
+    QDragEnterEvent other(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    other.ignore();
+    QCoreApplication::sendEvent(&window, &other);
+    EXPECT_FALSE(other.isAccepted());
+}
+
+TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
+{
+    struct Case
+    {
+        int selected;
+        bool up;
+        QStringList expected;
+        int selectedAfter;
+    };
+    const Case cases[] = {
+        {0, true, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 0},    // top row up: nothing
+        {2, false, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 2},   // last row down: nothing
+        {1, true, {"/v/b.avi", "/v/a.avi", "/v/c.avi"}, 0},
+        {1, false, {"/v/a.avi", "/v/c.avi", "/v/b.avi"}, 2},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+        tree.topLevelItem(1)->setText(1, "00:00:05");   // the times travel with the path
+        tree.topLevelItem(1)->setText(2, "00:01:00");
+        list.SelectRow(c.selected);
+        c.up ? list.MoveSelectedRowUp() : list.MoveSelectedRowDown();
+        EXPECT_EQ(Paths(), c.expected) << c.selected << c.up;
+        EXPECT_EQ(list.SelectedRow(), c.selectedAfter);
+        const int b = c.expected.indexOf("/v/b.avi");
+        EXPECT_EQ(list.StartAt(b), "00:00:05");
+        EXPECT_EQ(list.DurationAt(b), "00:01:00");
+    }
+    // Without a selection nothing moves.
+    tree.clearSelection();
+    const QStringList before = Paths();
+    list.MoveSelectedRowUp();
+    list.MoveSelectedRowDown();
+    EXPECT_EQ(Paths(), before);
+    // Moved rows still count as listed.
+    list.AddSourceFile("/v/a.avi");
+    EXPECT_EQ(list.RowCount(), 3);
+}
+
+TEST_F(SourceListTest, ClearAllAsksEvenOnAnEmptyListAndCancelKeepsRows)
+{
+    struct Case
+    {
+        int rows;
+        QMessageBox::StandardButton answer;
+        int rowsAfter;
+    };
+    const Case cases[] = {{0, QMessageBox::Ok, 0}, {0, QMessageBox::Cancel, 0},
+                          {3, QMessageBox::Ok, 0}, {3, QMessageBox::Cancel, 3}};
+    for (const Case& c : cases) {
+        list.Clear();
+        for (int i = 0; i < c.rows; ++i) list.AddSourceFile(QString("/v/%1.avi").arg(i));
+        platform::AskedQuestions().clear();
+        platform::QueueAnswer(c.answer);
+        EXPECT_EQ(list.ClearAll(nullptr, "Clear the list?"), c.answer == QMessageBox::Ok);
+        EXPECT_EQ(platform::AskedQuestions(), QStringList({"Clear the list?"}));
+        EXPECT_EQ(list.RowCount(), c.rowsAfter);
+    }
+}
+
+TEST_F(SourceListTest, OpenFileDialogAddsSupportedNamesInOrder)
+{
+    sources::QueueOpenFileAnswer({"/v/b.avi", "/v/x.txt", "/v/a.mp4", "/v/b.avi"});
+    list.AddFromOpenDialog(nullptr);
+    EXPECT_EQ(Paths(), QStringList({"/v/b.avi", "/v/a.mp4"}));
+    sources::QueueOpenFileAnswer({});   // cancelled
+    list.AddFromOpenDialog(nullptr);
+    EXPECT_EQ(list.RowCount(), 2);
+    EXPECT_EQ(sources::LastOpenFileDialogTitle(), "Open video files");
+}
+
+TEST(OpenFileDialog, FilterEntriesInOrder)
+{
+    const auto& entries = sources::OpenFileFilterEntries();
+    ASSERT_EQ(entries.size(), 23);
+    EXPECT_EQ(entries[0].description, "Support files");
+    EXPECT_EQ(entries[0].patterns, QString::fromLatin1(sources::SupportedExtensions));
+    EXPECT_EQ(entries[0].patterns.split(';').size(), 44);
+    EXPECT_EQ(entries[9].description, "Raw H264 Files (*.h261;*.h264)");
+    EXPECT_EQ(entries[9].patterns, "*.h261;*.h264");
+    EXPECT_EQ(entries[16].description, "Monkey's Audio Files (*.ape;*.cue)");
+    EXPECT_EQ(entries[21].description, "Sony MTS Files (*.mts)");
+    EXPECT_EQ(entries[22].description, "All files (*.*)");
+    EXPECT_EQ(entries[22].patterns, "*.*");
+}
+
+TEST(OpenFileDialog, QtFiltersKeepTheDescriptionAndMatchAnyCase)
+{
+    const QStringList filters = sources::OpenFileNameFilters();
+    ASSERT_EQ(filters.size(), 23);
+    // The dialog shows what comes before the last parenthesised group.
+    const QRegularExpression split(QStringLiteral("^(.*) \\(([^()]*)\\)$"));
+    const auto match = split.match(filters[4]);
+    ASSERT_TRUE(match.hasMatch()) << filters[4].toStdString();
+    EXPECT_EQ(match.captured(1), "DV Video Files (*.dv;*.dif)");
+    const QStringList patterns = match.captured(2).split(' ');
+    ASSERT_EQ(patterns.size(), 2);
+    const QRegularExpression dv(QRegularExpression::wildcardToRegularExpression(patterns[0]));
+    EXPECT_TRUE(dv.match("CLIP.DV").hasMatch());
+    EXPECT_TRUE(dv.match("clip.dv").hasMatch());
+    EXPECT_FALSE(dv.match("clip.dvx").hasMatch());
+    EXPECT_TRUE(filters[22].endsWith("(*)"));
+}
+
+} // namespace
