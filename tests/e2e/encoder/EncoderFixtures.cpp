@@ -1,0 +1,136 @@
+#include "EncoderFixtures.h"
+
+#include <cstdlib>
+#include <ftw.h>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace e2e {
+namespace {
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
+
+struct WorkFolderHolder {
+  std::string path;
+  WorkFolderHolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/roza9d-e2e-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) throw std::runtime_error("cannot create a work folder");
+    path = buf.data();
+  }
+  ~WorkFolderHolder() { nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+};
+
+std::vector<std::string> Lavfi(const std::string& video, const std::string& audio, double seconds) {
+  std::vector<std::string> args;
+  if (!video.empty()) args.insert(args.end(), {"-f", "lavfi", "-i", video});
+  if (!audio.empty()) args.insert(args.end(), {"-f", "lavfi", "-i", audio});
+  args.insert(args.end(), {"-t", std::to_string(seconds)});
+  return args;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+} // namespace
+
+const std::string& WorkFolder() {
+  static WorkFolderHolder holder;
+  return holder.path;
+}
+
+std::string EncoderPath() { return std::string(CORVANE_BIN_DIR) + "/roza9d.exe"; }
+
+std::string Fixture(const std::string& name) {
+  static std::mutex mutex;
+  static std::map<std::string, std::string> made;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (auto it = made.find(name); it != made.end()) return it->second;
+
+  const std::string video = "testsrc2=size=160x120:rate=25";
+  const std::string stereo = "sine=frequency=440:sample_rate=44100,pan=stereo|c0=c0|c1=c0";
+  const auto av = Lavfi(video, stereo, kFixtureSeconds);
+  const auto audioOnly = Lavfi("", stereo, kFixtureSeconds);
+  std::map<std::string, std::pair<std::string, std::vector<std::string>>> recipes = {
+      {"avi", {"src.avi", av + std::vector<std::string>{"-c:v", "mpeg4", "-c:a", "libmp3lame"}}},
+      {"mp4", {"src.mp4", av + std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}}},
+      {"mkv", {"src.mkv", av + std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}}},
+      {"mov", {"src.mov", av + std::vector<std::string>{"-c:v", "mpeg4", "-c:a", "aac"}}},
+      {"flv", {"src.flv", av + std::vector<std::string>{"-c:v", "flv", "-c:a", "libmp3lame"}}},
+      {"3gp", {"src.3gp", Lavfi("testsrc2=size=176x144:rate=25", "sine=frequency=440:sample_rate=8000", kFixtureSeconds) +
+                              std::vector<std::string>{"-c:v", "h263", "-c:a", "libopencore_amrnb", "-ar", "8000", "-ac", "1"}}},
+      // RealVideo wants sizes in multiples of 16.
+      {"rm", {"src.rm", Lavfi("testsrc2=size=176x144:rate=25", stereo, kFixtureSeconds) + std::vector<std::string>{"-c:v", "rv10", "-c:a", "ac3"}}},
+      {"rmvb", {"src.rmvb", Lavfi("testsrc2=size=176x144:rate=25", stereo, kFixtureSeconds) + std::vector<std::string>{"-c:v", "rv20", "-c:a", "ac3", "-f", "rm"}}},
+      {"mpg", {"src.mpg", av + std::vector<std::string>{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "vob"}}},
+      {"wav", {"src.wav", audioOnly + std::vector<std::string>{"-c:a", "pcm_s16le"}}},
+      {"mp3", {"src.mp3", audioOnly + std::vector<std::string>{"-c:a", "libmp3lame"}}},
+      {"ogg", {"src.ogg", audioOnly + std::vector<std::string>{"-c:a", "libvorbis"}}},
+      // Long enough to stop midway; a keyframe only at the start makes every seek land far
+      // before the requested time, so a cut that is not exact shows.
+      {"long", {"long.mp4", Lavfi(video, stereo, 20) + std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}}},
+      {"sparsekeys", {"sparse.mp4", Lavfi(video, stereo, 6) + std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-g", "300", "-pix_fmt", "yuv420p", "-c:a", "aac"}}},
+      // Left half white, right half black: shows which way a picture was turned.
+      {"halves", {"halves.avi", Lavfi("color=black:size=160x120:rate=25,drawbox=x=0:y=0:w=80:h=120:color=white:t=fill", "", 2) +
+                                   std::vector<std::string>{"-c:v", "mpeg4", "-q:v", "2"}}},
+  };
+  auto recipe = recipes.find(name);
+  if (recipe == recipes.end()) throw std::runtime_error("no fixture " + name);
+  std::string path = WorkFolder() + "/" + recipe->second.first;
+  MakeMedia(recipe->second.second, path);
+  made[name] = path;
+  return path;
+}
+
+std::string WriteWrapper(const std::string& source, bool turnLeft, const std::string& name) {
+  std::string path = WorkFolder() + "/" + name;
+  std::string text = "DirectShowSource(\"" + source + "\",convertfps=true)\r\n";
+  if (turnLeft) text += "turnleft()\r\n";
+  WriteFile(path, text);
+  return path;
+}
+
+std::string SystemCommandLine(const std::string& input, const std::vector<std::pair<std::string, std::string>>& options,
+                              const std::string& output, const std::string& trailing) {
+  std::string line = "\"" + EncoderPath() + "\"";
+  line += " -i " + input + " ";
+  for (const auto& [name, value] : options) line += " -" + name + (value.empty() ? " " : " " + value + " ");
+  line += " " + output;
+  return line + trailing;
+}
+
+std::string CheckMarkers(const std::string& err, double& durationSeconds, double& lastTime) {
+  static const std::regex durationLine(R"(^ffmpeg_release_duration=(\d{2,}):(\d{2}):(\d{2})\.(\d+)=ffmpeg_release_duration$)");
+  static const std::regex timeLine(R"(^ffmpeg_release_time=(\d+\.\d+)=ffmpeg_release_time$)");
+  int durations = 0, times = 0;
+  lastTime = -1;
+  std::istringstream lines(err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch m;
+    if (line.find("ffmpeg_release_duration") != std::string::npos) {
+      if (!std::regex_match(line, m, durationLine)) return "malformed duration marker line: " + line;
+      ++durations;
+      durationSeconds = std::stod(m[1]) * 3600 + std::stod(m[2]) * 60 + std::stod(m[3]) + std::stod("0." + m[4].str());
+    } else if (line.find("ffmpeg_release_time") != std::string::npos) {
+      if (!std::regex_match(line, m, timeLine)) return "malformed time marker line: " + line;
+      double t = std::stod(m[1]);
+      if (t < lastTime) return "time marker went back from " + std::to_string(lastTime) + " to " + m[1].str();
+      lastTime = t;
+      ++times;
+    }
+  }
+  if (durations != 1) return "expected one duration marker, found " + std::to_string(durations);
+  if (times == 0) return "no time marker";
+  return "";
+}
+
+} // namespace e2e

@@ -1,0 +1,38 @@
+#pragma once
+// Short media files made at test time by the ffmpeg command, shared by the encoder tests of
+// one run, and the way the converter shapes an encoder command line.
+#include "EncoderProcess.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+constexpr double kFixtureSeconds = 3.0;
+constexpr int kFixtureRate = 25;
+
+// The folder for this test run (created on first use, removed at exit).
+const std::string& WorkFolder();
+
+// A fixture by name (avi, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg, long,
+// halves, still6), made on first use.
+std::string Fixture(const std::string& name);
+
+// What the converter writes for RealMedia and Matroska sources: a one-line script, and the
+// second line when the picture is to be turned.
+std::string WriteWrapper(const std::string& source, bool turnLeft, const std::string& name = "d9a.avs");
+
+std::string EncoderPath();
+
+// Builds the encoder command line as the converter does: the quoted program path, then each
+// option as " -name value " (a flag as " -name "), then " " and the output, then `trailing`.
+std::string SystemCommandLine(const std::string& input, const std::vector<std::pair<std::string, std::string>>& options,
+                              const std::string& output, const std::string& trailing = "");
+
+// Checks the markers in an encoder's standard error; returns "" when they are well formed
+// (one duration marker, time markers non-decreasing, each on its own line) or the fault.
+// lastTime gets the last time value.
+std::string CheckMarkers(const std::string& standardError, double& durationSeconds, double& lastTime);
+
+} // namespace e2e
