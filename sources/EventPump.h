@@ -6,24 +6,40 @@
 
 namespace sources {
 
+// Spaces out a costly step of a long loop (handling events, repainting): it runs at most
+// every kIntervalMs, and never takes more than about a fifth of the loop's time, since
+// laying out a list of 100,000 rows costs far more than one of ten.
+class Throttle
+{
+public:
+    static constexpr qint64 kIntervalMs = 40;
+
+    Throttle();
+    // True when the step is due; then run it and call Done().
+    bool Due() const;
+    void Start();
+    void Done();
+
+private:
+    QElapsedTimer m_since;
+    QElapsedTimer m_cost;
+    qint64 m_gapMs = kIntervalMs;
+};
+
 class EventPump
 {
 public:
-    // How often a long loop lets the window repaint: rows still appear one by one to the
-    // eye, but 100,000 rows cost a few hundred pumps instead of 100,000.
-    static constexpr int kIntervalMs = 40;
-
     explicit EventPump(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);
 
-    // Processes pending events when kIntervalMs have passed since the last time.
-    // Returns true when it did. Does nothing without a QCoreApplication.
+    // Processes pending events when the throttle allows; returns true when it did.
+    // Does nothing without a QCoreApplication.
     bool Tick();
     // Processes pending events now.
     void Flush();
 
 private:
     QEventLoop::ProcessEventsFlags m_flags;
-    QElapsedTimer m_since;
+    Throttle m_throttle;
 };
 
 } // namespace sources

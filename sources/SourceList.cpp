@@ -61,7 +61,6 @@ SourceList::SourceList(QTreeWidget* list, QObject* parent)
             [this](const QModelIndex& from, const QModelIndex&) {
                 if (!m_ownChange && from.column() == 0) m_indexStale = true;
             });
-    m_sinceRepaint.start();
 }
 
 int SourceList::RowCount() const { return m_list ? m_list->topLevelItemCount() : 0; }
@@ -131,9 +130,10 @@ void SourceList::RepaintNowAndThen()
 {
     // Repainting after every row made a folder of thousands of files take minutes; a repaint
     // every few tens of milliseconds still shows the rows arriving.
-    if (m_sinceRepaint.elapsed() < kRepaintIntervalMs) return;
-    m_sinceRepaint.restart();
-    if (m_list->isVisible()) m_list->repaint();
+    if (!m_repaint.Due() || !m_list->isVisible()) return;
+    m_repaint.Start();
+    m_list->repaint();
+    m_repaint.Done();
 }
 
 void SourceList::AddFromOpenDialog(QWidget* parent)

@@ -11,8 +11,9 @@
 //   file drops                -> sources.AcceptDropsOn(this)  (once, in the constructor)
 //   folder scan               -> connect(frmBatchAdd, &TFrmBatchAdd::FileFound,
 //                                        &sources, &SourceList::AddSourceFile)
+#include "EventPump.h"
+
 #include <QObject>
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -29,8 +30,6 @@ class SourceList : public QObject
 public:
     // Column widths of the list, in pixels.
     static constexpr int kPathWidth = 298, kStartWidth = 70, kDurationWidth = 90;
-    // Repaint the list at most this often while rows pour in.
-    static constexpr int kRepaintIntervalMs = 40;
 
     // Sets the list up as a one-selection report list with whole-row selection and the three
     // column widths; column captions are set only when the form gave fewer than three.
@@ -91,7 +90,7 @@ private:
     mutable QSet<QString> m_index;
     mutable bool m_indexStale = false;
     bool m_ownChange = false;
-    QElapsedTimer m_sinceRepaint;
+    Throttle m_repaint;
 };
 
 } // namespace sources

@@ -19,8 +19,9 @@ inline QApplication& GuiApp()
     static int argc = 1;
     static char name[] = "corvane-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at static destruction time Qt's own globals may be gone already.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // Declared as a fixture's first member, so the application exists before any widget member.

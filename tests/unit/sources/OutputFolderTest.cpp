@@ -19,8 +19,9 @@ QApplication& App()
     static int argc = 1;
     static char name[] = "unit_sources_output";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at static destruction time Qt's own globals may be gone already.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 TEST(OutputFolder, MissingKeyGivesTheHomeFolder)
