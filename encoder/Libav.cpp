@@ -17,6 +17,9 @@ int g_printLevel = AV_LOG_WARNING;
 
 void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
   if (level > g_printLevel && level > AV_LOG_ERROR) return;
+  // Without a context the message is a value parser's complaint, which our own error line
+  // repeats in the user's terms.
+  const bool quiet = avcl == nullptr;
   char line[1024];
   int printPrefix = 1;
   va_list copy;
@@ -38,7 +41,7 @@ void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
       if (c == '\n' || c == '\r') c = ' ';  // our message about it is one line
     g_lastError = reason;
   }
-  if (level <= g_printLevel) WriteStderrLine(text);
+  if (level <= g_printLevel && !quiet) WriteStderrLine(text);
 }
 
 } // namespace

@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
     encoder::WriteStderrLine(encoder::UsageText());
     return args.empty() ? encoder::ExitFailure : encoder::ExitOk;
   }
+  // Value parsers of the libraries log their complaints; route them through our log at once.
+  encoder::InstallLibavLog(false);
   try {
     encoder::EncoderOptions options = encoder::ParseCommandLine(args);
     encoder::InstallLibavLog(options.debug);
