@@ -13,10 +13,13 @@
 //                      "pid <own> <grandchild>" LF and "done" and exits at once
 //   sleep MS           prints "pid <own>" LF, sleeps MS milliseconds, exits 0
 //   pwd                prints the current directory
+//   fds                prints each inherited descriptor above 2 that is a pipe or an event
+//                      descriptor, as "<fd> <target>" LF
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -145,6 +148,23 @@ int main(int argc, char** argv)
         char buf[4096];
         if (!getcwd(buf, sizeof buf)) return 6;
         WriteAll(1, std::string(buf) + "\n");
+        return 0;
+    }
+    if (mode == "fds") {
+        DIR* dir = opendir("/proc/self/fd");
+        if (!dir) return 6;
+        std::string out;
+        while (dirent* e = readdir(dir)) {
+            const int fd = std::atoi(e->d_name);
+            if (fd <= 2 || fd == dirfd(dir)) continue;
+            char target[256] = {};
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            if (readlink(link.c_str(), target, sizeof target - 1) < 0) continue;
+            if (std::strncmp(target, "pipe:", 5) == 0 || std::strncmp(target, "anon_inode:", 11) == 0)
+                out += std::string(e->d_name) + " " + target + "\n";
+        }
+        closedir(dir);
+        WriteAll(1, out);
         return 0;
     }
     return 2;

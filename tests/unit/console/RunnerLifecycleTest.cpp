@@ -4,8 +4,11 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -172,9 +175,39 @@ TEST_F(RunnerTest, StopRightAfterTheChildEndedIsNoError)
     runner.EnableKill = true;
     runner.Start(Child("exit 0"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // ended, not yet handled
+    // Writing to a child that is gone fails with an error, not with SIGPIPE ending this program.
+    EXPECT_THROW(runner.SendCommand("x"), std::runtime_error);
     EXPECT_NO_THROW(runner.Stop());
     ASSERT_TRUE(WaitEnd(runner));
     EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
+}
+
+// A second child must not inherit the pipes of the first: a write end held open elsewhere
+// would keep the first child's reader from ever seeing end of file.
+TEST_F(RunnerTest, ChildrenInheritNoDescriptorOfTheRunners)
+{
+    // What this test program itself got without close-on-exec passes on to every child anyway.
+    std::set<std::string> ownInheritable;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d)) {
+            const int fd = std::atoi(e->d_name);
+            if (fd > 2 && fd != dirfd(d) && (fcntl(fd, F_GETFD) & FD_CLOEXEC) == 0) ownInheritable.insert(e->d_name);
+        }
+        closedir(d);
+    }
+    TConsoleIO first;
+    first.Start(Child("sleep 2000"));
+    TConsoleIO second;
+    Record(second);
+    second.Start(Child("fds"));
+    ASSERT_TRUE(WaitEnd(second));
+    std::istringstream listed(Joined('o'));
+    std::string fd, target;
+    while (listed >> fd >> target) EXPECT_TRUE(ownInheritable.count(fd)) << "inherited " << fd << " " << target;
+    first.EnableKill = true;
+    first.TerminateCommand = "";
+    first.Stop();
+    ASSERT_TRUE(WaitEnd(first));
 }
 
 struct BadStart {
