@@ -73,6 +73,7 @@ fi
 
 labels=()
 for f in "$out"/[0-9][0-9]-*.png; do labels+=(-label "$(basename "$f" .png)" "$f"); done
-font=$(convert -list font 2>/dev/null | awk '/Font: DejaVu-Sans$/ {print $2; exit}')
+# Read the whole list: stopping early would fail the pipe under pipefail.
+font=$(convert -list font 2>/dev/null | awk '/Font: DejaVu-Sans$/ && !f {f = $2} END {print f}')
 montage ${font:+-font "$font"} "${labels[@]}" -tile 6x3 -geometry 420x+10+10 -background '#808080' "$out/contact-sheet.png"
 echo "$out/contact-sheet.png"

@@ -8,6 +8,8 @@ namespace {
 // The sheet every skin shares; @key stands for the skin's colour of that key. The progress
 // bar sets only its selection colours, so the base style draws the label in two colours, one
 // over the filled part and one over the empty groove, and both stay readable.
+// Windows lay their controls out at fixed places, so the sheet keeps Fusion's sizes: no
+// minimum sizes and only small paddings, or texts would be cut off.
 const char* const kTemplate = R"CSS(
 QMainWindow, QDialog, QMessageBox { background-color: @window; color: @text; }
 QLabel, QCheckBox, QRadioButton { color: @text; }
@@ -23,11 +25,11 @@ QMenu::item:selected { background-color: @highlight; color: @highlight_text; }
 QMenu::item:disabled { color: @disabled_text; }
 QMenu::separator { height: 1px; background: @border; margin: 3px 6px; }
 
-QGroupBox { border: 1px solid @border; border-radius: 4px; margin-top: 1.4em; padding: 6px 4px 4px 4px; background: transparent; }
-QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0 4px; color: @title; }
+QGroupBox { border: 1px solid @border; border-radius: 4px; margin-top: 0.6em; padding-top: 0.4em; }
+QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0 3px; color: @title; background-color: @window; }
 QGroupBox:disabled::title { color: @disabled_text; }
 
-QPushButton { background-color: @button; color: @button_text; border: 1px solid @button_border; border-radius: 3px; padding: 4px 14px; min-height: 1.3em; }
+QPushButton { background-color: @button; color: @button_text; border: 1px solid @button_border; border-radius: 3px; padding: 3px 6px; }
 QPushButton:hover { background-color: @button_hover; }
 QPushButton:pressed, QPushButton:checked { background-color: @button_pressed; }
 QPushButton:default { border: 2px solid @highlight; }
@@ -40,7 +42,7 @@ QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 1px solid @high
 QLineEdit[readOnly="true"], QPlainTextEdit[readOnly="true"], QTextEdit[readOnly="true"] { background-color: @readonly_base; }
 QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled, QAbstractSpinBox:disabled { background-color: @disabled_base; color: @disabled_text; }
 
-QComboBox { background-color: @button; color: @button_text; border: 1px solid @button_border; border-radius: 3px; padding: 2px 6px; min-height: 1.3em; selection-background-color: @highlight; selection-color: @highlight_text; }
+QComboBox { background-color: @button; color: @button_text; border: 1px solid @button_border; border-radius: 3px; padding: 1px 6px; selection-background-color: @highlight; selection-color: @highlight_text; }
 QComboBox:hover { background-color: @button_hover; }
 QComboBox:editable { background-color: @base; color: @base_text; }
 QComboBox:disabled { background-color: @disabled_base; color: @disabled_text; border-color: @border; }
