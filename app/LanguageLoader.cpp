@@ -2,6 +2,8 @@
 
 #include "TfrmUnSupportFormat.h"
 
+#include <QWidget>
+
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
@@ -93,6 +95,57 @@ std::vector<Row> MainRows()
     return rows;
 }
 
+struct Section
+{
+    const char* name;
+    QWidget* TLanguageWindows::*window; // null member: the section sets no window
+    std::vector<Row> rows;
+};
+
+// Every section and key a language file supplies, in the order they are applied.
+const std::vector<Section>& Table()
+{
+    static const std::vector<Section> table{
+        {"App", nullptr, {{"Title", Target::AppTitle, ""}}},
+        {"frmMain", &TLanguageWindows::frmMain, MainRows()},
+        {"frmDirectory", &TLanguageWindows::frmDirectory, {{"caption", Target::WindowTitle, ""},
+                                                           {"labelDiretroy", Target::Caption, "LabelDirectory"},
+                                                           {"buttonOK", Target::Caption, "ButtonOK"},
+                                                           {"buttonCancel", Target::Caption, "ButtonCancel"}}},
+        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd, {{"caption", Target::WindowTitle, ""},
+                                                         {"labelDirectory", Target::Caption, "labelDirectory"},
+                                                         {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
+                                                         {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
+                                                         {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
+                                                         {"buttonOK", Target::Caption, "buttonOK"},
+                                                         {"buttonCancel", Target::Caption, "buttonCancel"}}},
+        {"frmOverWrite", &TLanguageWindows::frmOverWrite, {{"caption", Target::WindowTitle, ""},
+                                                           {"labelDes", Target::Caption, "labelDes"},
+                                                           {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
+                                                           {"buttonIgnore", Target::Caption, "buttonIgnore"},
+                                                           {"buttonAutoName", Target::Caption, "buttonAutoName"},
+                                                           {"checkBoxNotice", Target::Caption, "checkBoxNotice"}}},
+        {"frmUnSupportFormat", nullptr, {{"caption", Target::WindowTitle, ""},
+                                         {"ButtonDownloadCodecs", Target::Caption, "ButtonDownloadCodecs"},
+                                         {"ButtonCancel", Target::Caption, "ButtonCancel"},
+                                         {"LabelErrorMsg", Target::Caption, "LabelErrorMsg"},
+                                         {"ButtonSendErrorReport", Target::Caption, "ButtonSendErrorReport"},
+                                         {"msgUnSupportFormat", Target::Stored, "msgUnSupportFormat"},
+                                         {"LabelUserName", Target::Caption, "LabelUserName"},
+                                         {"LabelUserEmail", Target::Caption, "LabelUserEmail"},
+                                         {"LabelOrderID", Target::Caption, "LabelOrderID"},
+                                         {"LabelOrderIDNotice", Target::Caption, "LabelOrderIDNotice"},
+                                         {"msgPleaseInputEmail", Target::Stored, "msgPleaseInputEmail"}}},
+        {"frmHelpDialog", &TLanguageWindows::frmHelpDialog, {{"title", Target::WindowTitle, ""},
+                                                             {"labelWelcom", Target::Caption, "LabelWelcom"},
+                                                             {"labelIntroduction", Target::Caption, "LabelIntroduction"},
+                                                             {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
+                                                             {"ButtonYes", Target::Caption, "ButtonYes"},
+                                                             {"ButtonNo", Target::Caption, "ButtonNo"}}},
+    };
+    return table;
+}
+
 } // namespace
 
 QString ReadLanguageText(const std::string& file, const char* section, const char* key)
@@ -100,6 +153,14 @@ QString ReadLanguageText(const std::string& file, const char* section, const cha
     const std::string bytes = platform::ReadIniString(file, section, key, "");
     const bool gbk = strcasecmp(platform::FileNameOf(file).c_str(), "gb.ini") == 0;
     return platform::DecodeBytes(QByteArray::fromStdString(bytes), gbk ? "GBK" : "ASCII");
+}
+
+std::vector<std::pair<std::string, std::string>> LanguageKeys()
+{
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const Section& s : Table())
+        for (const Row& r : s.rows) keys.emplace_back(s.name, r.key);
+    return keys;
 }
 
 void ApplyLanguageFile(const std::string& file, const TLanguageWindows& w, TLanguageTexts& texts)
@@ -143,42 +204,10 @@ void ApplyLanguageFile(const std::string& file, const TLanguageWindows& w, TLang
         }
     };
 
-    apply("App", nullptr, {{"Title", Target::AppTitle, ""}});
-    apply("frmMain", w.frmMain, MainRows());
-    apply("frmDirectory", w.frmDirectory, {{"caption", Target::WindowTitle, ""},
-                                           {"labelDiretroy", Target::Caption, "LabelDirectory"},
-                                           {"buttonOK", Target::Caption, "ButtonOK"},
-                                           {"buttonCancel", Target::Caption, "ButtonCancel"}});
-    apply("frmBatchAdd", w.frmBatchAdd, {{"caption", Target::WindowTitle, ""},
-                                         {"labelDirectory", Target::Caption, "labelDirectory"},
-                                         {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
-                                         {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
-                                         {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
-                                         {"buttonOK", Target::Caption, "buttonOK"},
-                                         {"buttonCancel", Target::Caption, "buttonCancel"}});
-    apply("frmOverWrite", w.frmOverWrite, {{"caption", Target::WindowTitle, ""},
-                                           {"labelDes", Target::Caption, "labelDes"},
-                                           {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
-                                           {"buttonIgnore", Target::Caption, "buttonIgnore"},
-                                           {"buttonAutoName", Target::Caption, "buttonAutoName"},
-                                           {"checkBoxNotice", Target::Caption, "checkBoxNotice"}});
-    apply("frmUnSupportFormat", w.frmUnSupportFormat,
-          {{"caption", Target::WindowTitle, ""},
-           {"ButtonDownloadCodecs", Target::Caption, "ButtonDownloadCodecs"},
-           {"ButtonCancel", Target::Caption, "ButtonCancel"},
-           {"LabelErrorMsg", Target::Caption, "LabelErrorMsg"},
-           {"ButtonSendErrorReport", Target::Caption, "ButtonSendErrorReport"},
-           {"msgUnSupportFormat", Target::Stored, "msgUnSupportFormat"},
-           {"LabelUserName", Target::Caption, "LabelUserName"},
-           {"LabelUserEmail", Target::Caption, "LabelUserEmail"},
-           {"LabelOrderID", Target::Caption, "LabelOrderID"},
-           {"LabelOrderIDNotice", Target::Caption, "LabelOrderIDNotice"},
-           {"msgPleaseInputEmail", Target::Stored, "msgPleaseInputEmail"}});
-    apply("frmHelpDialog", w.frmHelpDialog, {{"title", Target::WindowTitle, ""},
-                                             {"labelWelcom", Target::Caption, "LabelWelcom"},
-                                             {"labelIntroduction", Target::Caption, "LabelIntroduction"},
-                                             {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
-                                             {"ButtonYes", Target::Caption, "ButtonYes"},
-                                             {"ButtonNo", Target::Caption, "ButtonNo"}});
+    for (const Section& s : Table()) {
+        QWidget* window = s.window ? w.*(s.window) : nullptr;
+        if (std::string(s.name) == "frmUnSupportFormat") window = w.frmUnSupportFormat;
+        apply(s.name, window, s.rows);
+    }
     if (w.frmHelpDialog) w.frmHelpDialog->update();
 }

@@ -4,6 +4,8 @@
 // once, so a key missing from the file empties its target.
 #include <QString>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QWidget;
 class TfrmUnSupportFormat;
@@ -35,6 +37,9 @@ struct TLanguageWindows
 // English one ASCII whatever the locale, so the Chinese interface reads right on a UTF-8
 // desktop too.
 QString ReadLanguageText(const std::string& file, const char* section, const char* key);
+
+// Every (section, key) a language file supplies, in the order they are applied.
+std::vector<std::pair<std::string, std::string>> LanguageKeys();
 
 // Sets every caption, the application title (platform::SetApplicationTitle) and `texts`.
 void ApplyLanguageFile(const std::string& file, const TLanguageWindows& windows, TLanguageTexts& texts);

@@ -1,0 +1,208 @@
+#include "ShellFixture.h"
+
+#include "AppForms.h"
+#include "TfrmCommon.h"
+#include "TfrmHelpDialog.h"
+#include "TfrmMain.h"
+#include "ui_TfrmHelpDialog.h"
+#include "ui_TfrmMain.h"
+
+#include "console/TConsoleIO.h"
+#include "platform/AppPaths.h"
+#include "platform/TempFolder.h"
+#include "profiles/TFormatList.h"
+#include "sources/SourceList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+class LifecycleTest : public ShellFixture
+{
+protected:
+    int ProfileCount() { return static_cast<int>(profiles::TFormatList::ProfilePaths(programDir + "profile/").size()); }
+    void ShowAndPaint()
+    {
+        frmMain->show();
+        QApplication::processEvents();
+        QTest::qWait(50);
+    }
+};
+
+struct IndexCase
+{
+    const char* name;
+    int offsetFromCount; // stored index = count + offset; INT_MIN stores -1
+    int expectedIndex;   // -1: none; -2: the last entry
+};
+
+class RememberedIndexTest : public LifecycleTest, public ::testing::WithParamInterface<IndexCase> {};
+
+TEST_P(RememberedIndexTest, FirstShowSelectsAndAppliesTheRememberedEntry)
+{
+    const int count = ProfileCount();
+    ASSERT_GT(count, 2);
+    const int stored = GetParam().offsetFromCount == INT_MIN ? -1 : count + GetParam().offsetFromCount;
+    WriteConfig("[setting]\niComboxFormatIndex=" + std::to_string(stored) + "\ndisplayHelpDialog=0\n");
+    Start();
+    const std::string firstExtension = frmMain->CurrentExtension(); // applied at creation
+    ShowAndPaint();
+    const int expected = GetParam().expectedIndex == -2 ? count - 1 : GetParam().expectedIndex;
+    EXPECT_EQ(frmMain->ui()->ComboBoxFormatSelect->currentIndex(), expected);
+    if (expected == -1) {
+        EXPECT_EQ(frmMain->CurrentExtension(), firstExtension);
+    } else {
+        // The settings panel shows the profile of the entry that ended up selected.
+        const QString label = frmMain->ui()->ComboBoxFormatSelect->currentText();
+        EXPECT_TRUE(label.endsWith("(*." + QString::fromStdString(frmMain->CurrentExtension()) + ")"))
+            << label.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RememberedIndexTest, ::testing::Values(
+    IndexCase{"count_gives_first", 0, 0},
+    IndexCase{"count_minus_one_gives_last", -1, -2},
+    IndexCase{"minus_one_selects_none", INT_MIN, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LifecycleTest, HidingAndShowingAgainRepeatsNothing)
+{
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n");
+    Start();
+    ShowAndPaint();
+    EXPECT_TRUE(frmMain->FirstPaintDone);
+    frmMain->setWindowTitle("changed");
+    frmMain->ui()->ComboBoxFormatSelect->setCurrentIndex(1);
+    frmMain->hide();
+    ShowAndPaint();
+    EXPECT_EQ(frmMain->windowTitle(), "changed");
+    EXPECT_EQ(frmMain->ui()->ComboBoxFormatSelect->currentIndex(), 1);
+}
+
+struct HelpCase
+{
+    const char* name;
+    const char* setting; // nullptr: no key
+    bool shown;
+};
+
+class WelcomeDialogTest : public LifecycleTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(WelcomeDialogTest, FirstPaintShowsItOnlyWhenEnabled)
+{
+    if (GetParam().setting) WriteConfig(std::string("[setting]\ndisplayHelpDialog=") + GetParam().setting + "\n");
+    Start();
+    ShowAndPaint();
+    EXPECT_EQ(frmHelpDialog->isVisible(), GetParam().shown);
+    EXPECT_FALSE(frmHelpDialog->isModal());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WelcomeDialogTest, ::testing::Values(
+    HelpCase{"zero", "0", false}, HelpCase{"one", "1", true}, HelpCase{"two", "2", false},
+    HelpCase{"missing", nullptr, true}, HelpCase{"garbage", "x", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LifecycleTest, WelcomeCheckBoxWritesAtOnce)
+{
+    Start();
+    ShowAndPaint();
+    auto* box = frmHelpDialog->ui()->CheckBoxDontDisplay;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_EQ(ReadConfigKey("setting", "displayHelpDialog"), "0");
+    QTest::mouseClick(frmHelpDialog->ui()->ButtonNo, Qt::LeftButton);
+    EXPECT_FALSE(frmHelpDialog->isVisible());
+    EXPECT_EQ(ReadConfigKey("setting", "displayHelpDialog"), "0");
+
+    frmHelpDialog->show();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_EQ(ReadConfigKey("setting", "displayHelpDialog"), "1");
+    QTest::mouseClick(frmHelpDialog->ui()->ButtonYes, Qt::LeftButton);
+    EXPECT_FALSE(frmHelpDialog->isVisible());
+    ASSERT_EQ(openedAddresses.size(), 1);
+    EXPECT_EQ(openedAddresses[0], "https://www.corvane.com/help-corvane.php");
+}
+
+TEST_F(LifecycleTest, HelpMenuOpensTheAddressesOfTheLanguageSet)
+{
+    WriteConfig("[common]\nlanguage=1\n[setting]\ndisplayHelpDialog=0\n");
+    Start();
+    frmMain->ui()->N_LocalHelp->trigger();
+    frmMain->ui()->N_HomePage->trigger();
+    frmMain->ui()->N_Support->trigger();
+    frmMain->ui()->N_FeedBack->trigger();
+    frmMain->ui()->N_Product3->trigger();
+    EXPECT_EQ(openedAddresses, QStringList({"https://www.corvane.cn/help-corvane.php", "https://www.corvane.cn/",
+                                            "mailto:support@corvane.cn", "https://www.corvane.cn/contactus.htm",
+                                            "https://www.corvane.cn/video-joiner.htm"}));
+}
+
+TEST_F(LifecycleTest, CloseWritesTheIndexDeletesTheWrapperAndStopsTheEncoder)
+{
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n");
+    Start();
+    ShowAndPaint();
+    frmMain->ui()->ComboBoxFormatSelect->setCurrentIndex(2);
+    const std::string wrapper = platform::TempFolder() + "d9a.avs";
+    std::ofstream(wrapper) << "x";
+    frmMain->ConsoleIO->Start("/bin/sleep 30");
+    ASSERT_TRUE(frmMain->ConsoleIO->IsRunning());
+    frmMain->Sources->AddSourceFile("/v/a.avi");
+
+    frmMain->close();
+    EXPECT_EQ(frmCommon, nullptr); // released by the close handling
+    QElapsedTimer t;
+    t.start();
+    while (frmMain->ConsoleIO->IsRunning() && t.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_FALSE(frmMain->ConsoleIO->IsRunning());
+    EXPECT_EQ(frmMain->ui()->listViewFiles->topLevelItemCount(), 0);
+    EXPECT_FALSE(platform::FileExists(wrapper));
+    EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "2");
+}
+
+TEST_F(LifecycleTest, CloseWithNothingSelectedWritesMinusOne)
+{
+    WriteConfig("[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=-1\n");
+    Start();
+    ShowAndPaint();
+    frmMain->close();
+    EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "-1");
+}
+
+class UpdaterTest : public LifecycleTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UpdaterTest, StartsTheUpdaterAndEndsWithoutTheCloseHandling)
+{
+    const bool withUpdater = GetParam();
+    const std::string marker = programDir + "updater-ran";
+    if (withUpdater) {
+        WriteFile("update.EXE", "#!/bin/sh\ntouch '" + marker + "'\n");
+        chmod((programDir + "update.EXE").c_str(), 0755);
+    }
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n");
+    Start();
+    ShowAndPaint();
+    frmMain->ui()->ComboBoxFormatSelect->setCurrentIndex(1);
+    QTimer::singleShot(0, [] { frmMain->ui()->N_Update->trigger(); });
+    QTimer::singleShot(10000, [] { QApplication::exit(99); }); // a guard, should never fire
+    EXPECT_EQ(QApplication::exec(), 0);
+    // No close handling: the index was not saved and the shared context is still there.
+    EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "<missing>");
+    EXPECT_NE(frmCommon, nullptr);
+    if (withUpdater) {
+        QElapsedTimer t;
+        t.start();
+        while (!platform::FileExists(marker) && t.elapsed() < 5000) QTest::qWait(20);
+        EXPECT_TRUE(platform::FileExists(marker));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdaterTest, ::testing::Bool());
+
+} // namespace
