@@ -29,22 +29,6 @@ QString& LastFolder()
     return folder;
 }
 
-// "*.avi" -> "*.[aA][vV][iI]": the dialog's file list matches patterns case-sensitively here.
-QString AnyCase(const QString& pattern)
-{
-    QString out;
-    for (const QChar c : pattern) {
-        if (c.isLetter() && c.toLower() != c.toUpper()) {
-            out += u'[';
-            out += c.toLower();
-            out += c.toUpper();
-            out += u']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 } // namespace
 
 QString OpenFileDialogTitle() { return QStringLiteral("Open video files"); }
@@ -89,11 +73,23 @@ QStringList OpenFileNameFilters()
     for (const FileFilterEntry& e : OpenFileFilterEntries()) {
         QStringList patterns;
         for (const QString& p : e.patterns.split(u';', Qt::SkipEmptyParts)) {
-            patterns << (p == QLatin1String("*.*") ? QStringLiteral("*") : AnyCase(p));
+            patterns << (p == QLatin1String("*.*") ? QStringLiteral("*") : p);
         }
         filters << e.description + QStringLiteral(" (") + patterns.join(u' ') + u')';
     }
     return filters;
+}
+
+void SetUpOpenFileDialog(QFileDialog& dialog)
+{
+    dialog.setWindowTitle(OpenFileDialogTitle());
+    // Qt's own dialog, so the filter descriptions appear exactly as written on every desktop.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(OpenFileNameFilters());
+    dialog.selectNameFilter(OpenFileNameFilters().first());
+    dialog.setSizeGripEnabled(true);
 }
 
 QStringList ChooseSourceFiles(QWidget* parent)
@@ -106,13 +102,7 @@ QStringList ChooseSourceFiles(QWidget* parent)
         return names;
     }
     QFileDialog dialog(parent, OpenFileDialogTitle(), LastFolder());
-    // Qt's own dialog, so the filter descriptions appear exactly as written on every desktop.
-    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(LastFilters());
-    dialog.selectNameFilter(LastFilters().first());
-    dialog.setSizeGripEnabled(true);
+    SetUpOpenFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList names = dialog.selectedFiles();
     if (!names.isEmpty()) LastFolder() = QFileInfo(names.first()).absolutePath();

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFileDialog;
 class QWidget;
 
 namespace sources {
@@ -19,9 +20,13 @@ struct FileFilterEntry
 QString OpenFileDialogTitle();
 // The 23 filter entries, in the order the type box lists them; the first one is preselected.
 const QList<FileFilterEntry>& OpenFileFilterEntries();
-// The entries as Qt name filters. Each shows its description unchanged; the patterns behind
-// it match regardless of letter case, since clip.MP4 is as welcome as clip.mp4.
+// The entries as Qt name filters: each shows its description unchanged; "*.*" becomes "*" so
+// names without a dot show as well. Qt's dialog matches them regardless of letter case, as
+// clip.MP4 is as welcome as clip.mp4.
 QStringList OpenFileNameFilters();
+
+// Gives `dialog` the title, options and filters of ActionFileAdd, the first filter selected.
+void SetUpOpenFileDialog(QFileDialog& dialog);
 
 // Shows the dialog (several files, resizable) and returns the chosen files as full paths in
 // the dialog's order; empty when cancelled. The dialog opens in the folder of the last

@@ -4,9 +4,13 @@
 #include "sources/SourceList.h"
 #include "sources/SupportedExtensions.h"
 
+#include <QComboBox>
 #include <QDropEvent>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
@@ -223,7 +227,7 @@ TEST(OpenFileDialog, FilterEntriesInOrder)
     EXPECT_EQ(entries[22].patterns, "*.*");
 }
 
-TEST(OpenFileDialog, QtFiltersKeepTheDescriptionAndMatchAnyCase)
+TEST(OpenFileDialog, QtFiltersKeepTheDescription)
 {
     const QStringList filters = sources::OpenFileNameFilters();
     ASSERT_EQ(filters.size(), 23);
@@ -234,11 +238,52 @@ TEST(OpenFileDialog, QtFiltersKeepTheDescriptionAndMatchAnyCase)
     EXPECT_EQ(match.captured(1), "DV Video Files (*.dv;*.dif)");
     const QStringList patterns = match.captured(2).split(' ');
     ASSERT_EQ(patterns.size(), 2);
-    const QRegularExpression dv(QRegularExpression::wildcardToRegularExpression(patterns[0]));
-    EXPECT_TRUE(dv.match("CLIP.DV").hasMatch());
-    EXPECT_TRUE(dv.match("clip.dv").hasMatch());
-    EXPECT_FALSE(dv.match("clip.dvx").hasMatch());
+    EXPECT_EQ(patterns[0], "*.dv");
     EXPECT_TRUE(filters[22].endsWith("(*)"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(OpenFileDialog, TypeBoxShowsTheDescriptionsAndFiltersAnyCase)
+{
+    sources_test::GuiApp();
+    QTemporaryDir dir;
+    for (const char* name : {"a.avi", "B.AVI", "c.txt"}) {
+        QFile f(dir.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFileDialog dialog(nullptr, QString(), dir.path());
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    // The folder is read in the background; its end is reported through the event loop.
+    bool loaded = false;
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, [&](const QString& path) {
+        if (path == dir.path()) loaded = true;
+    });
+    sources::SetUpOpenFileDialog(dialog);
+    EXPECT_EQ(dialog.windowTitle(), "Open video files");
+    EXPECT_EQ(dialog.fileMode(), QFileDialog::ExistingFiles);
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 23);
+    for (int i = 0; i < 23; ++i) {
+        EXPECT_EQ(types->itemText(i), sources::OpenFileFilterEntries()[i].description) << i;
+    }
+    EXPECT_EQ(types->currentIndex(), 0);
+
+    // The file list under "AVI Files (*.avi)" shows both letter cases.
+    dialog.selectNameFilter(sources::OpenFileNameFilters()[3]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded; }, 10000));
+    const QModelIndex root = model->index(dir.path());
+    QStringList shown;
+    for (int i = 0; i < model->rowCount(root); ++i) {
+        const QModelIndex idx = model->index(i, 0, root);
+        if (model->flags(idx) & Qt::ItemIsEnabled) shown << idx.data().toString();
+    }
+    shown.sort();
+    EXPECT_EQ(shown, QStringList({"B.AVI", "a.avi"}));
 }
 
 } // namespace
