@@ -101,7 +101,8 @@ void TfrmMain::FormCreate()
 void TfrmMain::FormShow()
 {
     LoadLanguage(frmCommon->LanguageFile);
-    WMApplySkin(frmCommon->ReadSkinNumber());
+    // A broken skin file is reported, and the window still comes up with the rest of its state.
+    platform::Guarded([this] { WMApplySkin(frmCommon->ReadSkinNumber()); });
     LoadOutputFolder();
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
 }
