@@ -18,6 +18,8 @@ namespace Ui { class TfrmMain; }
 namespace profiles { class TFormatList; class TSettingsPanel; }
 namespace skin { class TsuiSkinEngine; }
 namespace sources { class SourceList; class SourceItemEditor; }
+class QEventLoop;
+class QAction;
 class QMenu;
 class QTimer;
 class TConsoleIO;
@@ -118,11 +120,18 @@ protected:
 
 private:
     void BindActions();
+    // Runs `handler` when `action` fires, its exceptions going to the error box.
+    void ConnectAction(QAction* action, void (TfrmMain::*handler)());
     void ConnectSources();
     void ConnectProfiles();
     void ConnectRun();
     void ConnectSkins();
     void ConnectHelp();
+
+    // run (TfrmMainRun.cpp): blocks in the event loop until the runner has handled the end
+    // of the encoder (or the program is ending).
+    void WaitForEncoder();
+    QEventLoop* m_waitLoop = nullptr;
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     bool m_converting = false;

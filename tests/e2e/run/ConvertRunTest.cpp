@@ -1,0 +1,212 @@
+// A real run from Convert to the report: outputs under their long names, the judgement of
+// each file by how its encoder ended, the encoder log, and the window's lock and caption.
+#include "RunHarness.h"
+#include "ui_TfrmMain.h"
+
+#include "AppForms.h"
+#include "TfrmCommon.h"
+#include "TfrmUnSupportFormat.h"
+
+#include "console/CommandLine.h"
+#include "console/TConsoleIO.h"
+#include "platform/Desktop.h"
+#include "sources/SourceList.h"
+
+#include <QComboBox>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace run_e2e;
+
+namespace {
+
+bool HasVideo(const std::string& path)
+{
+    for (const Stream& s : Probe(path))
+        if (s.type == "video") return true;
+    return false;
+}
+
+class ConvertRun : public RunWindowTest
+{};
+
+TEST_F(ConvertRun, EmptyListDoesNothing)
+{
+    SetOutputFolder(NewOutputFolder());
+    Convert();
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    EXPECT_FALSE(frmUnSupportFormat->isVisible());
+    EXPECT_FALSE(fs::exists(ProgramFolder() + "logFile.txt"));
+}
+
+// Blanks and Chinese characters in the names, and a Matroska source that goes through the
+// wrapper script: each output appears under the long name the user expects.
+TEST_F(ConvertRun, ThreeFilesEndUnderTheirLongNamesThenTheQuestion)
+{
+    const std::string out = NewOutputFolder(true);
+    SetOutputFolder(out);
+    AddRows({Fixture("clip one.avi"), Fixture("短片 二.mp4"), Fixture("plain.mkv")});
+    platform::QueueAnswer(QMessageBox::Yes);
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"clip one.mp4", "plain.mp4", "短片 二.mp4"}));
+    for (const char* name : {"clip one.mp4", "短片 二.mp4", "plain.mp4"}) EXPECT_TRUE(HasVideo(out + name)) << name;
+
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_EQ(platform::AskedQuestions().front(), w()->Texts.msgFolderView + "\n\n" + w()->Texts.msgFinishInfo);
+    EXPECT_EQ(opened, QStringList({QString::fromStdString(out)}));
+    EXPECT_FALSE(frmUnSupportFormat->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+
+    // The status goes back to "ready" and the bar to 0, and the next run may start.
+    EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
+    EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
+    EXPECT_TRUE(w()->ContinueRun);
+    EXPECT_FALSE(w()->Converting());
+}
+
+// A file is judged by how its encoder ended, not by how long it ran: a one-second clip that
+// converts in a fraction of a second is converted; random bytes and a vanished file fail, and
+// the dialog gets their extensions (the vanished file's short form is empty).
+TEST_F(ConvertRun, FailedFilesGoToTheUnsupportedFormatDialog)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    const std::string gone = fs::path(Fixture("ok.avi")).parent_path().string() + "/gone.mp4";
+    fs::copy_file(Fixture("ok.avi"), gone, fs::copy_options::overwrite_existing);
+    AddRows({Fixture("ok.avi"), BrokenFixture("broken.avi"), gone});
+    fs::remove(gone);
+    Convert();
+
+    EXPECT_TRUE(HasVideo(out + "ok.mp4"));
+    EXPECT_EQ(FolderEntries(out), QStringList({"ok.mp4"}));
+    EXPECT_TRUE(frmUnSupportFormat->isVisible());
+    EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".avi,");
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    frmUnSupportFormat->hide();
+}
+
+// An output folder that is not there: every file fails, the encoder says why in the log, and
+// nothing is written anywhere else.
+TEST_F(ConvertRun, MissingOutputFolderFailsEachFileWithTheEncodersMessage)
+{
+    for (const bool blank : {false, true}) {
+        SCOPED_TRACE(blank ? "folder name with a blank" : "blank-free folder name");
+        const std::string parent = NewOutputFolder();
+        SetOutputFolder(parent + (blank ? "not there" : "not-there"));
+        SetLogging(true);
+        if (w()->Sources->RowCount() == 0) AddRows({Fixture("clip one.avi"), Fixture("ok.avi")});
+        Convert();
+
+        EXPECT_TRUE(FolderEntries(parent).isEmpty());
+        EXPECT_TRUE(frmUnSupportFormat->isVisible());
+        EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".avi,.avi");
+        EXPECT_NE(LogText().find("no such folder"), std::string::npos) << LogText();
+        EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+        frmUnSupportFormat->hide();
+    }
+}
+
+// The log entries of one run, cut at CR LF; an entry that held CR LF itself (an error-stream
+// chunk) comes out as several, which the checks below allow for.
+std::vector<std::string> Entries(const std::string& log)
+{
+    std::vector<std::string> entries;
+    std::size_t from = 0;
+    for (std::size_t at; (at = log.find("\r\n", from)) != std::string::npos; from = at + 2)
+        entries.push_back(log.substr(from, at - from));
+    EXPECT_EQ(from, log.size()) << "the log must end with CR LF";
+    return entries;
+}
+
+TEST_F(ConvertRun, LogHoldsEachCommandLineThenItsEncodersOutput)
+{
+    const std::string out = NewOutputFolder(true);
+    SetOutputFolder(out);
+    SetLogging(true);
+    AddRows({Fixture("clip one.avi"), Fixture("ok.avi")});
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    const std::string encoder = ProgramFolder() + "roza9d.exe";
+    const std::vector<std::string> entries = Entries(LogText());
+    std::vector<std::size_t> commands;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].rfind("\"" + encoder + "\" ", 0) == 0) commands.push_back(i);
+    ASSERT_EQ(commands.size(), 2u) << LogText();
+    EXPECT_EQ(commands[0], 0u) << "the log starts with the first command line";
+
+    // Each command line is one the runner can start: the encoder, then the options, the
+    // row's source and, last, a blank-free output path inside the output folder.
+    const std::string sources[] = {Fixture("clip one.avi"), Fixture("ok.avi")};
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string> words = console::SplitCommandLine(entries[commands[i]]);
+        ASSERT_GE(words.size(), 4u);
+        EXPECT_EQ(words.front(), encoder);
+        const auto input = std::find(words.begin(), words.end(), "-i");
+        ASSERT_NE(input, words.end());
+        EXPECT_TRUE(fs::equivalent(*(input + 1), sources[i])) << *(input + 1);
+        EXPECT_EQ(fs::canonical(fs::path(words.back()).parent_path()), fs::canonical(out)) << words.back();
+    }
+    // After each command line, its encoder's pieces, with the duration marker among them.
+    const auto hasMarker = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (entries[i].find("ffmpeg_release_duration=") != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasMarker(commands[0] + 1, commands[1]));
+    EXPECT_TRUE(hasMarker(commands[1] + 1, entries.size()));
+
+    // Every run starts with an empty log, also when it writes nothing to it.
+    SetOutputFolder(NewOutputFolder());
+    SetLogging(false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    EXPECT_FALSE(fs::exists(ProgramFolder() + "logFile.txt"));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// While an encoder runs the editing controls are locked and Convert reads "Stop"; after the
+// run everything is unlocked, a box that the profile had disabled too.
+TEST_F(ConvertRun, ControlsLockedWhileTheEncoderRuns)
+{
+    SetOutputFolder(NewOutputFolder());
+    SelectFormat("MP3");
+    Ui::TfrmMain* ui = w()->ui();
+    ASSERT_FALSE(ui->comboBoxVideoBitrate->isEnabled()) << "the audio profile disables the video boxes";
+    AddRows({Fixture("ok.avi")});
+
+    const std::vector<QWidget*> widgets = {ui->listViewFiles,      ui->buttonAdd,          ui->buttonDelete,
+                                           ui->buttonClearAll,     ui->buttonMoveUp,       ui->buttonMoveDown,
+                                           ui->ComboBoxFormatSelect, ui->comboBoxVideoBitrate, ui->comboBoxFrameRate,
+                                           ui->comboBoxVideoSize,  ui->ComboBoxAspect,     ui->comboBoxAudioBitrate,
+                                           ui->comboBoxSampleRate, ui->comboBoxChannel,    ui->ComboBoxVideoCodec,
+                                           ui->ComboBoxAudioCodec, ui->editOutputFolder,   ui->BitBtnOutput};
+    const std::vector<QAction*> actions = {ui->ActionFileAdd,      ui->ActionFileDelete,   ui->ActionFileClearAll,
+                                           ui->ActionFileMoveUp,   ui->ActionFileMoveDown, ui->ActionSetDirectory,
+                                           ui->ActionFileBatchAdd};
+    bool checked = false;
+    const TReceiveEvent inner = w()->ConsoleIO->OnReceiveError;
+    w()->ConsoleIO->OnReceiveError = [&, inner](TConsoleIO* s, const std::string& text) {
+        inner(s, text);
+        if (checked || !w()->ConsoleIO->IsRunning()) return;
+        checked = true;
+        EXPECT_EQ(ui->ActionConvertNow->text(), w()->Texts.StringStopCaption);
+        EXPECT_TRUE(ui->ActionConvertNow->isEnabled());
+        for (QWidget* c : widgets) EXPECT_FALSE(c->isEnabled()) << c->objectName().toStdString();
+        for (QAction* a : actions) EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    };
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(ui->ActionConvertNow->text(), w()->Texts.StringStartCaption);
+    for (QWidget* c : widgets) EXPECT_TRUE(c->isEnabled()) << c->objectName().toStdString();
+    for (QAction* a : actions) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_EQ(platform::AskedQuestions().size(), 1);
+}
+
+} // namespace

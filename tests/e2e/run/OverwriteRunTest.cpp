@@ -1,0 +1,110 @@
+// The file-exists policy through real runs. The question concerns the file the user gets,
+// under its long name (blanks included), and a file the user has is never replaced unless
+// the user chose to overwrite it.
+#include "RunHarness.h"
+
+#include "AppForms.h"
+#include "TfrmUnSupportFormat.h"
+#include "platform/Desktop.h"
+#include "sources/TfrmOverWrite.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace run_e2e;
+using Answer = sources::TfrmOverWrite::Answer;
+
+namespace {
+
+const std::string kOld = "an older file of the user's";
+
+struct PolicyCase
+{
+    const char* name;
+    Answer first;
+    bool notice;
+    // The answer queued for a second question. With the check box ticked there must be no
+    // second question, so it is still queued after the run.
+    Answer second;
+    bool firstReplaced, secondReplaced;
+    QStringList entries; // the output folder afterwards
+    int rememberedAfter;
+};
+
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+
+const QStringList kTwoOld = {"my clip.mp4", "other.mp4"};
+
+const PolicyCase kCases[] = {
+    {"OverwriteOnce", Answer::OverWrite, false, Answer::Ignore, true, false, kTwoOld, 0},
+    {"OverwriteAlways", Answer::OverWrite, true, Answer::Ignore, true, true, kTwoOld, 4},
+    {"IgnoreOnce", Answer::Ignore, false, Answer::OverWrite, false, true, kTwoOld, 0},
+    {"IgnoreAlways", Answer::Ignore, true, Answer::OverWrite, false, false, kTwoOld, 2},
+    {"AutoNameOnce", Answer::AutoName, false, Answer::Ignore, false, false,
+     {"my clip(1).mp4", "my clip.mp4", "other.mp4"}, 0},
+    {"AutoNameAlways", Answer::AutoName, true, Answer::Ignore, false, false,
+     {"my clip(1).mp4", "my clip.mp4", "other(1).mp4", "other.mp4"}, 6},
+};
+
+class OverwritePolicyRun : public RunWindowTest, public ::testing::WithParamInterface<PolicyCase>
+{};
+
+bool IsMedia(const std::string& path) { return !Probe(path).empty(); }
+
+TEST_P(OverwritePolicyRun, ExistingFilesAreAskedAboutByTheirLongNames)
+{
+    const PolicyCase& c = GetParam();
+    const std::string out = NewOutputFolder(true);
+    SetOutputFolder(out);
+    WriteFile(out + "my clip.mp4", kOld);
+    WriteFile(out + "other.mp4", kOld);
+    AddRows({Fixture("my clip.avi"), Fixture("other.avi")});
+
+    sources::TfrmOverWrite::QueueAnswer(c.first, c.notice);
+    sources::TfrmOverWrite::QueueAnswer(c.second, false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), c.entries) << "nothing else, no temporary name left behind";
+    const auto check = [&](const char* name, bool replaced) {
+        if (replaced)
+            EXPECT_TRUE(IsMedia(out + name)) << name << " was to be replaced by the new output";
+        else
+            EXPECT_EQ(ReadFile(out + name), kOld) << name << " was to stay as it was";
+    };
+    check("my clip.mp4", c.firstReplaced);
+    check("other.mp4", c.secondReplaced);
+    for (const QString& e : c.entries) {
+        if (e.contains("(1)")) {
+            EXPECT_TRUE(IsMedia(out + e.toStdString())) << e.toStdString();
+        }
+    }
+    EXPECT_EQ(w()->RememberedChoice(), c.rememberedAfter);
+    EXPECT_EQ(platform::AskedQuestions().size(), 1) << "the run ends with its question";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+
+    // With the check box ticked the second answer was never asked for: take it off the queue.
+    if (c.notice) frmOverWrite->AskChoice();
+}
+
+INSTANTIATE_TEST_SUITE_P(Policy, OverwritePolicyRun, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Overwriting replaces the old file only once the encoder has ended well: when the new file
+// fails to convert, the old one stays.
+TEST_F(RunWindowTest, OverwriteKeepsTheOldFileWhenTheNewOneFails)
+{
+    const std::string out = NewOutputFolder(true);
+    SetOutputFolder(out);
+    WriteFile(out + "bad clip.mp4", kOld);
+    AddRows({BrokenFixture("bad clip.avi")});
+    sources::TfrmOverWrite::QueueAnswer(Answer::OverWrite, false);
+    Convert();
+
+    EXPECT_EQ(ReadFile(out + "bad clip.mp4"), kOld);
+    EXPECT_EQ(FolderEntries(out), QStringList({"bad clip.mp4"}));
+    EXPECT_TRUE(frmUnSupportFormat->isVisible());
+    frmUnSupportFormat->hide();
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// Stopping a run with the Convert button, and closing the window while an encoder works.
+#include "RunHarness.h"
+#include "ui_TfrmMain.h"
+
+#include "AppForms.h"
+#include "TfrmCommon.h"
+#include "TfrmUnSupportFormat.h"
+
+#include "console/TConsoleIO.h"
+#include "platform/Desktop.h"
+#include "sources/SourceList.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace run_e2e;
+
+namespace {
+
+constexpr int kLongSeconds = 20;
+
+class StopAndClose : public RunWindowTest
+{};
+
+int CommandLinesInLog(const std::string& log)
+{
+    int n = 0;
+    const std::string encoder = "\"" + ProgramFolder() + "roza9d.exe\" ";
+    for (std::size_t at = 0; (at = log.find(encoder, at)) != std::string::npos; at += encoder.size()) ++n;
+    return n;
+}
+
+// Stop during the second of three files: what was converted of it stays, under its long
+// name; the third never starts; no question and no dialog. The next Convert starts afresh
+// from the first row.
+TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
+{
+    const std::string out = NewOutputFolder(true);
+    SetOutputFolder(out);
+    SetLogging(true);
+    AddRows({Fixture("ok.avi"), Fixture("long clip.avi", kLongSeconds), Fixture("plain.mkv")});
+    AtFirstProgressOfRow(1, [this] { Convert(); });
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"long clip.mp4", "ok.mp4"}));
+    const double kept = ProbeDuration(out + "long clip.mp4");
+    EXPECT_GT(kept, 0.0);
+    EXPECT_LT(kept, kLongSeconds - 1.0) << "the encoder was to stop early";
+    EXPECT_EQ(CommandLinesInLog(LogText()), 2) << "the third file must not start";
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    EXPECT_FALSE(frmUnSupportFormat->isVisible());
+    EXPECT_TRUE(w()->ContinueRun);
+    EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
+    EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
+    EXPECT_EQ(w()->ui()->ActionConvertNow->text(), w()->Texts.StringStartCaption);
+
+    const std::string again = NewOutputFolder();
+    SetOutputFolder(again);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    EXPECT_EQ(FolderEntries(again), QStringList({"long clip.mp4", "ok.mp4", "plain.mp4"}));
+    EXPECT_EQ(CommandLinesInLog(LogText()), 3);
+    EXPECT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// Stop during the last file: there is no next file, so the run ends with its report, and the
+// stopped file counts as converted.
+TEST_F(StopAndClose, StopDuringTheLastFileEndsWithTheReport)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    AddRows({Fixture("ok.avi"), Fixture("long clip.avi", kLongSeconds)});
+    AtFirstProgressOfRow(1, [this] { Convert(); });
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"long clip.mp4", "ok.mp4"}));
+    EXPECT_LT(ProbeDuration(out + "long clip.mp4"), kLongSeconds - 1.0);
+    EXPECT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_FALSE(frmUnSupportFormat->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// Closing the window while the second of three files converts, with the program's event
+// loop running as it does for a user: the close handling stops the encoder, empties the list
+// and releases the shared context; the run then ends without another file, without the
+// question or the dialog, and without touching what was released.
+TEST_F(StopAndClose, ClosingTheWindowEndsTheRunQuietly)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    AddRows({Fixture("ok.avi"), Fixture("long clip.avi", kLongSeconds), Fixture("plain.mkv")});
+    AtFirstProgressOfRow(1, [] { frmMain->close(); });
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        Convert();
+        returned = true;
+        QApplication::quit(); // in case closing the last window did not end the loop
+    });
+    QApplication::exec();
+
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(w()->Closing());
+    EXPECT_TRUE(frmCommon == nullptr);
+    EXPECT_EQ(w()->Sources->RowCount(), 0);
+    EXPECT_FALSE(w()->Converting());
+    EXPECT_FALSE(fs::exists(out + "plain.mp4")) << "the third file must not start";
+    EXPECT_TRUE(fs::exists(out + "ok.mp4"));
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    EXPECT_FALSE(frmUnSupportFormat->isVisible());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    DestroyApplicationWindows();
+    EXPECT_EQ(LiveEncoderChildren(), 0);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The paths of one row: the long names the user gets, the blank-free forms the encoder gets,
+// and the final rename that never replaces a file unless told to.
+#include "RowPaths.h"
+
+#include "platform/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RowPathsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        root = m_dir.path().toStdString() + "/";
+    }
+    static void Write(const std::string& path, const std::string& text)
+    {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    static bool Blank(const std::string& p) { return p.find(' ') != std::string::npos; }
+
+    QTemporaryDir m_dir{QDir::tempPath() + "/corvane-rowpaths-XXXXXX"};
+    std::string root;
+};
+
+TEST_F(RowPathsTest, FolderWithAndWithoutTrailingSlashGiveTheSamePaths)
+{
+    for (const char* name : {"out", "out put"}) {
+        const std::string folder = root + name;
+        fs::create_directories(folder);
+        const OutputFolders a = OutputFoldersFor(folder), b = OutputFoldersFor(folder + "/");
+        EXPECT_EQ(a.Long, folder + "/");
+        EXPECT_EQ(b.Long, a.Long);
+        EXPECT_FALSE(Blank(a.Short)) << a.Short;
+        EXPECT_EQ(a.Short.back(), '/');
+        EXPECT_TRUE(fs::equivalent(a.Short, folder)) << a.Short;
+        EXPECT_TRUE(fs::equivalent(b.Short, folder)) << b.Short;
+    }
+}
+
+// A missing folder must make the encoder fail, not write elsewhere (the bare "/" that an
+// empty short form would give).
+TEST_F(RowPathsTest, MissingFolderKeepsAFormThatDoesNotExist)
+{
+    const OutputFolders plain = OutputFoldersFor(root + "gone");
+    EXPECT_EQ(plain.Short, root + "gone/");
+    const OutputFolders blank = OutputFoldersFor(root + "gone away");
+    EXPECT_EQ(blank.Long, root + "gone away/");
+    EXPECT_FALSE(Blank(blank.Short));
+    EXPECT_NE(blank.Short, "/");
+    EXPECT_FALSE(fs::exists(blank.Short));
+    const OutputFolders none = OutputFoldersFor("");
+    EXPECT_NE(none.Short, "/");
+    EXPECT_FALSE(fs::exists(none.Short));
+}
+
+TEST_F(RowPathsTest, WithExtensionReplacesOrAppends)
+{
+    const struct
+    {
+        const char* name;
+        const char* result;
+    } cases[] = {{"clip.avi", "clip.mp4"}, {"clip.tar.avi", "clip.tar.mp4"}, {"clip", "clip.mp4"},
+                 {".hidden", ".mp4"},      {"", ".mp4"},                     {"clip.", "clip.mp4"}};
+    for (const auto& c : cases) EXPECT_EQ(WithExtension(c.name, "mp4"), c.result) << c.name;
+}
+
+TEST_F(RowPathsTest, RowPathsOfBlankAndMissingSources)
+{
+    const std::string out = root + "out put/";
+    fs::create_directories(out);
+    const OutputFolders folders = OutputFoldersFor(out);
+
+    const std::string source = root + "in/my clip.rmvb";
+    Write(source, "x");
+    const RowPaths p = RowPathsFor(source, folders, "mp4");
+    EXPECT_EQ(p.LongSource, source);
+    EXPECT_FALSE(Blank(p.ShortSource));
+    EXPECT_TRUE(fs::equivalent(p.ShortSource, source));
+    EXPECT_EQ(fs::path(p.ShortSource).extension(), ".rmvb") << "the encoder picks its reader by it";
+    EXPECT_EQ(p.LongOutput, out + "my clip.mp4");
+    EXPECT_FALSE(Blank(p.Candidate));
+    EXPECT_EQ(fs::path(p.Candidate).extension(), ".mp4");
+
+    const RowPaths gone = RowPathsFor(root + "in/gone.avi", folders, "mp4");
+    EXPECT_EQ(gone.ShortSource, "");
+    EXPECT_EQ(gone.Candidate, folders.Short + ".mp4");
+    EXPECT_EQ(gone.LongOutput, out + "gone.mp4");
+}
+
+TEST_F(RowPathsTest, EncoderNeverWritesOverAFileOfTheUsers)
+{
+    const std::string out = root + "out/";
+    fs::create_directories(out);
+    RowPaths p;
+    p.Candidate = out + "clip.mp4";
+
+    // Free and blank-free: written in place.
+    EXPECT_EQ(EncoderTargetFor(p, out + "clip.mp4"), out + "clip.mp4");
+    // Blanks: a free blank-free name made from the candidate.
+    EXPECT_EQ(EncoderTargetFor(p, out + "my clip.mp4"), out + "clip.mp4");
+    // The resolved file exists (the user chose to overwrite it): the encoder writes beside it.
+    Write(out + "clip.mp4", "old");
+    EXPECT_EQ(EncoderTargetFor(p, out + "clip.mp4"), out + "clip(1).mp4");
+    Write(out + "clip(1).mp4", "someone else's");
+    EXPECT_EQ(EncoderTargetFor(p, out + "my clip.mp4"), out + "clip(1)(1).mp4");
+}
+
+TEST_F(RowPathsTest, FinalRenameReplacesOnlyWhenTold)
+{
+    const std::string out = root + "out/";
+    Write(out + "new.mp4", "new");
+    Write(out + "my clip.mp4", "old");
+    EXPECT_NE(MoveOutputToResolved(out + "new.mp4", out + "my clip.mp4", false), 0);
+    EXPECT_EQ(Read(out + "my clip.mp4"), "old");
+    EXPECT_EQ(Read(out + "new.mp4"), "new");
+
+    EXPECT_EQ(MoveOutputToResolved(out + "new.mp4", out + "my clip.mp4", true), 0);
+    EXPECT_EQ(Read(out + "my clip.mp4"), "new");
+    EXPECT_FALSE(fs::exists(out + "new.mp4"));
+
+    // The encoder wrote nothing: the old file stays, also when overwriting was chosen.
+    EXPECT_NE(MoveOutputToResolved(out + "missing.mp4", out + "my clip.mp4", true), 0);
+    EXPECT_EQ(Read(out + "my clip.mp4"), "new");
+
+    Write(out + "free.mp4", "f");
+    EXPECT_EQ(MoveOutputToResolved(out + "free.mp4", out + "free name.mp4", false), 0);
+    EXPECT_EQ(Read(out + "free name.mp4"), "f");
+    EXPECT_EQ(MoveOutputToResolved(out + "free name.mp4", out + "free name.mp4", false), 0);
+}
+
+} // namespace
