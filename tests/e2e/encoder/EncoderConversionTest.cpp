@@ -97,6 +97,7 @@ TEST_P(EncoderConversion, OutputMatchesTheRequestedSettings) {
   std::string line = SystemCommandLine(input, c.options, output, c.trailing);
   ProcessResult r = RunProgram(SplitCommandLine(line));
   ASSERT_EQ(r.exitStatus, 0) << line << "\n" << r.standardError;
+  EXPECT_EQ(r.standardError.find("runtime error:"), std::string::npos) << r.standardError;
 
   Probe probe = ProbeFile(output);
   ASSERT_TRUE(probe.ok) << probe.error;

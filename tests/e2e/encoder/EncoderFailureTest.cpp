@@ -82,6 +82,9 @@ TEST_P(EncoderFailure, ClearMessageNonZeroStatusAndTheOldOutputUntouched) {
   std::string line = SystemCommandLine(c.makeInput(), c.options, c.withOutput ? output : "");
   ProcessResult r = RunProgram(SplitCommandLine(line));
   EXPECT_EQ(r.signal, 0) << "crashed: " << r.standardError;
+  // Under a sanitizer build a report ends the encoder with status 1 too; look for it.
+  EXPECT_EQ(r.standardError.find("Sanitizer"), std::string::npos) << r.standardError;
+  EXPECT_EQ(r.standardError.find("runtime error:"), std::string::npos) << r.standardError;
   EXPECT_EQ(r.exitStatus, c.exitStatus) << line << "\n" << r.standardError;
 
   int errorLines = 0;

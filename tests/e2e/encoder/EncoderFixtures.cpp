@@ -4,7 +4,7 @@
 #include <ftw.h>
 #include <map>
 #include <mutex>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <unistd.h>
@@ -107,23 +107,46 @@ std::string SystemCommandLine(const std::string& input, const std::vector<std::p
   return line + trailing;
 }
 
+namespace {
+
+bool Digits(const std::string& s, size_t minimum) {
+  return s.size() >= minimum && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// "prefix" value "suffix" filling the whole line; returns the value or nullopt.
+std::optional<std::string> Marker(const std::string& line, const std::string& prefix, const std::string& suffix) {
+  if (line.size() < prefix.size() + suffix.size() || line.rfind(prefix, 0) != 0 ||
+      line.compare(line.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return std::nullopt;
+  return line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+}
+
+} // namespace
+
 std::string CheckMarkers(const std::string& err, double& durationSeconds, double& lastTime) {
-  static const std::regex durationLine(R"(^ffmpeg_release_duration=(\d{2,}):(\d{2}):(\d{2})\.(\d+)=ffmpeg_release_duration$)");
-  static const std::regex timeLine(R"(^ffmpeg_release_time=(\d+\.\d+)=ffmpeg_release_time$)");
   int durations = 0, times = 0;
   lastTime = -1;
   std::istringstream lines(err);
   std::string line;
   while (std::getline(lines, line)) {
-    std::smatch m;
     if (line.find("ffmpeg_release_duration") != std::string::npos) {
-      if (!std::regex_match(line, m, durationLine)) return "malformed duration marker line: " + line;
+      // HH:MM:SS.ff, hours with two digits or more
+      auto v = Marker(line, "ffmpeg_release_duration=", "=ffmpeg_release_duration");
+      size_t c1 = v ? v->find(':') : std::string::npos;
+      size_t c2 = v && c1 != std::string::npos ? v->find(':', c1 + 1) : std::string::npos;
+      size_t dot = v && c2 != std::string::npos ? v->find('.', c2 + 1) : std::string::npos;
+      if (dot == std::string::npos || !Digits(v->substr(0, c1), 2) || !Digits(v->substr(c1 + 1, c2 - c1 - 1), 2) ||
+          c2 - c1 != 3 || dot - c2 != 3 || !Digits(v->substr(c2 + 1, 2), 2) || !Digits(v->substr(dot + 1), 1))
+        return "malformed duration marker line: " + line;
       ++durations;
-      durationSeconds = std::stod(m[1]) * 3600 + std::stod(m[2]) * 60 + std::stod(m[3]) + std::stod("0." + m[4].str());
+      durationSeconds = std::stod(v->substr(0, c1)) * 3600 + std::stod(v->substr(c1 + 1, 2)) * 60 + std::stod(v->substr(c2 + 1));
     } else if (line.find("ffmpeg_release_time") != std::string::npos) {
-      if (!std::regex_match(line, m, timeLine)) return "malformed time marker line: " + line;
-      double t = std::stod(m[1]);
-      if (t < lastTime) return "time marker went back from " + std::to_string(lastTime) + " to " + m[1].str();
+      auto v = Marker(line, "ffmpeg_release_time=", "=ffmpeg_release_time");
+      size_t dot = v ? v->find('.') : std::string::npos;
+      if (dot == std::string::npos || !Digits(v->substr(0, dot), 1) || !Digits(v->substr(dot + 1), 1))
+        return "malformed time marker line: " + line;
+      double t = std::stod(*v);
+      if (t < lastTime) return "time marker went back from " + std::to_string(lastTime) + " to " + *v;
       lastTime = t;
       ++times;
     }
