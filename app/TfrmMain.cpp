@@ -88,6 +88,11 @@ void TfrmMain::BindActions()
     });
 }
 
+void TfrmMain::ConnectAction(QAction* action, void (TfrmMain::*handler)())
+{
+    connect(action, &QAction::triggered, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
+}
+
 void TfrmMain::FormCreate()
 {
     Sources->AcceptDropsOn(this);

@@ -14,15 +14,12 @@ constexpr const char* kProductPages[] = {"/dvd-ripper.htm", "/audio-extractor.ht
 
 void TfrmMain::ConnectHelp()
 {
-    auto on = [this](QAction* action, void (TfrmMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
-    };
-    on(m_ui->N_LocalHelp, &TfrmMain::N_LocalHelpClick);
-    on(m_ui->N_HomePage, &TfrmMain::N_HomePageClick);
-    on(m_ui->N_Support, &TfrmMain::N_SupportClick);
-    on(m_ui->N_FeedBack, &TfrmMain::N_FeedBackClick);
-    on(m_ui->N_Update, &TfrmMain::N_UpdateClick);
-    on(m_ui->ActionExit, &TfrmMain::ActionExitExecute);
+    ConnectAction(m_ui->N_LocalHelp, &TfrmMain::N_LocalHelpClick);
+    ConnectAction(m_ui->N_HomePage, &TfrmMain::N_HomePageClick);
+    ConnectAction(m_ui->N_Support, &TfrmMain::N_SupportClick);
+    ConnectAction(m_ui->N_FeedBack, &TfrmMain::N_FeedBackClick);
+    ConnectAction(m_ui->N_Update, &TfrmMain::N_UpdateClick);
+    ConnectAction(m_ui->ActionExit, &TfrmMain::ActionExitExecute);
     const QList<QAction*> products = m_ui->N_OtherProducts->actions();
     for (int i = 0; i < products.size(); ++i) {
         const int number = i + 1;

@@ -16,16 +16,13 @@ void TfrmMain::ConnectSources()
 {
     Sources = new sources::SourceList(m_ui->listViewFiles, this);
     ItemEditor = new sources::SourceItemEditor(m_ui->listViewFiles, m_ui->GroupBoxEditItem, this);
-    auto on = [this](QAction* action, void (TfrmMain::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { platform::Guarded([&] { (this->*handler)(); }); });
-    };
-    on(m_ui->ActionFileAdd, &TfrmMain::ActionFileAddExecute);
-    on(m_ui->ActionFileBatchAdd, &TfrmMain::ActionFileBatchAddExecute);
-    on(m_ui->ActionFileDelete, &TfrmMain::ActionFileDeleteExecute);
-    on(m_ui->ActionFileClearAll, &TfrmMain::ActionFileClearAllExecute);
-    on(m_ui->ActionFileMoveUp, &TfrmMain::ActionFileMoveUpExecute);
-    on(m_ui->ActionFileMoveDown, &TfrmMain::ActionFileMoveDownExecute);
-    on(m_ui->ActionSetDirectory, &TfrmMain::ActionSetDirectoryExecute);
+    ConnectAction(m_ui->ActionFileAdd, &TfrmMain::ActionFileAddExecute);
+    ConnectAction(m_ui->ActionFileBatchAdd, &TfrmMain::ActionFileBatchAddExecute);
+    ConnectAction(m_ui->ActionFileDelete, &TfrmMain::ActionFileDeleteExecute);
+    ConnectAction(m_ui->ActionFileClearAll, &TfrmMain::ActionFileClearAllExecute);
+    ConnectAction(m_ui->ActionFileMoveUp, &TfrmMain::ActionFileMoveUpExecute);
+    ConnectAction(m_ui->ActionFileMoveDown, &TfrmMain::ActionFileMoveDownExecute);
+    ConnectAction(m_ui->ActionSetDirectory, &TfrmMain::ActionSetDirectoryExecute);
 }
 
 void TfrmMain::ActionFileAddExecute() { Sources->AddFromOpenDialog(this); }
