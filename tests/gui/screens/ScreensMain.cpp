@@ -1,0 +1,251 @@
+// Starts Corvane as its entry does, on a private copy of a program folder, fills the main
+// window as a user would see it during a run (three rows, the item editor open over the
+// second, a progress value and a status line) and saves pictures of the main window, its
+// menus and every dialog, so a person can check the forms for clipped or missing text.
+//
+//   corvane_screens --out DIR [--lang en|gb] [--skin N] [--bin PROGRAM_FOLDER]
+//
+// Run it under xvfb-run to get the real fonts; scripts/screenshots.sh does that for both
+// languages and makes contact sheets. The program folder (default: the build's) is copied to
+// a temporary folder first, so its config.ini is never written.
+#include "ScreenGrabber.h"
+
+#include "AppForms.h"
+#include "TApplication.h"
+#include "TfrmCommon.h"
+#include "TfrmHelpDialog.h"
+#include "TfrmMain.h"
+#include "TfrmUnSupportFormat.h"
+#include "ui_TfrmMain.h"
+#include "ui_TfrmUnSupportFormat.h"
+
+#include "platform/TempFolder.h"
+#include "sources/SourceItemEditor.h"
+#include "sources/SourceList.h"
+#include "sources/TFrmBatchAdd.h"
+#include "sources/TFrmDirectory.h"
+#include "sources/TfrmOverWrite.h"
+
+#include <QDir>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+struct Options
+{
+    QString out;
+    std::string lang = "en";
+    std::optional<int> skin;
+    std::string bin = CORVANE_BIN_DIR;
+};
+
+int Usage(const char* program)
+{
+    std::fprintf(stderr, "usage: %s --out DIR [--lang en|gb] [--skin N] [--bin PROGRAM_FOLDER]\n", program);
+    return 2;
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!v) return std::nullopt;
+        if (!std::strcmp(a, "--out")) o.out = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--lang")) o.lang = v;
+        else if (!std::strcmp(a, "--skin")) o.skin = std::atoi(v);
+        else if (!std::strcmp(a, "--bin")) o.bin = v;
+        else return std::nullopt;
+        ++i;
+    }
+    if (o.out.isEmpty() || (o.lang != "en" && o.lang != "gb")) return std::nullopt;
+    return o;
+}
+
+// The program folder without the settings and log a previous run may have left in it.
+bool CopyProgramFolder(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_directory(from, ec)) {
+        std::fprintf(stderr, "corvane_screens: no program folder at %s (build target corvane_resources)\n",
+                     from.c_str());
+        return false;
+    }
+    for (const auto& entry : fs::directory_iterator(from, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "config.ini" || name == "logFile.txt") continue;
+        fs::copy(entry.path(), fs::path(to) / name, fs::copy_options::recursive, ec);
+        if (ec) {
+            std::fprintf(stderr, "corvane_screens: cannot copy %s: %s\n", entry.path().c_str(), ec.message().c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Rows a user might have: a path far longer than its column, one in Chinese, a plain one.
+const char* const kRows[] = {
+    "/home/user/Videos/Family holidays 2023/Summer trip to the seaside with the grandparents/"
+    "Day three - the lighthouse, the harbour and the long walk home at dusk.avi",
+    "/home/user/视频/家庭聚会/春节联欢晚会（第一部分）.mp4",
+    "/home/user/Music/concert.mp3",
+};
+
+// What the encoder log holds after a run in which files failed.
+const char* const kEncoderLog =
+    "roza9d.exe -i \"/home/user/Videos/clip.rm\" -y \"/home/user/out/clip.mp4\"\r\n"
+    "/home/user/Videos/clip.rm: Invalid data found when processing input\r\n"
+    "roza9d.exe -i \"/home/user/视频/电影.mkv\" -y \"/home/user/out/电影.mp4\"\r\n"
+    "Decoder (codec none) not found for input stream #0:0\r\n";
+
+void FillMainWindow(TfrmMain& w)
+{
+    for (const char* row : kRows) w.AddSourceFile(QString::fromUtf8(row));
+    if (w.Sources->RowCount() != 3)
+        std::fprintf(stderr, "corvane_screens: only %d of the 3 rows were taken\n", w.Sources->RowCount());
+
+    // The second row as the one being converted, with the encoder 42% through it.
+    w.Sources->SelectRow(1);
+    w.Progress.Reset();
+    w.UpdateProgress("ffmpeg_release_duration=00:10:00.00=ffmpeg_release_duration "
+                     "ffmpeg_release_time=252.00=ffmpeg_release_time");
+
+    // The item editor opens where the user releases the mouse: on the second row.
+    QTreeWidget* list = w.ui()->listViewFiles;
+    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    const int y = list->viewport()->mapTo(list, row.center()).y();
+    w.ItemEditor->ListMouseUp(Qt::LeftButton, y);
+}
+
+// Opens `menu` from the menu bar as a click on its title would, and returns the menus shown.
+QList<QMenu*> OpenMenu(TfrmMain& w, QMenu* menu, QMenu* submenu = nullptr)
+{
+    w.menuBar()->setActiveAction(menu->menuAction());
+    ScreenGrabber::Settle(300);
+    QList<QMenu*> shown{menu};
+    if (submenu) {
+        const QRect item = menu->actionGeometry(submenu->menuAction());
+        menu->setActiveAction(submenu->menuAction());
+        submenu->popup(menu->mapToGlobal(item.topRight()));
+        ScreenGrabber::Settle(300);
+        shown << submenu;
+    }
+    return shown;
+}
+
+void CloseMenus(const QList<QMenu*>& menus)
+{
+    for (auto it = menus.rbegin(); it != menus.rend(); ++it) (*it)->close();
+    ScreenGrabber::Settle(150);
+}
+
+void ShootAll(ScreenGrabber& shots)
+{
+    TfrmMain& w = *frmMain;
+    FillMainWindow(w);
+    ScreenGrabber::Settle(500);
+    shots.SaveWidget("01-main", &w);
+
+    Ui::TfrmMain& ui = *w.ui();
+    const struct { const char* name; QMenu* menu; QMenu* submenu; } menus[] = {
+        {"02-menu-file", ui.N_1, nullptr},
+        {"03-menu-skin", ui.N_Skin, nullptr},
+        {"04-menu-tools", ui.N_Tools, ui.N_OtherProducts},
+        {"05-menu-help", ui.N_Help, nullptr},
+    };
+    for (const auto& m : menus) {
+        const QList<QMenu*> open = OpenMenu(w, m.menu, m.submenu);
+        shots.SaveWithMenus(QString::fromLatin1(m.name), &w, open);
+        CloseMenus(open);
+    }
+
+    // The dialogs one at a time, as the program shows them.
+    frmHelpDialog->show();
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("06-welcome", frmHelpDialog);
+    frmHelpDialog->hide();
+
+    WriteFile(frmCommon->LogFile(), kEncoderLog);
+    frmUnSupportFormat->ExtensionList = ".rm,.mkv";
+    frmUnSupportFormat->show();
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("07-unsupported-format", frmUnSupportFormat);
+    frmUnSupportFormat->hide();
+
+    frmOverWrite->show();
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("08-file-exists", frmOverWrite);
+    frmOverWrite->hide();
+
+    FrmBatchAdd->ShowModeless();
+    ScreenGrabber::Settle(900);
+    shots.SaveWidget("09-folder-scan", FrmBatchAdd);
+    FrmBatchAdd->hide();
+
+    FrmDirectory->show();
+    ScreenGrabber::Settle(900);
+    shots.SaveWidget("10-output-folder", FrmDirectory);
+    FrmDirectory->hide();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<Options> options = ParseOptions(argc, argv);
+    if (!options) return Usage(argv[0]);
+
+    std::setlocale(LC_ALL, "");
+    TApplication app(argc, argv);
+
+    QTemporaryDir programFolder;
+    if (!programFolder.isValid()) {
+        std::fprintf(stderr, "corvane_screens: cannot make a temporary folder: %s\n",
+                     qPrintable(programFolder.errorString()));
+        return 1;
+    }
+    const std::string dir = programFolder.path().toStdString() + "/";
+    if (!CopyProgramFolder(options->bin, dir)) return 1;
+    // The welcome dialog is shot on its own, not over the main window.
+    std::string config = "[common]\r\nlanguage=" + std::string(options->lang == "gb" ? "1" : "2") +
+                         "\r\n[setting]\r\ndisplayHelpDialog=0\r\n";
+    if (options->skin) config += "[skin]\r\nskin=" + std::to_string(*options->skin) + "\r\n";
+    WriteFile(dir + "config.ini", config);
+
+    frmCommon = new TfrmCommon(dir);
+    CreateApplicationWindows();
+    frmMain->show();
+    ScreenGrabber::Settle(600);
+
+    ScreenGrabber shots(options->out, QString::fromStdString(options->lang));
+    ShootAll(shots);
+
+    frmMain->close();
+    DestroyApplicationWindows();
+    delete frmCommon;
+    frmCommon = nullptr;
+    platform::RemoveTempFolder();
+
+    if (!shots.Failed().isEmpty()) {
+        std::fprintf(stderr, "corvane_screens: no picture of %s\n", qPrintable(shots.Failed().join(", ")));
+        return 1;
+    }
+    return 0;
+}
