@@ -11,7 +11,7 @@ PACKAGES=(
   libavcodec-extra
   nettle-dev
   libgtest-dev libgmock-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool
   fonts-wqy-microhei fonts-dejavu-core
   ffmpeg
   python3
