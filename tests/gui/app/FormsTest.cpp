@@ -1,8 +1,11 @@
 // The forms carry every control under the name the code and the language files use, and the
 // fixed captions and entries the window designs give them.
+#include "TfrmCommon.h"
 #include "TfrmHelpDialog.h"
 #include "TfrmMain.h"
 #include "TfrmUnSupportFormat.h"
+
+#include "platform/Desktop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 
 namespace {
@@ -23,11 +27,28 @@ char* argv[] = {arg0, nullptr};
 class FormsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { app = new QApplication(argc, argv); }
-    static void TearDownTestSuite() { delete app; }
+    static void SetUpTestSuite()
+    {
+        app = new QApplication(argc, argv);
+        // Without a shared context the window finds no profiles; the error goes here instead
+        // of a modal box that nobody would answer.
+        platform::SetErrorHook([](const QString&) {});
+        programDir = new QTemporaryDir;
+        frmCommon = new TfrmCommon(programDir->path().toStdString());
+    }
+    static void TearDownTestSuite()
+    {
+        platform::SetErrorHook({});
+        delete frmCommon;
+        frmCommon = nullptr;
+        delete programDir;
+        delete app;
+    }
     static QApplication* app;
+    static QTemporaryDir* programDir;
 };
 QApplication* FormsTest::app = nullptr;
+QTemporaryDir* FormsTest::programDir = nullptr;
 
 TEST_F(FormsTest, MainWindowHasEveryNamedControl)
 {
