@@ -17,12 +17,5 @@ std::vector<std::string> SplitFields(const std::string& text, const std::string&
     return pieces;
 }
 
-std::vector<std::string> SplitNonEmpty(const std::string& text, const std::string& separator)
-{
-    std::vector<std::string> pieces;
-    for (std::string& piece : SplitFields(text, separator))
-        if (!piece.empty()) pieces.push_back(std::move(piece));
-    return pieces;
-}
 
 } // namespace profiles

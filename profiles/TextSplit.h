@@ -1,5 +1,7 @@
 #pragma once
 // The two ways profile texts are cut into pieces.
+#include "platform/TextSplit.h"
+
 #include <string>
 #include <vector>
 
@@ -12,6 +14,6 @@ std::vector<std::string> SplitFields(const std::string& text, const std::string&
 
 // Drops empty pieces: "a;;b;" at ";" gives a, b; the empty text and ";" give no piece.
 // Choice lists are cut this way, so stray separators never make blank entries.
-std::vector<std::string> SplitNonEmpty(const std::string& text, const std::string& separator);
+using platform::SplitNonEmpty;
 
 } // namespace profiles
