@@ -97,8 +97,12 @@ bool StreamPipeline::Decode(const AVPacket* packet) {
 bool StreamPipeline::NeedsNewGraph(const AVFrame* frame) const {
   if (m_type == AVMEDIA_TYPE_VIDEO)
     return frame->width != m_graphWidth || frame->height != m_graphHeight || frame->format != m_graphFormat;
-  return frame->sample_rate != m_graphRate || frame->format != m_graphFormat ||
-         av_channel_layout_compare(&frame->ch_layout, &m_graphLayout) != 0;
+  if (frame->sample_rate != m_graphRate || frame->format != m_graphFormat) return true;
+  // A frame that does not say which channels it carries (PCM in AVI, for one) is taken as the
+  // default layout for its count, as the graph was built; only a different count is a change.
+  if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    return frame->ch_layout.nb_channels != m_graphLayout.nb_channels;
+  return av_channel_layout_compare(&frame->ch_layout, &m_graphLayout) != 0;
 }
 
 void StreamPipeline::EncodeLoop() {
@@ -108,7 +112,7 @@ void StreamPipeline::EncodeLoop() {
     if (m_control->StopRequested()) {
       // Stop now: what is still queued is dropped and the encoder gives out what it holds.
       m_frames.Abort();
-      Encode(nullptr);
+      FinishEncoder();
       m_output.MarkStreamFinished(m_outIndex);
       return;
     }
@@ -126,7 +130,7 @@ void StreamPipeline::EncodeLoop() {
     if (err < 0) throw EncoderError("the filters failed at the end of the stream: " + AvErrorText(err));
     PullFromGraph();
   }
-  Encode(nullptr);
+  FinishEncoder();
   m_output.MarkStreamFinished(m_outIndex);
 }
 
@@ -138,9 +142,6 @@ bool StreamPipeline::FilterFrame(AVFrame* frame) {
     if (CloseGraphInput() >= 0) PullFromGraph();
     m_graphRebuilt = true;
     BuildGraph(frame);
-    if (m_type == AVMEDIA_TYPE_AUDIO && m_encoder->frame_size > 0 &&
-        !(m_encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-      av_buffersink_set_frame_size(m_sink, static_cast<unsigned>(m_encoder->frame_size));
   }
   int64_t length = m_type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : frame->pkt_duration;
   if (length <= 0 && m_type == AVMEDIA_TYPE_VIDEO && m_videoChain.frameRate.valid())
@@ -181,9 +182,45 @@ bool StreamPipeline::PullFromGraph() {
         m_nextAudioPts = filtered->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(filtered->pts, sinkTb, m_encoderTimeBase);
       filtered->pts = m_nextAudioPts;
       m_nextAudioPts += filtered->nb_samples;
+      EncodeAudio(filtered.get());
+      continue;
     }
     Encode(filtered.get());
   }
+}
+
+void StreamPipeline::EncodeAudio(AVFrame* frame) {
+  if (!m_audioFifo) {
+    Encode(frame);
+    return;
+  }
+  AVAudioFifo* fifo = m_audioFifo.get();
+  if (av_audio_fifo_size(fifo) == 0) m_fifoPts = frame->pts;
+  int err = av_audio_fifo_write(fifo, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
+  if (err < 0) throw EncoderError("cannot queue sound for the " + std::string(m_encoder->codec->name) + " encoder: " + AvErrorText(err));
+  while (av_audio_fifo_size(fifo) >= m_fixedFrameSize) EncodeFromFifo(m_fixedFrameSize);
+}
+
+void StreamPipeline::EncodeFromFifo(int samples) {
+  const AVCodecContext* enc = m_encoder.get();
+  FramePtr frame = MakeFrame();
+  frame->nb_samples = samples;
+  frame->format = enc->sample_fmt;
+  frame->sample_rate = enc->sample_rate;
+  int err = av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
+  if (err >= 0) err = av_frame_get_buffer(frame.get(), 0);
+  if (err >= 0) err = av_audio_fifo_read(m_audioFifo.get(), reinterpret_cast<void**>(frame->extended_data), samples);
+  if (err < 0) throw EncoderError("cannot prepare sound for the " + std::string(enc->codec->name) + " encoder: " + AvErrorText(err));
+  frame->pts = m_fifoPts;
+  m_fifoPts += samples;
+  Encode(frame.get());
+}
+
+// The end of the stream: what is left of the sound goes in as the one short frame an encoder
+// allows (it pads it itself), then the encoder gives out what it holds.
+void StreamPipeline::FinishEncoder() {
+  if (m_audioFifo && av_audio_fifo_size(m_audioFifo.get()) > 0) EncodeFromFifo(av_audio_fifo_size(m_audioFifo.get()));
+  Encode(nullptr);
 }
 
 void StreamPipeline::Encode(AVFrame* frame) {

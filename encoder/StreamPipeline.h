@@ -62,6 +62,9 @@ private:
   bool PullFromGraph();
   int CloseGraphInput();
   void Encode(AVFrame* frame);
+  void EncodeAudio(AVFrame* frame);
+  void EncodeFromFifo(int samples);
+  void FinishEncoder();
   bool NeedsNewGraph(const AVFrame* frame) const;
   void WriteVideoStats(const AVPacket* packet);
 
@@ -92,6 +95,10 @@ private:
   int64_t m_nextDecodedPts = AV_NOPTS_VALUE;
   int64_t m_sourceEnd = AV_NOPTS_VALUE;  // end of the last frame given to the graph
   int64_t m_nextAudioPts = AV_NOPTS_VALUE;
+  // Sound on its way to an encoder that takes a fixed number of samples per frame.
+  AudioFifoPtr m_audioFifo;
+  int m_fixedFrameSize = 0;
+  int64_t m_fifoPts = 0;  // timestamp of the first sample in m_audioFifo
   int64_t m_lastVideoPts = AV_NOPTS_VALUE;
   std::string m_passLogName;
   FILE* m_passLog = nullptr;

@@ -312,8 +312,15 @@ void StreamPipeline::SetupAudio(const AVCodec* codec) {
     if (e < 0) throw EncoderError("the " + std::string(codec->name) + " encoder cannot take " + k + "=" + v + ": " + AvErrorText(e));
   }
   OpenEncoder();
-  if (enc->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
-    av_buffersink_set_frame_size(m_sink, static_cast<unsigned>(enc->frame_size));
+  // Such an encoder refuses any frame but the last that is not exactly frame_size long, and
+  // nothing in the graph's output lines up with that: frames follow the input's packets, and
+  // a graph that ends (because the input changed its sound format midway) gives out a short
+  // one. A queue in front of the encoder cuts every frame to size, across graphs.
+  if (enc->frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) {
+    m_fixedFrameSize = enc->frame_size;
+    m_audioFifo.reset(av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 2 * enc->frame_size));
+    if (!m_audioFifo) throw std::bad_alloc();
+  }
 }
 
 void StreamPipeline::ApplyEncoderOptions() {

@@ -78,10 +78,26 @@ std::string Fixture(const std::string& name) {
       // before the requested time, so a cut that is not exact shows.
       {"long", {"long.mp4", Lavfi(video, stereo, 20) + std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac"}}},
       {"sparsekeys", {"sparse.mp4", Lavfi(video, stereo, 6) + std::vector<std::string>{"-c:v", "libx264", "-preset", "ultrafast", "-g", "300", "-pix_fmt", "yuv420p", "-c:a", "aac"}}},
+      // PCM in AVI carries no channel layout, only a count: the decoder's frames say
+      // "2 channels" where the graph was built for stereo.
+      {"avipcm", {"pcm.avi", av + std::vector<std::string>{"-c:v", "mpeg4", "-c:a", "pcm_s16le"}}},
       // Left half white, right half black: shows which way a picture was turned.
       {"halves", {"halves.avi", Lavfi("color=black:size=160x120:rate=25,drawbox=x=0:y=0:w=80:h=120:color=white:t=fill", "", 2) +
                                    std::vector<std::string>{"-c:v", "mpeg4", "-q:v", "2"}}},
   };
+  if (name == "ratechange") {
+    // MPEG audio whose second half has another sample rate and channel count, as a stream
+    // cut together from two sources has: the decoder changes format midway.
+    std::string first = WorkFolder() + "/rate44-stereo.mp2", second = WorkFolder() + "/rate48-mono.mp2";
+    MakeMedia(Lavfi("", stereo, kFixtureSeconds / 2) + std::vector<std::string>{"-c:a", "mp2", "-b:a", "128k"}, first);
+    MakeMedia(Lavfi("", "sine=frequency=660:sample_rate=48000", kFixtureSeconds / 2) +
+                  std::vector<std::string>{"-c:a", "mp2", "-b:a", "128k"},
+              second);
+    std::string path = WorkFolder() + "/ratechange.mp2";
+    WriteFile(path, ReadFile(first) + ReadFile(second));
+    made[name] = path;
+    return path;
+  }
   auto recipe = recipes.find(name);
   if (recipe == recipes.end()) throw std::runtime_error("no fixture " + name);
   std::string path = WorkFolder() + "/" + recipe->second.first;

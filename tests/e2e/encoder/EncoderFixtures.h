@@ -15,8 +15,8 @@ constexpr int kFixtureRate = 25;
 // The folder for this test run (created on first use, removed at exit).
 const std::string& WorkFolder();
 
-// A fixture by name (avi, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg, long,
-// halves, still6), made on first use.
+// A fixture by name (avi, avipcm, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg,
+// ratechange, long, sparsekeys, halves, still6), made on first use.
 std::string Fixture(const std::string& name);
 
 // What the converter writes for RealMedia and Matroska sources: a one-line script, and the
