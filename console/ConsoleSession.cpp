@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <optional>
+#include <algorithm>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/eventfd.h>
@@ -98,6 +98,9 @@ void ConsoleSession::ReaderMain(Reader& r)
         const int pollErr = errno;
         lock.lock();
         if (cancelled_) break;
+        // The end of the child has stopped waiting for end of file (a grandchild holds the
+        // pipe) and this reader has read what was in the pipe at that moment: it is done.
+        if (drainOnly_ && r.owed <= 0) break;
         int readErr = 0;
         if (ready < 0) {
             if (pollErr == EINTR) {
@@ -107,13 +110,17 @@ void ConsoleSession::ReaderMain(Reader& r)
             readErr = pollErr;
         } else {
             r.busy = true;
+            r.reading = true;
             lock.unlock();
             const ssize_t n = ::read(r.fd, r.buffer, kReadSize);
             readErr = n < 0 ? errno : 0;
             lock.lock();
+            r.reading = false;
+            mailbox_->changed.notify_all();
             if (n > 0) {
                 failures = 0;
                 r.owed -= n;
+                r.received += static_cast<unsigned long long>(n);
                 r.message.kind = r.kind;
                 r.message.data = r.buffer;
                 r.message.size = static_cast<size_t>(n);
@@ -144,36 +151,61 @@ void ConsoleSession::ReaderMain(Reader& r)
     }
     r.finished = true;
     r.busy = false;
+    r.reading = false;
     mailbox_->changed.notify_all();
 }
 
 void ConsoleSession::WaitForReadersLocked(std::unique_lock<std::mutex>& lock)
 {
+    using Clock = std::chrono::steady_clock;
     auto& changed = mailbox_->changed;
-    auto inHand = [&] { return out_.busy || err_.busy; };
-    // With no bytes in a reader's hand, the pipes hold exactly what the child wrote and nobody
-    // has read yet; the end waits until that has been read and handled, however slowly.
-    changed.wait(lock, [&] { return cancelled_ || !inHand(); });
-    if (cancelled_) return;
-    out_.owed = out_.finished ? 0 : PendingBytes(out_.fd);
-    err_.owed = err_.finished ? 0 : PendingBytes(err_.fd);
-    auto owes = [](const Reader& r) { return r.busy || (!r.finished && r.owed > 0); };
+    // Takes stock of the bytes that sit in the pipes and that no reader has taken out yet; they
+    // are owed. It waits out a read in progress, whose bytes are then counted as read: a piece
+    // in a reader's hand is owed through its `busy` flag until the main thread has handled it.
+    auto takeStock = [&] {
+        changed.wait(lock, [&] { return cancelled_ || !(out_.reading || err_.reading); });
+        out_.owed = out_.finished ? 0 : PendingBytes(out_.fd);
+        err_.owed = err_.finished ? 0 : PendingBytes(err_.fd);
+    };
+    auto owesBytes = [](const Reader& r) { return !r.finished && r.owed > 0; };
+    auto owes = [&](const Reader& r) { return r.busy || owesBytes(r); };
 
-    // Then end of file on both pipes, which a grandchild holding them open may delay for ever:
-    // that wait is bounded by a grace time.
-    std::optional<std::chrono::steady_clock::time_point> graceEnd;
+    // Everything the child wrote is in the pipes or in the readers' hands by now, and all of it
+    // is delivered, however slowly the readers run or the main thread handles it.
+    takeStock();
+
+    // Then end of file on both pipes. A grandchild may hold them open, silent or still writing.
+    // While bytes keep arriving they are read; the wait for end of file gives up only once the
+    // pipes have stayed quiet for the grace time, counted from the last byte read, or at the
+    // overall limit. Giving up takes stock once more: the bytes in the pipes at that moment are
+    // still delivered, only what comes after them is left unread.
+    const Clock::time_point limit = Clock::now() + kDrainLimit;
+    unsigned long long seen = out_.received + err_.received;
+    Clock::time_point quietSince = Clock::now();
     while (!cancelled_ && !(out_.finished && err_.finished)) {
-        if (owes(out_) || owes(err_)) {
+        const Clock::time_point now = Clock::now();
+        const unsigned long long received = out_.received + err_.received;
+        if (received != seen) {
+            seen = received;
+            quietSince = now;
+        }
+        if (drainOnly_) {
+            if (!owesBytes(out_) && !owesBytes(err_)) break;
             changed.wait(lock);
             continue;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (!graceEnd) graceEnd = now + kDrainGrace;
-        if (now >= *graceEnd) break;
-        changed.wait_until(lock, *graceEnd);
+        const bool owing = owes(out_) || owes(err_);
+        const Clock::time_point giveUpAt = owing ? limit : std::min(quietSince + kDrainGrace, limit);
+        if (now >= giveUpAt) {
+            takeStock();
+            // From now on a reader stops once it has read its share, even if more keeps coming.
+            drainOnly_ = true;
+            continue;
+        }
+        changed.wait_until(lock, giveUpAt);
     }
     // Never overtake a piece the main thread is still handling: the end comes after it.
-    changed.wait(lock, [&] { return cancelled_ || !inHand(); });
+    changed.wait(lock, [&] { return cancelled_ || !(out_.busy || err_.busy); });
 }
 
 void ConsoleSession::WaiterMain()

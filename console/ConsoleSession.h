@@ -23,9 +23,13 @@ public:
     // A reader gives up after this many failed reads in a row instead of spinning on a pipe
     // that keeps failing; its stream then counts as ended.
     static constexpr int kMaxFailedReads = 5;
-    // How long the end of the child waits for its pipes to reach end of file once everything
-    // the child itself wrote has been delivered: a grandchild may hold them open for ever.
+    // Once everything the child itself wrote has been delivered, the end waits for its pipes to
+    // reach end of file; a grandchild may hold them open for ever. It gives up when they have
+    // been open without a byte arriving for this long, counted from the last byte read.
     static constexpr std::chrono::milliseconds kDrainGrace{200};
+    // ...and at the latest this long after the child's end, should a grandchild keep writing:
+    // the end of the child must come, and what that grandchild writes is not the child's.
+    static constexpr std::chrono::milliseconds kDrainLimit{3000};
 
     // Takes over the started child and starts the workers. If a worker can't be started the
     // child is killed and reaped, everything is closed and std::runtime_error is thrown.
@@ -53,8 +57,10 @@ private:
         Handoff::Kind kind = Handoff::Output;
         Handoff message;
         bool busy = false;     // has read, or is reading, bytes not yet handled by the main thread
+        bool reading = false;  // in the read itself: bytes may have left the pipe, uncounted yet
         bool finished = false; // end of file, given up, or cancelled
         long long owed = 0;    // bytes that were in the pipe when the child ended and not read yet
+        unsigned long long received = 0; // bytes read in all; tells the end that data still comes
         char buffer[kReadSize];
     };
 
@@ -72,6 +78,7 @@ private:
     bool cancelled_ = false;
     bool orphaned_ = false;
     bool exited_ = false;
+    bool drainOnly_ = false; // the end no longer waits for end of file, only for the owed bytes
     Reader out_;
     Reader err_;
     Handoff exitMessage_;

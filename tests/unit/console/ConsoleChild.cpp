@@ -1,6 +1,7 @@
 // A small console program that the runner's tests start, one behaviour per mode:
 //   lines N            N lines "line 00000".."line N-1" on standard output, then exit 0
-//   write T...         each T (escapes \n \r \0 \\) as its own write, 50 ms apart
+//   write T...         each T (escapes \n \r \0 \\) as its own write, each after the runner
+//                      has read the one before, so that each arrives in a read of its own
 //   stderr T...        the same on standard error
 //   exit N             exit code N
 //   crash              ends by SIGSEGV (no core file)
@@ -11,6 +12,9 @@
 //                      input and never ends (with flood: writes lines without end)
 //   hold               starts a grandchild that keeps the pipes open for 30 s, prints
 //                      "pid <own> <grandchild>" LF and "done" and exits at once
+//   trail N MS         prints "pid <own> <grandchild>" LF and exits at once; the grandchild
+//                      keeps the pipes and writes "trail <i>" LF every MS milliseconds, N times
+//                      (0: without end), then exits
 //   sleep MS           prints "pid <own>" LF, sleeps MS milliseconds, exits 0
 //   pwd                prints the current directory
 //   fds                prints each inherited descriptor above 2 that is a pipe or an event
@@ -21,6 +25,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,6 +62,13 @@ void WriteAll(int fd, const std::string& s)
 
 void SleepMs(long ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
+// Waits until the reader of the pipe `fd` has taken out everything written to it.
+void WaitUntilRead(int fd)
+{
+    int pending = 0;
+    while (ioctl(fd, FIONREAD, &pending) == 0 && pending > 0) SleepMs(1);
+}
+
 pid_t StartGrandchild(int seconds)
 {
     const pid_t pid = fork();
@@ -84,7 +96,9 @@ int main(int argc, char** argv)
     if ((mode == "write" || mode == "stderr") && argc >= 3) {
         const int fd = mode == "write" ? 1 : 2;
         for (int i = 2; i < argc; ++i) {
-            if (i > 2) SleepMs(50);
+            // A fixed pause would not do: on a busy machine the runner's reader may not get to
+            // run before the next write, which would then join the previous one in one read.
+            if (i > 2) WaitUntilRead(fd);
             WriteAll(fd, Unescape(argv[i]));
         }
         return 0;
@@ -137,6 +151,20 @@ int main(int argc, char** argv)
         const pid_t grandchild = StartGrandchild(30);
         WriteAll(1, "pid " + std::to_string(getpid()) + " " + std::to_string(grandchild) + "\n");
         WriteAll(1, "done");
+        return 0;
+    }
+    if (mode == "trail" && argc >= 4) {
+        const long count = std::atol(argv[2]);
+        const long gap = std::atol(argv[3]);
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            for (long i = 0; count == 0 || i < count; ++i) {
+                SleepMs(gap);
+                WriteAll(1, "trail " + std::to_string(i) + "\n");
+            }
+            _exit(0);
+        }
+        WriteAll(1, "pid " + std::to_string(getpid()) + " " + std::to_string(grandchild) + "\n");
         return 0;
     }
     if (mode == "sleep" && argc >= 3) {

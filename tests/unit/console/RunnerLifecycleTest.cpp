@@ -343,6 +343,48 @@ TEST_F(RunnerTest, GrandchildHoldingThePipesDoesNotDelayTheEnd)
     EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
 }
 
+// A grandchild that goes on writing after the child has ended: what it writes while it keeps
+// writing is read, the end comes once it falls quiet, and the gaps between its lines are well
+// below the grace time while all of them together take longer.
+TEST_F(RunnerTest, GrandchildStillWritingAfterTheEndIsReadUntilItFallsQuiet)
+{
+    constexpr int kLines = 15;
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = smSplitchar;
+    runner.Start(Child("trail " + std::to_string(kLines) + " 30"));
+    const bool ended = WaitEnd(runner, 5000);
+    const std::vector<long> pids = Pids();
+    if (pids.size() == 2) KillIfAlive(pids[1]);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(pids.size(), 2u);
+    std::vector<std::string> expected{"pid " + std::to_string(pids[0]) + " " + std::to_string(pids[1])};
+    for (int i = 0; i < kLines; ++i) expected.push_back("trail " + std::to_string(i));
+    expected.push_back("");
+    EXPECT_EQ(Of('o'), expected);
+    EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
+}
+
+// ...but one that never stops can't hold the end back for ever, and what it wrote until then
+// arrives in order, without a gap.
+TEST_F(RunnerTest, GrandchildWritingWithoutEndCannotHoldTheEndBack)
+{
+    TConsoleIO runner;
+    Record(runner);
+    runner.SplitMode = smSplitchar;
+    runner.Start(Child("trail 0 5"));
+    const bool ended = WaitEnd(runner, 10000);
+    const std::vector<long> pids = Pids();
+    if (pids.size() == 2) KillIfAlive(pids[1]);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(pids.size(), 2u);
+    const std::vector<std::string> pieces = Of('o');
+    ASSERT_GE(pieces.size(), 2u);
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) ASSERT_EQ(pieces[i], "trail " + std::to_string(i - 1));
+    EXPECT_EQ(pieces.back(), "");
+    EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
+}
+
 TEST_F(RunnerTest, HandlerExceptionsReachTheErrorBoxAndChangeNothing)
 {
     TConsoleIO runner;

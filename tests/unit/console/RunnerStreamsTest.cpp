@@ -18,30 +18,34 @@ std::string LineText(int i)
 } // namespace
 
 // The child writes everything and exits at once; the main thread first doesn't look at all, for
-// longer than any grace time, and then handles the pieces slowly. Nothing may be lost and nothing
-// may come after the end.
+// longer than the grace time and then for longer than the limit on the whole wait for end of
+// file, and then handles the pieces slowly. Nothing may be lost and nothing may come after the end.
 TEST_F(RunnerTest, EveryLineArrivesInOrderBeforeTheEndEvenWhenTheMainThreadIsSlow)
 {
     constexpr int kLines = 10240;
-    TConsoleIO runner;
-    Record(runner);
-    runner.SplitMode = smSplitchar;
-    int handled = 0;
-    runner.OnReceiveOutput = [&](TConsoleIO*, const std::string& t) {
-        events.push_back({'o', t});
-        if (++handled % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    };
-    runner.Start(Child("lines " + std::to_string(kLines)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    ASSERT_TRUE(WaitEnd(runner));
+    for (int pauseMs : {400, 3500}) {
+        SCOPED_TRACE("main thread away for " + std::to_string(pauseMs) + " ms");
+        events.clear();
+        TConsoleIO runner;
+        Record(runner);
+        runner.SplitMode = smSplitchar;
+        int handled = 0;
+        runner.OnReceiveOutput = [&](TConsoleIO*, const std::string& t) {
+            events.push_back({'o', t});
+            if (++handled % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+        runner.Start(Child("lines " + std::to_string(kLines)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+        ASSERT_TRUE(WaitEnd(runner));
 
-    ASSERT_EQ(events.size(), size_t(kLines) + 3); // status, the lines, the empty final piece, status
-    EXPECT_EQ(events.front(), (RunnerEvent{'s', "1"}));
-    for (int i = 0; i < kLines; ++i) ASSERT_EQ(events[size_t(i) + 1], (RunnerEvent{'o', LineText(i)})) << i;
-    EXPECT_EQ(events[kLines + 1], (RunnerEvent{'o', ""}));
-    EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
-    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
-    EXPECT_EQ(runner.LastExitCode(), 0);
+        ASSERT_EQ(events.size(), size_t(kLines) + 3); // status, the lines, the empty final piece, status
+        EXPECT_EQ(events.front(), (RunnerEvent{'s', "1"}));
+        for (int i = 0; i < kLines; ++i) ASSERT_EQ(events[size_t(i) + 1], (RunnerEvent{'o', LineText(i)})) << i;
+        EXPECT_EQ(events[kLines + 1], (RunnerEvent{'o', ""}));
+        EXPECT_EQ(events.back(), (RunnerEvent{'s', "0"}));
+        EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
+        EXPECT_EQ(runner.LastExitCode(), 0);
+    }
 }
 
 struct CutByMode {
