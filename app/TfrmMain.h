@@ -134,6 +134,10 @@ private:
     QEventLoop* m_waitLoop = nullptr;
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
+    // Owns ConsoleIO (run, TfrmMainRun.cpp). A member declared after m_ui rather than a child
+    // object, so it is released before the widgets and the form that its last status event
+    // (fired on release, with a child still held) updates.
+    std::unique_ptr<TConsoleIO> m_consoleIO;
     bool m_converting = false;
     bool m_closing = false; // the close handling has run: a run in progress must end quietly
     bool m_shownOnce = false;

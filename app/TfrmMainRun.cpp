@@ -62,7 +62,8 @@ bool EncoderFailed(const TConsoleIO& runner, bool stoppedByUser)
 
 void TfrmMain::ConnectRun()
 {
-    ConsoleIO = new TConsoleIO(this);
+    m_consoleIO = std::make_unique<TConsoleIO>();
+    ConsoleIO = m_consoleIO.get();
     ConsoleIO->OnReceiveOutput = [this](TConsoleIO*, const std::string& text) { ConsoleIOReceiveOutput(text); };
     ConsoleIO->OnReceiveError = [this](TConsoleIO*, const std::string& text) { ConsoleIOReceiveError(text); };
     ConsoleIO->OnProcessStatusChange = [this](TConsoleIO*, bool running) { ConsoleIOProcessStatusChange(running); };

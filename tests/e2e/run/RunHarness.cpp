@@ -7,6 +7,7 @@
 #include "console/TConsoleIO.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
+#include "platform/TempFolder.h"
 #include "sources/SourceList.h"
 
 #include <QApplication>
@@ -57,13 +58,38 @@ int RunProgram(const QString& program, const QStringList& args, QByteArray* out 
 
 } // namespace
 
+namespace {
+QApplication* g_app = nullptr;
+
+// The application goes before the program's static objects do: Qt's clean-up at its end
+// reaches into them.
+class AppEnvironment : public ::testing::Environment
+{
+public:
+    void TearDown() override
+    {
+        delete g_app;
+        g_app = nullptr;
+        // The program removes its private temporary folder (short-path aliases, the wrapper)
+        // as it ends; so does this one.
+        platform::RemoveTempFolder();
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+} // namespace
+
 QApplication& App()
 {
     static int argc = 1;
     static char name[] = "corvane-run-e2e";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    if (!g_app) {
+        g_app = new QApplication(argc, argv);
+        // A test that runs the application's loop ends it itself; a quit left pending by a
+        // closed last window would end the nested loops of the next test at once.
+        g_app->setQuitOnLastWindowClosed(false);
+    }
+    return *g_app;
 }
 
 const std::string& ProgramFolder()

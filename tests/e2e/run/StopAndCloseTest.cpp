@@ -20,7 +20,7 @@ using namespace run_e2e;
 
 namespace {
 
-constexpr int kLongSeconds = 20;
+constexpr int kLongSeconds = 60; // long enough that Stop comes well before the end
 
 class StopAndClose : public RunWindowTest
 {};
@@ -99,7 +99,7 @@ TEST_F(StopAndClose, ClosingTheWindowEndsTheRunQuietly)
     QTimer::singleShot(0, [&] {
         Convert();
         returned = true;
-        QApplication::quit(); // in case closing the last window did not end the loop
+        QApplication::quit();
     });
     QApplication::exec();
 
@@ -115,6 +115,34 @@ TEST_F(StopAndClose, ClosingTheWindowEndsTheRunQuietly)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     DestroyApplicationWindows();
     EXPECT_EQ(LiveEncoderChildren(), 0);
+}
+
+// The application quitting during a run, as it does in the program when its last window
+// closes: the windows close, the event loops end with the encoder still running, the run
+// returns without another file, and releasing the window with the encoder still held stops it
+// without touching widgets that are already gone.
+TEST_F(StopAndClose, ApplicationQuittingDuringARunLeavesNoEncoder)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    AddRows({Fixture("ok.avi"), Fixture("long clip.avi", kLongSeconds), Fixture("plain.mkv")});
+    AtFirstProgressOfRow(1, [] { QApplication::quit(); });
+    bool returned = false;
+    QTimer::singleShot(0, [&] {
+        Convert();
+        returned = true;
+    });
+    QApplication::exec();
+
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(w()->Closing());
+    EXPECT_FALSE(w()->Converting());
+    EXPECT_FALSE(fs::exists(out + "plain.mp4")) << "the third file must not start";
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    EXPECT_FALSE(frmUnSupportFormat->isVisible());
+    DestroyApplicationWindows();
+    EXPECT_EQ(LiveEncoderChildren(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
 } // namespace

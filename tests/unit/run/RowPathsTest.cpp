@@ -19,6 +19,8 @@ namespace {
 class RowPathsTest : public ::testing::Test
 {
 protected:
+    // The aliases live in the private temporary folder, which the program removes as it ends.
+    static void TearDownTestSuite() { platform::RemoveTempFolder(); }
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
