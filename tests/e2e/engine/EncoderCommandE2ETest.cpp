@@ -1,5 +1,6 @@
 // Builds the command line for real media from a real profile, as the run does, and runs the
 // real encoder through it: the output must exist and carry the profile's codecs.
+#include "support/RunProgram.h"
 #include "console/CommandLine.h"
 #include "engine/EncoderCommand.h"
 #include "platform/CodePage.h"
@@ -26,23 +27,9 @@
 
 namespace {
 
-const std::string kBinDir = CORVANE_BIN_DIR "/";
+using testsupport::RunProgram;
 
-// Runs a program (never through a shell); returns its exit code, -1 when it didn't finish.
-int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-        QByteArray* err = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    if (out) *out = p.readAllStandardOutput();
-    if (err) *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+const std::string kBinDir = CORVANE_BIN_DIR "/";
 
 // A few seconds of test picture and tone, made by the system's ffmpeg.
 void MakeFixture(const std::string& path, const QStringList& codecs)

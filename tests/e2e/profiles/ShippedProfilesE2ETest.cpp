@@ -1,6 +1,7 @@
 // Every shipped profile at its defaults converts a real file through the real encoder, with the
 // command built as a conversion builds it; ffprobe then checks the container, the codecs, the
 // frame size, the sample rate and the channels that the profile asks for.
+#include "support/RunProgram.h"
 #include "console/CommandLine.h"
 #include "engine/EncoderCommand.h"
 #include "platform/CodePage.h"
@@ -25,21 +26,9 @@ using namespace profiles;
 
 namespace {
 
-const std::string kBinDir = CORVANE_BIN_DIR "/";
+using testsupport::RunProgram;
 
-int RunProgram(const QString& program, const QStringList& args, QByteArray* out, QByteArray* err)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    *out = p.readAllStandardOutput();
-    *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
+const std::string kBinDir = CORVANE_BIN_DIR "/";
 
 // What ffprobe calls the stream an encoder writes.
 std::string ProbedCodec(const std::string& encoder)

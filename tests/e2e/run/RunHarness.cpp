@@ -1,3 +1,4 @@
+#include "support/RunProgram.h"
 #include "RunHarness.h"
 #include "ui_TfrmMain.h"
 
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 namespace run_e2e {
 namespace {
 
+using testsupport::RunProgram;
+
 QTemporaryDir& Scratch()
 {
     static QTemporaryDir dir(QDir::tempPath() + "/corvane-run-e2e-XXXXXX");
@@ -41,20 +44,6 @@ QTemporaryDir& Scratch()
 }
 
 std::string ScratchPath() { return Scratch().path().toStdString() + "/"; }
-
-int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
-    if (out) *out = p.readAllStandardOutput();
-    if (err) *err = p.readAllStandardError();
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
 
 } // namespace
 

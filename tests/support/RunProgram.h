@@ -1,0 +1,15 @@
+#pragma once
+// Running a program from a test: never through a shell, with a generous limit so a hung
+// child fails the test instead of the whole suite.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+// Returns the exit code, or -1 when the program could not start, crashed or did not finish
+// within `timeoutMs` (it is then killed). `out` and `err` receive the streams when given.
+int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
+               QByteArray* err = nullptr, int timeoutMs = 180000);
+
+} // namespace testsupport
