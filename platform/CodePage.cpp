@@ -1,6 +1,8 @@
 #include "CodePage.h"
 
+#include <QFile>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QStringEncoder>
 
 #include <cerrno>
@@ -8,7 +10,9 @@
 #include <cstring>
 #include <strings.h>
 #include <iconv.h>
+#include <dirent.h>
 #include <langinfo.h>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -91,6 +95,57 @@ std::string ToSystemBytes(const QString& text)
     const std::string cs = SystemCodeset();
     if (cs == "ANSI_X3.4-1968") return text.toUtf8().toStdString();
     return EncodeText(text, cs.c_str()).toStdString();
+}
+
+namespace {
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The one entry of `folder` that shows as `shown`, by our decoding or Qt's; "" when there is
+// none or more than one.
+std::string EntryShownAs(const std::string& folder, const QString& shown)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    std::string found;
+    int matches = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (FromSystemBytes(name) == shown || QFile::decodeName(QByteArray::fromStdString(name)) == shown) {
+            found = name;
+            ++matches;
+        }
+    }
+    ::closedir(dir);
+    return matches == 1 ? found : std::string();
+}
+} // namespace
+
+std::string PathBytesOf(const QString& text)
+{
+    const std::string direct = ToSystemBytes(text);
+    if (Exists(direct) || !text.startsWith(u'/')) return direct;
+    const std::string qtBytes = QFile::encodeName(text).toStdString();
+    if (Exists(qtBytes)) return qtBytes;
+
+    // A name that is not valid in the charset was shown with replacement characters: find each
+    // name along the path again among what its folder holds.
+    std::string path;
+    for (const QString& part : text.split(u'/', Qt::SkipEmptyParts)) {
+        const std::string folder = path.empty() ? std::string("/") : path;
+        std::string next = path + "/" + ToSystemBytes(part);
+        if (!Exists(next)) {
+            const std::string entry = EntryShownAs(folder, part);
+            if (entry.empty()) return direct;
+            next = path + "/" + entry;
+        }
+        path = next;
+    }
+    return path.empty() ? direct : path;
 }
 
 } // namespace platform

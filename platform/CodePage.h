@@ -17,6 +17,13 @@ inline bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 QString FromSystemBytes(const std::string& bytes);
 std::string ToSystemBytes(const QString& text);
 
+// The exact bytes of the file or folder that the display text `text` names. Names that are not
+// valid in the locale's charset (a Latin-1 name on a UTF-8 desktop) reach the program from
+// dialogs only as text with replacement characters; such a path is found again by matching
+// each of its names against what its folder holds, as it would be shown. Without a single
+// match the text's own bytes come back.
+std::string PathBytesOf(const QString& text);
+
 // Bytes in a named encoding ("GBK", "ASCII", "UTF-8", ...) to display text. ASCII decodes
 // bytes over 0x7F as Latin-1 so nothing is dropped.
 QString DecodeBytes(const QByteArray& bytes, const char* encoding);

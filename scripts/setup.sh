@@ -26,7 +26,16 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
+# The file-name tests convert GBK-named files under a GBK locale, as on an older Chinese desktop.
+ensure_gbk_locale() {
+  if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.gbk$'; then
+    echo "setup: generating the zh_CN.GBK locale"
+    localedef -i zh_CN -f GBK zh_CN.GBK || echo "setup: could not generate zh_CN.GBK; its tests will skip"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  ensure_gbk_locale
   echo "setup: all packages present"
   exit 0
 fi
@@ -36,3 +45,4 @@ export DEBIAN_FRONTEND=noninteractive
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+ensure_gbk_locale

@@ -1,6 +1,6 @@
 #include "OverwritePolicy.h"
 
-#include "OutputPaths.h"
+#include "platform/OutputPaths.h"
 
 #include <utility>
 
@@ -13,7 +13,7 @@ OverwritePolicy::OverwritePolicy(Ask ask)
 
 std::string OverwritePolicy::ResolveOutputPath(const std::string& candidate)
 {
-    if (!IsExistingFile(candidate)) return candidate;
+    if (!platform::IsExistingFile(candidate)) return candidate;
     if (m_rememberedChoice == IgnoreOnce) m_rememberedChoice = m_ask ? m_ask() : IgnoreOnce;
     switch (m_rememberedChoice) {
     case OverwriteOnce:
@@ -23,9 +23,9 @@ std::string OverwritePolicy::ResolveOutputPath(const std::string& candidate)
         return candidate;
     case AutoNameOnce:
         m_rememberedChoice = IgnoreOnce;
-        return MakeUniqueFileName(candidate);
+        return platform::MakeUniqueFileName(candidate);
     case AutoNameAlways:
-        return MakeUniqueFileName(candidate);
+        return platform::MakeUniqueFileName(candidate);
     case IgnoreAlways:
         return {};
     default:

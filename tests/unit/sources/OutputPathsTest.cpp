@@ -1,4 +1,4 @@
-#include "sources/OutputPaths.h"
+#include "platform/OutputPaths.h"
 #include "sources/OverwritePolicy.h"
 
 #include <QDir>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-using sources::MakeUniqueFileName;
+using platform::MakeUniqueFileName;
 using sources::OverwritePolicy;
 
 namespace {

@@ -2,7 +2,7 @@
 // Names of output files.
 #include <string>
 
-namespace sources {
+namespace platform {
 
 // True when something other than a folder is at `path` (a dangling link counts: writing
 // through it would land somewhere unexpected).
@@ -14,4 +14,4 @@ bool IsExistingFile(const std::string& path);
 // folder is not free either.
 std::string MakeUniqueFileName(const std::string& path);
 
-} // namespace sources
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace sources {
+namespace platform {
 namespace {
 bool Taken(const std::string& path)
 {
@@ -32,4 +32,4 @@ std::string MakeUniqueFileName(const std::string& path)
     return name;
 }
 
-} // namespace sources
+} // namespace platform
