@@ -2,6 +2,7 @@
 
 #include "TimeText.h"
 #include "platform/AppPaths.h"
+#include "platform/FileOps.h"
 #include "platform/TempFolder.h"
 
 #include <stdexcept>
@@ -40,19 +41,15 @@ std::string AspectFor(const std::string& frameSize)
     return "4:3"; // 176x220, 176x224, 320x240 and everything else
 }
 
-// The command line splits at blanks and tabs and groups at double quotes, and the wrapper
-// names the source between double quotes; a path that holds any of these (or another control
-// character) would change what the encoder is told to do, so it is refused.
+// A path the command line can't carry unchanged would change what the encoder is told to do;
+// callers hand aliases (platform::ShortPath) for those, and anything else is refused here.
 void RequireCommandSafe(const std::string& path)
 {
-    for (char c : path) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F || c == '"')
-            throw std::runtime_error("The file \"" + path
-                                     + "\" can't be handed to the encoder: its path holds a blank, "
-                                       "a control character or a double quote. Rename it and "
-                                       "try again.");
-    }
+    if (!platform::CommandLineCanCarry(path))
+        throw std::runtime_error("The file \"" + path
+                                 + "\" can't be handed to the encoder as it is named: its path holds a "
+                                   "blank, a control character, a double quote, bytes that are not "
+                                   "UTF-8, or its name starts with \"-\". Rename it and try again.");
 }
 
 } // namespace

@@ -32,8 +32,7 @@ std::optional<ProgressDisplay> ProgressParser::Update(const std::string& piece,
     }
 
     const std::int64_t start = TimeTextToSeconds(row->StartText + ".0");
-    std::int64_t span = !row->DurationText.empty() ? TimeTextToSeconds(row->DurationText + ".0")
-                                                   : m_totalSeconds - start;
+    std::int64_t span = SpanSeconds(*row);
     if (span == 0) span = 1;
     const std::string endText = SecondsToTimeText(start + span);
 
@@ -49,10 +48,16 @@ std::optional<ProgressDisplay> ProgressParser::Update(const std::string& piece,
     return display;
 }
 
-std::string FormatOneText(const std::string& pattern, const std::string& argument)
+std::int64_t ProgressParser::SpanSeconds(const ProgressRow& row) const
+{
+    if (!row.DurationText.empty()) return TimeTextToSeconds(row.DurationText + ".0");
+    return m_totalSeconds - TimeTextToSeconds(row.StartText + ".0");
+}
+
+std::string FormatTexts(const std::string& pattern, const std::vector<std::string>& arguments)
 {
     std::string out;
-    bool used = false;
+    std::size_t used = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
         if (pattern[i] == '%' && i + 1 < pattern.size()) {
             if (pattern[i + 1] == '%') {
@@ -60,9 +65,8 @@ std::string FormatOneText(const std::string& pattern, const std::string& argumen
                 ++i;
                 continue;
             }
-            if (pattern[i + 1] == 's' && !used) {
-                out += argument;
-                used = true;
+            if (pattern[i + 1] == 's' && used < arguments.size()) {
+                out += arguments[used++];
                 ++i;
                 continue;
             }
@@ -70,6 +74,11 @@ std::string FormatOneText(const std::string& pattern, const std::string& argumen
         out += pattern[i];
     }
     return out;
+}
+
+std::string FormatOneText(const std::string& pattern, const std::string& argument)
+{
+    return FormatTexts(pattern, {argument});
 }
 
 } // namespace engine

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -46,6 +47,9 @@ public:
                                           const std::string& statusPattern);
 
     std::int64_t TotalSeconds() const { return m_totalSeconds; }
+    // The length of the row's range: its duration, else the file's length after its start
+    // (0 until the encoder has said how long the file is).
+    std::int64_t SpanSeconds(const ProgressRow& row) const;
     std::int64_t CurrentSeconds() const { return m_currentSeconds; }
 
 private:
@@ -57,5 +61,7 @@ private:
 // pattern is interpreted, so a language file can't make the formatting read past its one
 // argument.
 std::string FormatOneText(const std::string& pattern, const std::string& argument);
+// The same for several "%s", filled in order; a "%s" past the last argument stays as it is.
+std::string FormatTexts(const std::string& pattern, const std::vector<std::string>& arguments);
 
 } // namespace engine

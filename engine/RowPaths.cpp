@@ -3,28 +3,19 @@
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
 #include "platform/TempFolder.h"
-#include "sources/OutputPaths.h"
+#include "platform/OutputPaths.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 
+namespace engine {
 namespace {
 
 std::string WithSlash(std::string path)
 {
     if (path.empty() || path.back() != '/') path += '/';
     return path;
-}
-
-// What the unquoted command line can carry: no blank, no double quote, no control character.
-bool CommandSafe(const std::string& path)
-{
-    for (char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F || c == '"') return false;
-    }
-    return true;
 }
 
 bool Taken(const std::string& path)
@@ -51,7 +42,7 @@ OutputFolders OutputFoldersFor(const std::string& folderText)
     if (!shortForm.empty())
         folders.Short = WithSlash(shortForm);
     else
-        folders.Short = CommandSafe(folders.Long) ? folders.Long : standIn();
+        folders.Short = platform::CommandLineCanCarry(folders.Long) ? folders.Long : standIn();
     return folders;
 }
 
@@ -71,10 +62,18 @@ RowPaths RowPathsFor(const std::string& longSource, const OutputFolders& folders
     return paths;
 }
 
-std::string EncoderTargetFor(const RowPaths& paths, const std::string& resolved)
+std::string EncoderTargetFor(const RowPaths& paths)
 {
-    if (CommandSafe(resolved) && !Taken(resolved)) return resolved;
-    return sources::MakeUniqueFileName(paths.Candidate);
+    const std::string ext = platform::ExtensionOf(paths.Candidate);
+    const std::string stem = paths.Candidate.substr(0, paths.Candidate.size() - ext.size());
+    return platform::MakeUniqueFileName(stem + ".converting" + ext);
+}
+
+std::string PartialOutputPath(const std::string& longOutput)
+{
+    const std::string ext = platform::ExtensionOf(longOutput);
+    const std::string stem = longOutput.substr(0, longOutput.size() - ext.size());
+    return platform::MakeUniqueFileName(stem + " (partial)" + ext);
 }
 
 int MoveOutputToResolved(const std::string& target, const std::string& resolved, bool replace)
@@ -83,3 +82,5 @@ int MoveOutputToResolved(const std::string& target, const std::string& resolved,
     if (replace) return std::rename(target.c_str(), resolved.c_str()) == 0 ? 0 : errno;
     return platform::RenameNoReplace(target, resolved);
 }
+
+} // namespace engine

@@ -1,6 +1,6 @@
 // The paths of one row: the long names the user gets, the blank-free forms the encoder gets,
 // and the final rename that never replaces a file unless told to.
-#include "RowPaths.h"
+#include "engine/RowPaths.h"
 
 #include "platform/TempFolder.h"
 
@@ -13,6 +13,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
+using namespace engine;
 
 namespace {
 
@@ -107,22 +108,27 @@ TEST_F(RowPathsTest, RowPathsOfBlankAndMissingSources)
     EXPECT_EQ(gone.LongOutput, out + "gone.mp4");
 }
 
-TEST_F(RowPathsTest, EncoderNeverWritesOverAFileOfTheUsers)
+TEST_F(RowPathsTest, EncoderWritesUnderAWorkingNameNeverTheUsers)
 {
     const std::string out = root + "out/";
     fs::create_directories(out);
     RowPaths p;
     p.Candidate = out + "clip.mp4";
+    EXPECT_EQ(EncoderTargetFor(p), out + "clip.converting.mp4");
+    // Taken (an earlier run cut off, or a file of the user's): a free variant.
+    Write(out + "clip.converting.mp4", "someone else's");
+    EXPECT_EQ(EncoderTargetFor(p), out + "clip.converting(1).mp4");
+    EXPECT_EQ(Read(out + "clip.converting.mp4"), "someone else's");
+}
 
-    // Free and blank-free: written in place.
-    EXPECT_EQ(EncoderTargetFor(p, out + "clip.mp4"), out + "clip.mp4");
-    // Blanks: a free blank-free name made from the candidate.
-    EXPECT_EQ(EncoderTargetFor(p, out + "my clip.mp4"), out + "clip.mp4");
-    // The resolved file exists (the user chose to overwrite it): the encoder writes beside it.
-    Write(out + "clip.mp4", "old");
-    EXPECT_EQ(EncoderTargetFor(p, out + "clip.mp4"), out + "clip(1).mp4");
-    Write(out + "clip(1).mp4", "someone else's");
-    EXPECT_EQ(EncoderTargetFor(p, out + "my clip.mp4"), out + "clip(1)(1).mp4");
+TEST_F(RowPathsTest, PartialOutputGoesBesideTheFinalName)
+{
+    const std::string out = root + "out/";
+    fs::create_directories(out);
+    EXPECT_EQ(PartialOutputPath(out + "my clip.mp4"), out + "my clip (partial).mp4");
+    Write(out + "my clip (partial).mp4", "earlier");
+    EXPECT_EQ(PartialOutputPath(out + "my clip.mp4"), out + "my clip (partial)(1).mp4");
+    EXPECT_EQ(PartialOutputPath(out + "noext"), out + "noext (partial)");
 }
 
 TEST_F(RowPathsTest, FinalRenameReplacesOnlyWhenTold)

@@ -1,0 +1,105 @@
+#include "RowVerdict.h"
+
+#include "ProgressParser.h"
+#include "TimeText.h"
+#include "console/TConsoleIO.h"
+
+namespace engine {
+namespace {
+
+bool IsMarkerLine(const std::string& line)
+{
+    return line.find(ProgressParser::kTimeClosing) != std::string::npos
+           || line.find(ProgressParser::kDurationClosing) != std::string::npos
+           || line.find(ProgressParser::kTimeOpening) != std::string::npos
+           || line.find(ProgressParser::kDurationOpening) != std::string::npos;
+}
+
+std::string Abnormal(const EncoderEnd& end)
+{
+    switch (end.how) {
+    case EncoderEnd::How::Killed: return "the encoder was ended by force";
+    case EncoderEnd::How::Crashed:
+        return "the encoder ended abnormally (signal " + std::to_string(end.signal) + ")";
+    default: return "the encoder's end could not be told";
+    }
+}
+
+} // namespace
+
+EncoderEnd EncoderEndOf(const TConsoleIO& runner)
+{
+    EncoderEnd end;
+    switch (runner.LastEnd()) {
+    case TProcessEnd::Exited: end.how = EncoderEnd::How::Exited; break;
+    case TProcessEnd::Killed: end.how = EncoderEnd::How::Killed; break;
+    case TProcessEnd::Crashed: end.how = EncoderEnd::How::Crashed; break;
+    default: end.how = EncoderEnd::How::Unknown; break;
+    }
+    end.exitCode = runner.LastExitCode();
+    end.signal = runner.LastSignal();
+    return end;
+}
+
+RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std::string& errorText)
+{
+    RowVerdict v;
+    if (stopRequested) {
+        v.State = RowState::Stopped;
+        return v;
+    }
+    if (end.how == EncoderEnd::How::Exited && end.exitCode == 0) {
+        v.State = RowState::Converted;
+        return v;
+    }
+    v.State = RowState::Failed;
+    v.Reason = EncoderReason(errorText);
+    if (end.how != EncoderEnd::How::Exited) {
+        v.Kind = FailureKind::Other;
+        if (v.Reason.empty()) v.Reason = Abnormal(end);
+        return v;
+    }
+    switch (end.exitCode) {
+    case 1: v.Kind = FailureKind::Options; break;
+    case 2:
+    case 3: v.Kind = FailureKind::Input; break;
+    case 4: v.Kind = FailureKind::Output; break;
+    case 255:
+        v.Kind = FailureKind::Other;
+        if (v.Reason.empty()) v.Reason = "the encoder was stopped from outside the program";
+        break;
+    default: v.Kind = FailureKind::Other; break;
+    }
+    if (v.Reason.empty()) v.Reason = "the encoder failed with exit status " + std::to_string(end.exitCode);
+    return v;
+}
+
+std::string EncoderReason(const std::string& errorText)
+{
+    static const std::string kError = "error: ";
+    std::string lastError, lastLine;
+    std::size_t from = 0;
+    while (from < errorText.size()) {
+        std::size_t to = errorText.find_first_of("\r\n", from);
+        if (to == std::string::npos) to = errorText.size();
+        const std::string line = TrimText(errorText.substr(from, to - from));
+        if (!line.empty() && !IsMarkerLine(line)) {
+            lastLine = line;
+            if (line.compare(0, kError.size(), kError) == 0) lastError = TrimText(line.substr(kError.size()));
+        }
+        from = to + 1;
+    }
+    return lastError.empty() ? lastLine : lastError;
+}
+
+void AppendBounded(std::string& tail, const std::string& piece, std::size_t limit)
+{
+    tail += piece;
+    if (tail.size() <= limit) return;
+    std::size_t cut = tail.size() - limit;
+    const std::size_t lineStart = tail.find('\n', cut);
+    if (lineStart != std::string::npos) cut = lineStart + 1;
+    tail.erase(0, cut);
+}
+
+} // namespace engine

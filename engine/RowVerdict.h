@@ -1,0 +1,60 @@
+#pragma once
+// How one file of a run ended, and why: the state its row shows, the kind of failure the
+// end-of-run report sorts it by, and the reason the user reads.
+#include <cstdint>
+#include <string>
+
+class TConsoleIO;
+
+namespace engine {
+
+enum class RowState {
+    None,       // not part of a run
+    Waiting,    // its turn has not come
+    Converting, // its encoder runs
+    Converted,
+    Failed,
+    Skipped,    // an existing output was kept, as the user chose
+    Stopped,    // stopped before its end; what was converted is kept under a "(partial)" name
+};
+
+enum class FailureKind {
+    None,
+    Input,   // the source can't be read or holds nothing the encoder can decode
+    Output,  // the output can't be written: folder missing, read-only, disk full, rename failed
+    Options, // the settings or the row's times ask for something impossible
+    Other,   // the encoder could not start, crashed or was ended from outside
+};
+
+struct RowVerdict
+{
+    RowState State = RowState::None;
+    FailureKind Kind = FailureKind::None;
+    std::string Reason; // for Failed: the encoder's own words where it gave any, else ours
+};
+
+// How the encoder ended, as the runner reports it.
+struct EncoderEnd
+{
+    enum class How { Exited, Killed, Crashed, Unknown } how = How::Unknown;
+    int exitCode = 0;
+    int signal = 0;
+};
+
+EncoderEnd EncoderEndOf(const TConsoleIO& runner);
+
+// The verdict on a file from how its encoder ended, whether the run had asked it to stop, and
+// what it wrote to its error stream. The encoder's exit status tells the kind of failure: 1 bad
+// options or times, 2 a wrapper script it can't read, 3 an unreadable or unsupported input,
+// 4 an output it can't write, 255 stopped by a signal (see encoder/EncoderError.h). A stop the
+// run asked for gives Stopped however the encoder ended.
+RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std::string& errorText);
+
+// The encoder's reason for failing: the text of its last "error: " line in `errorText`, else
+// its last line that is not a progress marker; "" when it wrote neither.
+std::string EncoderReason(const std::string& errorText);
+
+// Keeps the end of an error stream: at most `limit` bytes, cut at a line start where it can.
+void AppendBounded(std::string& tail, const std::string& piece, std::size_t limit = 16384);
+
+} // namespace engine
