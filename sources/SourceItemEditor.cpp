@@ -53,13 +53,37 @@ SourceItemEditor::SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* p
 
     connect(ok, &QAbstractButton::clicked, this, &SourceItemEditor::Ok);
     connect(cancel, &QAbstractButton::clicked, this, &SourceItemEditor::Cancel);
-    list->viewport()->installEventFilter(this);
+    m_viewport = list->viewport();
+    m_viewport->installEventFilter(this);
+    connect(list, &QObject::destroyed, this, [this] {
+        if (m_viewport) m_viewport->removeEventFilter(this);
+        m_viewport = nullptr;
+    });
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &SourceItemEditor::CloseWhenRowIsGone);
+    connect(model, &QAbstractItemModel::modelReset, this, &SourceItemEditor::CloseWhenRowIsGone);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &SourceItemEditor::CloseWhenRowIsGone);
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
+        if (m_row.isValid() && from.column() == 0 && from.row() <= m_row.row() && m_row.row() <= to.row())
+            CloseWhenRowIsGone();
+    });
     panel->hide();
+}
+
+void SourceItemEditor::CloseWhenRowIsGone()
+{
+    if (!m_panel || m_panel->isHidden()) return;
+    const bool same = m_row.isValid() && m_row.data(Qt::UserRole) == m_rowPath
+                      && m_row.data(Qt::DisplayRole).toString() == m_fileName->text();
+    if (!same) {
+        m_row = QPersistentModelIndex();
+        m_panel->hide();
+    }
 }
 
 bool SourceItemEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    if (m_list && m_viewport && watched == m_viewport && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint inList = m_list->viewport()->mapTo(m_list, mouse->position().toPoint());
         ListMouseUp(mouse->button(), inList.y());
@@ -73,6 +97,8 @@ void SourceItemEditor::ListMouseUp(Qt::MouseButton button, int y)
     const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
     if (selected.isEmpty()) return;
     const QTreeWidgetItem* row = selected.first();
+    m_row = QPersistentModelIndex(m_list->indexFromItem(row, 0));
+    m_rowPath = row->data(0, Qt::UserRole);
     m_fileName->setText(row->text(0));
     m_start->setText(row->text(1));
     m_duration->setText(row->text(2).isEmpty() ? kZeroTime : row->text(2));
@@ -88,15 +114,15 @@ void SourceItemEditor::ListMouseUp(Qt::MouseButton button, int y)
 
 void SourceItemEditor::Ok()
 {
-    if (m_list) {
-        const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-        if (!selected.isEmpty()) {
-            QTreeWidgetItem* row = selected.first();
+    CloseWhenRowIsGone();
+    if (m_list && m_panel && !m_panel->isHidden() && m_row.isValid()) {
+        if (QTreeWidgetItem* row = m_list->itemFromIndex(m_row)) {
             const QString duration = m_duration->text().trimmed();
             row->setText(1, m_start->text().trimmed());
             row->setText(2, duration == kZeroTime ? QString() : duration);
         }
     }
+    m_row = QPersistentModelIndex();
     if (m_panel) m_panel->hide();
 }
 

@@ -9,8 +9,10 @@
 // The editor connects the two buttons and the list's left-button release itself, so the main
 // window needs no handlers of its own: constructing it is the whole wiring.
 #include <QObject>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeWidget>
+#include <QVariant>
 
 class QLabel;
 class QLineEdit;
@@ -38,9 +40,10 @@ public slots:
     // widget's own coordinates) with a row selected fills the panel from that row, puts its
     // top edge at the list's top plus `y` and shows it. Anything else does nothing.
     void ListMouseUp(Qt::MouseButton button, int y);
-    // ButtonEditItemOKClick: stores both fields (trimmed) into the row selected now, with
-    // "00:00:00" as the duration stored as empty (up to the end), and hides the panel.
-    // No row selected: nothing is stored, the panel still closes.
+    // ButtonEditItemOKClick: stores both fields (trimmed) into the row the panel was opened on,
+    // with "00:00:00" as the duration stored as empty (up to the end), and hides the panel.
+    // The panel follows its row: it closes when the row is removed, gets another row's texts
+    // by a move, or the list is cleared, so an edit never lands on another row.
     void Ok();
     // ButtonEditItemCancelClick: hides the panel.
     void Cancel();
@@ -49,7 +52,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CloseWhenRowIsGone();
+
     QPointer<QTreeWidget> m_list;
+    // Kept apart from the list: the filter must not ask a list that is being destroyed for it.
+    QPointer<QWidget> m_viewport;
+    QPersistentModelIndex m_row; // the row being edited
+    QVariant m_rowPath;          // its path as it was when the panel opened
     QPointer<QWidget> m_panel;
     QLabel* m_fileName = nullptr;
     QLineEdit* m_start = nullptr;

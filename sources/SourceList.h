@@ -1,7 +1,11 @@
 #pragma once
 // The source list: the files a run converts, one row each, in conversion order. It works on
-// the main window's `listViewFiles` (a QTreeWidget with three columns: path, start time,
-// duration), so a test can hand it a bare QTreeWidget.
+// the main window's `listViewFiles` (a QTreeWidget with four columns: path, start time,
+// duration and the state of the row in the last run), so a test can hand it a bare QTreeWidget.
+//
+// A row keeps the exact bytes of its path, however the file came (dialog, drop, folder scan):
+// the first column's text is only for display, and a name that is not valid in the locale's
+// charset shows with replacement characters but is converted under its real name.
 //
 // Main-window wiring, one line per handler:
 //   ActionFileAddExecute      -> sources.AddFromOpenDialog(this)
@@ -10,16 +14,18 @@
 //   ActionFileMoveUpExecute   -> sources.MoveSelectedRowUp()   (and MoveSelectedRowDown)
 //   file drops                -> sources.AcceptDropsOn(this)  (once, in the constructor)
 //   folder scan               -> connect(frmBatchAdd, &TFrmBatchAdd::FileFound,
-//                                        &sources, &SourceList::AddSourceFile)
+//                                        &sources, &SourceList::AddSourceBytes)
 #include "EventPump.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <string>
 #include <QTreeWidget>
 
 class QMimeData;
+class QUrl;
 class QWidget;
 
 namespace sources {
@@ -29,15 +35,24 @@ class SourceList : public QObject
     Q_OBJECT
 public:
     // Column widths of the list, in pixels.
-    static constexpr int kPathWidth = 298, kStartWidth = 70, kDurationWidth = 90;
+    static constexpr int kPathWidth = 298, kStartWidth = 70, kDurationWidth = 90, kStateWidth = 130;
+    static constexpr int kStateColumn = 3;
 
-    // Sets the list up as a one-selection report list with whole-row selection and the three
-    // column widths; column captions are set only when the form gave fewer than three.
+    // Sets the list up as a one-selection report list with whole-row selection and the four
+    // column widths; column captions are set only when the form gave fewer than four.
     explicit SourceList(QTreeWidget* list, QObject* parent = nullptr);
 
     QTreeWidget* Widget() const { return m_list; }
     int RowCount() const;
+    // The path as shown.
     QString PathAt(int row) const;
+    // The path's exact bytes.
+    std::string PathBytesAt(int row) const;
+    // A number that names the row for as long as the program runs; it moves with the row's
+    // texts. 0 for no row.
+    quint64 RowIdAt(int row) const;
+    // The row named `id`, or -1. `hint` is where to look first.
+    int RowOfId(quint64 id, int hint = -1) const;
     QString StartAt(int row) const;
     QString DurationAt(int row) const;
     // The selected row, or -1.
@@ -45,21 +60,38 @@ public:
     void SelectRow(int row);
 
     // True when some row's path equals `path` byte for byte (case-sensitive).
+    bool IsInSourceList(const std::string& path) const;
     bool IsInSourceList(const QString& path) const;
+
+    // The state column: `text` shown, `reason` as its tooltip.
+    void SetRowState(int row, const QString& text, const QString& reason = QString());
+    QString RowStateAt(int row) const;
+    QString RowReasonAt(int row) const;
+    // Empties the state column of every row.
+    void ClearStates();
+
+    // The local file a URL names, as exact bytes ("" for other URLs).
+    static std::string LocalPathBytes(const QUrl& url);
 
     // True when the drag carries at least one local file or folder.
     static bool CarriesLocalFiles(const QMimeData* data);
 
 public slots:
-    // The one entry for new rows. Turns the path away without a trace when it is listed
-    // already or its extension is not supported; otherwise appends the row (path unchanged,
-    // start "00:00:00", empty duration) and lets the list repaint now and then.
+    // The one entry for new rows, given the path's exact bytes. Turns the path away without a
+    // trace when it is listed already or its extension is not supported; otherwise appends the
+    // row (path unchanged, start "00:00:00", empty duration) and lets the list repaint now and
+    // then.
+    void AddSourceFile(const std::string& path);
+    // The same for a path that came as display text (from a dialog): its bytes are found with
+    // platform::PathBytesOf.
     void AddSourceFile(const QString& path);
+    void AddSourceFile(const char* path) { AddSourceFile(QString::fromUtf8(path)); }
+    void AddSourceBytes(const QByteArray& path) { AddSourceFile(path.toStdString()); }
     // Asks for files with the open-file dialog and adds them in the order it returns them.
     void AddFromOpenDialog(QWidget* parent);
-    // Adds the local files of a drop in their order. A dropped folder is not scanned: it goes
-    // to AddSourceFile like a file, which turns it away unless its name passes the extension
-    // test. Other URLs are ignored.
+    // Adds the local files of a drop in their order, each under the exact bytes its URL
+    // carries. A dropped folder is not scanned: it goes to AddSourceFile like a file, which
+    // turns it away unless its name passes the extension test. Other URLs are ignored.
     void AddDropped(const QMimeData* data);
     // Makes `window` a drop target for files from the desktop, at any time (also during a run).
     void AcceptDropsOn(QWidget* window);
@@ -71,7 +103,8 @@ public slots:
     // The question is asked on an empty list too. Returns true when the list was cleared.
     // Tests answer in advance with platform::QueueAnswer.
     bool ClearAll(QWidget* owner, const QString& question);
-    // Exchange the selected row's three texts with its neighbour's; the selection follows.
+    // Exchange the selected row's texts (and path bytes) with its neighbour's; the selection
+    // follows.
     // Nothing happens at the ends of the list or without a selection.
     void MoveSelectedRowUp();
     void MoveSelectedRowDown();
@@ -87,9 +120,11 @@ private:
     QPointer<QTreeWidget> m_list;
     // Paths of all rows, so the duplicate test does not walk every row. Rebuilt when rows
     // change behind this class's back (the index is marked stale by the model's signals).
-    mutable QSet<QString> m_index;
+    mutable QSet<QByteArray> m_index;
     mutable bool m_indexStale = false;
     bool m_ownChange = false;
+    bool m_statesShown = false; // some row shows a state
+    quint64 m_nextId = 1;
     Throttle m_repaint;
 };
 

@@ -49,8 +49,8 @@ void TFrmBatchAdd::buttonOKClick()
     const bool subfolders = m_ui->checkBoxIsSubDirectorie->isChecked();
     ++m_scanning;
     m_stopRequested = false;
-    ScanFolder(platform::ToSystemBytes(folder), subfolders, ext, [this](const std::string& path) {
-        emit FileFound(platform::FromSystemBytes(path));
+    ScanFolder(platform::PathBytesOf(folder), subfolders, ext, [this](const std::string& path) {
+        emit FileFound(QByteArray::fromStdString(path));
         return !m_stopRequested;
     });
     --m_scanning;

@@ -35,8 +35,9 @@ public:
     bool Scanning() const { return m_scanning > 0; }
 
 signals:
-    // One found entry, for AddSourceFile to take or turn away.
-    void FileFound(const QString& path);
+    // One found entry, as the file system names it (exact bytes), for AddSourceFile to take
+    // or turn away.
+    void FileFound(const QByteArray& path);
 
 public slots:
     // Esc and the close box: the same as Cancel.

@@ -3,6 +3,9 @@
 #include "OverwritePolicy.h"
 #include "ui_frmOverWrite.h"
 
+#include <QFontMetrics>
+#include <QStringList>
+
 #include <deque>
 #include <utility>
 
@@ -48,8 +51,19 @@ void TfrmOverWrite::buttonAutoNameClick()
     accept();
 }
 
-int TfrmOverWrite::AskChoice()
+QString TfrmOverWrite::FileText() const { return m_ui->labelFile->toolTip(); }
+
+int TfrmOverWrite::AskChoice(const QString& fileText)
 {
+    // A path has no blanks to wrap at; long ones lose their middle, so the folder's start and
+    // the file name stay readable. The whole text is the tooltip.
+    QStringList shown;
+    const QFontMetrics metrics(m_ui->labelFile->font());
+    for (const QString& line : fileText.split(u'\n'))
+        shown << metrics.elidedText(line, Qt::ElideMiddle, 520);
+    m_ui->labelFile->setText(shown.join(u'\n'));
+    m_ui->labelFile->setToolTip(fileText);
+    m_ui->labelFile->setVisible(!fileText.isEmpty());
     if (Answers().empty()) {
         m_ui->buttonAutoName->setFocus();
         exec();

@@ -25,8 +25,11 @@ public:
     // Closing the dialog otherwise leaves it as it was.
     int Choice() const { return m_choice; }
 
-    // Shows the dialog modally and returns Choice when it closes.
-    int AskChoice();
+    // Shows the dialog modally about the file `fileText` names (its output path, and the
+    // source where that helps) and returns Choice when it closes.
+    int AskChoice(const QString& fileText = QString());
+    // What the dialog said of the file the last time it asked (also when answered in advance).
+    QString FileText() const;
 
     // Tests: the next AskChoice sets the check box to `notice` and presses the given button
     // (or the close box) instead of showing the dialog.

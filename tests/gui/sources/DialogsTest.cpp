@@ -40,7 +40,7 @@ protected:
         sources_test::GuiApp();
         ASSERT_TRUE(tree.IsValid());
         dialog = std::make_unique<TFrmBatchAdd>();
-        QObject::connect(dialog.get(), &TFrmBatchAdd::FileFound, &list, &SourceList::AddSourceFile);
+        QObject::connect(dialog.get(), &TFrmBatchAdd::FileFound, &list, &SourceList::AddSourceBytes);
     }
 
     QStringList Rows() const

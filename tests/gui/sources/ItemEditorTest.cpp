@@ -10,6 +10,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using sources::SourceItemEditor;
 using sources::SourceList;
 
@@ -122,7 +125,7 @@ TEST_F(ItemEditorTest, OkStoresTrimmedTimesWithZeroDurationAsEmpty)
     EXPECT_EQ(Duration()->text(), "99:99:99");
 }
 
-TEST_F(ItemEditorTest, OkStoresIntoTheRowSelectedNowAndCancelStoresNothing)
+TEST_F(ItemEditorTest, OkStoresIntoTheRowItWasOpenedOnAndCancelStoresNothing)
 {
     list->SelectRow(0);
     editor->ListMouseUp(Qt::LeftButton, 10);
@@ -130,21 +133,48 @@ TEST_F(ItemEditorTest, OkStoresIntoTheRowSelectedNowAndCancelStoresNothing)
     cancel->click();
     EXPECT_EQ(list->DurationAt(0), "");
 
+    // Another row selected meanwhile: the edit still belongs to the row that was opened.
     editor->ListMouseUp(Qt::LeftButton, 10);
     Duration()->setText("00:00:42");
     list->SelectRow(1);
     ok->click();
-    EXPECT_EQ(list->DurationAt(0), "");
-    EXPECT_EQ(list->DurationAt(1), "00:00:42");
-
-    // With no row selected OK stores nothing and still closes.
-    editor->ListMouseUp(Qt::LeftButton, 10);
-    Duration()->setText("00:00:07");
-    tree->clearSelection();
-    ok->click();
     EXPECT_FALSE(panel->isVisibleTo(&window));
-    EXPECT_EQ(list->DurationAt(0), "");
-    EXPECT_EQ(list->DurationAt(1), "00:00:42");
+    EXPECT_EQ(list->DurationAt(0), "00:00:42");
+    EXPECT_EQ(list->DurationAt(1), "");
+}
+
+// The panel follows its row: whatever takes the row away (or puts another row's texts in its
+// place) closes it, and its OK then stores nothing anywhere.
+TEST_F(ItemEditorTest, EditorClosesWhenItsRowGoesAway)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"row removed", [this] { list->DeleteSelectedRows(); }},
+        {"row moved down", [this] { list->MoveSelectedRowDown(); }},
+        {"neighbour moved up into it", [this] {
+             list->SelectRow(1);
+             list->MoveSelectedRowUp();
+         }},
+        {"list cleared", [this] { list->Clear(); }},
+    };
+    for (const Case& c : cases) {
+        list->Clear();
+        list->AddSourceFile("/v/a.avi");
+        list->AddSourceFile("/v/b.avi");
+        list->SelectRow(0);
+        editor->ListMouseUp(Qt::LeftButton, 10);
+        ASSERT_TRUE(panel->isVisibleTo(&window)) << c.name;
+        Start()->setText("00:00:09");
+        c.change();
+        EXPECT_FALSE(panel->isVisibleTo(&window)) << c.name;
+        ok->click();
+        for (int row = 0; row < list->RowCount(); ++row)
+            EXPECT_EQ(list->StartAt(row), "00:00:00") << c.name << ", row " << row;
+    }
 }
 
 TEST_F(ItemEditorTest, DurationFieldTakesOnlyDigitsAndBackspace)
