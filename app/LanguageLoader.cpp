@@ -50,6 +50,16 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgClearAll") return &t.msgClearAll;
     if (name == "msgFolderView") return &t.msgFolderView;
     if (name == "msgFinishInfo") return &t.msgFinishInfo;
+    if (name == "msgStateWaiting") return &t.msgStateWaiting;
+    if (name == "msgStateConverting") return &t.msgStateConverting;
+    if (name == "msgStateConverted") return &t.msgStateConverted;
+    if (name == "msgStateFailed") return &t.msgStateFailed;
+    if (name == "msgStateSkipped") return &t.msgStateSkipped;
+    if (name == "msgStateStopped") return &t.msgStateStopped;
+    if (name == "msgRunSummary") return &t.msgRunSummary;
+    if (name == "msgFailedFiles") return &t.msgFailedFiles;
+    if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
+    if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (uns && name == "msgUnSupportFormat") *raw = &uns->UnsupportedPattern;
     if (uns && name == "msgPleaseInputEmail") *raw = &uns->PleaseInputEmailText;
     return nullptr;
@@ -65,6 +75,7 @@ std::vector<Row> MainRows()
     rows.push_back({"ListViewItem0", Target::Header, "0"});
     rows.push_back({"ListViewItem1", Target::Header, "1"});
     rows.push_back({"ListViewItem2", Target::Header, "2"});
+    rows.push_back({"ListViewItem3", Target::Header, "3"});
     rows.push_back({"groupBoxStatus", Target::Caption, "groupBoxStatus"});
     rows.push_back({"groupBoxSettings", Target::Caption, "groupBoxSettings"});
     rows.push_back({"groupBoxSettingsVideo", Target::Caption, "GroupBoxSettingsVideo"});
@@ -80,7 +91,9 @@ std::vector<Row> MainRows()
     rows.push_back({"StringStartCaption", Target::Stored, "StringStartCaption"});
     rows.push_back({"StringStopCaption", Target::Stored, "StringStopCaption"});
     rows.push_back({"msgStatusReady", Target::Status, "msgStatusReady"});
-    for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo"})
+    for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting",
+                          "msgStateConverting", "msgStateConverted", "msgStateFailed", "msgStateSkipped",
+                          "msgStateStopped", "msgRunSummary", "msgFailedFiles"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
@@ -124,7 +137,9 @@ const std::vector<Section>& Table()
                                                            {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
                                                            {"buttonIgnore", Target::Caption, "buttonIgnore"},
                                                            {"buttonAutoName", Target::Caption, "buttonAutoName"},
-                                                           {"checkBoxNotice", Target::Caption, "checkBoxNotice"}}},
+                                                           {"checkBoxNotice", Target::Caption, "checkBoxNotice"},
+                                                           {"msgOverWriteFile", Target::Stored, "msgOverWriteFile"},
+                                                           {"msgOverWriteSameName", Target::Stored, "msgOverWriteSameName"}}},
         {"frmUnSupportFormat", nullptr, {{"caption", Target::WindowTitle, ""},
                                          {"ButtonDownloadCodecs", Target::Caption, "ButtonDownloadCodecs"},
                                          {"ButtonCancel", Target::Caption, "ButtonCancel"},

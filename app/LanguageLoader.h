@@ -20,6 +20,18 @@ struct TLanguageTexts
     QString msgClearAll;
     QString msgFolderView;
     QString msgFinishInfo;
+    // The state column of the source list and the end-of-run report.
+    QString msgStateWaiting;    // "waiting"
+    QString msgStateConverting; // "converting (%s)": the percentage
+    QString msgStateConverted;
+    QString msgStateFailed;
+    QString msgStateSkipped;    // "skipped (existing file kept)"
+    QString msgStateStopped;    // "stopped at %s of %s"
+    QString msgRunSummary;      // "%s converted, %s skipped, %s failed."
+    QString msgFailedFiles;     // heading of the list of failed files
+    // The file-exists dialog's lines about the file it asks for.
+    QString msgOverWriteFile;     // "%s": the output
+    QString msgOverWriteSameName; // "%s" written earlier in this run, "%s" the next source
 };
 
 // The windows whose captions a language file sets; a null window is passed over.

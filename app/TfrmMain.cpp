@@ -8,6 +8,7 @@
 #include "TfrmSplash.h"
 
 #include "console/TConsoleIO.h"
+#include "engine/ConversionRun.h"
 #include "engine/EncoderCommand.h"
 #include "platform/Desktop.h"
 #include "platform/TempFolder.h"
@@ -30,14 +31,14 @@
 TfrmMain* frmMain = nullptr;
 
 namespace {
-// Column widths of the source list (path, start time, duration), grown with the window.
-constexpr int kColumnWidths[] = {387, 91, 117};
+// Column widths of the source list (path, start time, duration, state), grown with the window.
+constexpr int kColumnWidths[] = {290, 85, 95, 125};
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
-    , Overwrite([] { return frmOverWrite ? frmOverWrite->AskChoice() : 0; })
+    , Overwrite([this] { return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0; })
     , m_ui(std::make_unique<Ui::TfrmMain>())
 {
     m_ui->setupUi(this);
@@ -50,7 +51,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     ConnectSources();
     auto* header = m_ui->listViewFiles->header();
     header->setStretchLastSection(false);
-    for (int c = 0; c < 3; ++c) header->resizeSection(c, kColumnWidths[c]);
+    for (int c = 0; c < 4; ++c) header->resizeSection(c, kColumnWidths[c]);
     ConnectProfiles();
     ConnectRun();
     ConnectSkins();
@@ -144,7 +145,8 @@ void TfrmMain::FormClose()
     Sources->Clear();
     if (FrmBatchAdd) FrmBatchAdd->StopScan();
     ContinueRun = false;
-    if (ConsoleIO->IsRunning()) ConsoleIO->Stop();
+    Run->Abort();
+    if (ConsoleIO->IsRunning()) ConsoleIO->Stop(); // a child started outside a run
     ::unlink((platform::TempFolder() + engine::kWrapperName).c_str());
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);

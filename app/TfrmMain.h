@@ -13,8 +13,10 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Ui { class TfrmMain; }
+namespace engine { class ConversionRun; struct RowResult; struct RunSnapshot; }
 namespace profiles { class TFormatList; class TSettingsPanel; }
 namespace skin { class TsuiSkinEngine; }
 namespace sources { class SourceList; class SourceItemEditor; }
@@ -72,8 +74,10 @@ public:
     std::string CurrentFormat() const;
     std::string CurrentExtension() const;
 
-    // ---- conversion run and progress (TfrmMainRun.cpp)
+    // ---- conversion run and progress (TfrmMainRun.cpp): a front over engine::ConversionRun,
+    // which does the work; these handlers show what it reports.
     TConsoleIO* ConsoleIO = nullptr;
+    engine::ConversionRun* Run = nullptr;
     engine::TFFMpeg FFMpeg;
     engine::ProgressParser Progress;
     QTimer* TimerRunTime = nullptr;
@@ -84,8 +88,9 @@ public:
     void StopConversion();
     void SetControlsEnabled(bool enabled);
     void ConsoleIOProcessStatusChange(bool isRunning);
-    void ConsoleIOReceiveOutput(const std::string& text);
-    void ConsoleIOReceiveError(const std::string& text);
+    // Shows the progress the run reports for its row `row`.
+    void UpdateProgress(int row, const engine::ProgressDisplay& shown);
+    // Reads a piece of encoder text for the selected row with Progress, and shows it.
     void UpdateProgress(const std::string& piece);
     void TimerRunTimeTimer();
     void ResetStatus();
@@ -128,16 +133,29 @@ private:
     void ConnectSkins();
     void ConnectHelp();
 
-    // run (TfrmMainRun.cpp): blocks in the event loop until the runner has handled the end
-    // of the encoder (or the program is ending).
-    void WaitForEncoder();
-    QEventLoop* m_waitLoop = nullptr;
+    // run (TfrmMainRun.cpp)
+    engine::RunSnapshot TakeRunSnapshot();
+    void ReportRun();
+    // The list row that holds the run's row `row` now, or -1 (removed, or the window closed).
+    int ListRowOfRunRow(int row);
+    void RunRowStarting(int row);
+    void RunRowEnded(int row, const engine::RowResult& result);
+    void ShowRowState(int row, const engine::RowResult& result);
+    QString RowStateText(const engine::RowResult& result) const;
+    QString RowStateReason(const engine::RowResult& result) const;
+    void ShowStatus(const QString& status);
+    QEventLoop* m_runLoop = nullptr;
+    std::vector<int> m_runListRows; // where each run row was last seen in the list
+    QString m_overwriteText;        // what the file-exists question says of its file
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
     // Owns ConsoleIO (run, TfrmMainRun.cpp). A member declared after m_ui rather than a child
     // object, so it is released before the widgets and the form that its last status event
     // (fired on release, with a child still held) updates.
     std::unique_ptr<TConsoleIO> m_consoleIO;
+    // Declared after the runner, so it is released first and takes its handlers off the
+    // runner before the runner's last status event.
+    std::unique_ptr<engine::ConversionRun> m_run;
     bool m_converting = false;
     bool m_closing = false; // the close handling has run: a run in progress must end quietly
     bool m_shownOnce = false;

@@ -4,23 +4,25 @@
 #include "ui_TfrmMain.h"
 
 #include "AppForms.h"
-#include "RowPaths.h"
 #include "TfrmCommon.h"
 #include "TfrmUnSupportFormat.h"
 
 #include "console/TConsoleIO.h"
+#include "engine/ConversionRun.h"
 #include "engine/EncoderCommand.h"
+#include "engine/TimeText.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "profiles/TSettingsPanel.h"
-#include "sources/OutputPaths.h"
 #include "sources/SourceList.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -46,16 +48,27 @@ engine::SettingsBoxes BoxTexts(const profiles::SettingsBoxes& b)
     return t;
 }
 
-// A file failed when its encoder said so (a non-zero exit status) or was ended by a signal;
-// a file the user stopped keeps what was converted and counts as converted.
-bool EncoderFailed(const TConsoleIO& runner, bool stoppedByUser)
+QString Format(const QString& pattern, const std::vector<std::string>& arguments)
 {
-    if (stoppedByUser) return false;
-    switch (runner.LastEnd()) {
-    case TProcessEnd::Exited: return runner.LastExitCode() != 0;
-    case TProcessEnd::NotEnded: return false;
-    default: return true; // killed, crashed, or an end nobody can vouch for
-    }
+    return platform::FromSystemBytes(engine::FormatTexts(platform::ToSystemBytes(pattern), arguments));
+}
+
+QString Shown(const std::string& path) { return platform::FromSystemBytes(path); }
+
+// Waits for a stopped run to hand in its last row while the program is going away, so the
+// cut-off output still gets its "(partial)" name; bounded, in case the encoder won't end.
+void WaitForTheRunToEnd(engine::ConversionRun& run)
+{
+    if (!run.Active()) return;
+    QEventLoop loop;
+    const auto finished = run.OnFinished;
+    run.OnFinished = [&loop, finished] {
+        if (finished) finished();
+        loop.quit();
+    };
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    run.OnFinished = finished;
 }
 
 } // namespace
@@ -64,13 +77,27 @@ void TfrmMain::ConnectRun()
 {
     m_consoleIO = std::make_unique<TConsoleIO>();
     ConsoleIO = m_consoleIO.get();
-    ConsoleIO->OnReceiveOutput = [this](TConsoleIO*, const std::string& text) { ConsoleIOReceiveOutput(text); };
-    ConsoleIO->OnReceiveError = [this](TConsoleIO*, const std::string& text) { ConsoleIOReceiveError(text); };
-    ConsoleIO->OnProcessStatusChange = [this](TConsoleIO*, bool running) { ConsoleIOProcessStatusChange(running); };
     ConsoleIO->TerminateCommand = "quit";
     // The encoder's output arrives a line at a time, cut at LF alone.
     ConsoleIO->SplitMode = smSplitchar;
     ConsoleIO->SplitChar = '\n';
+
+    m_run = std::make_unique<engine::ConversionRun>(ConsoleIO);
+    Run = m_run.get();
+    Run->OnRowStarting = [this](int row) { RunRowStarting(row); };
+    Run->OnCommand = [this](int, const std::string& command) {
+        if (frmCommon && frmCommon->LogFileEnabled()) AppendToLogFile(command);
+    };
+    Run->OnEncoderStatus = [this](bool running) { ConsoleIOProcessStatusChange(running); };
+    Run->OnOutput = [this](int, const std::string& piece) {
+        // After the close handling there is no shared context and nothing to log to.
+        if (frmCommon && frmCommon->LogFileEnabled()) AppendToLogFile(piece);
+    };
+    Run->OnProgress = [this](int row, const engine::ProgressDisplay& shown) { UpdateProgress(row, shown); };
+    Run->OnRowEnded = [this](int row, const engine::RowResult& result) { RunRowEnded(row, result); };
+    Run->OnFinished = [this] {
+        if (m_runLoop) m_runLoop->quit();
+    };
 
     TimerRunTime = new QTimer(this);
     TimerRunTime->setInterval(1000);
@@ -82,10 +109,45 @@ void TfrmMain::ConnectRun()
 void TfrmMain::ActionConvertNowExecute()
 {
     if (m_closing || Sources->RowCount() == 0) return;
-    if (ConsoleIO->IsRunning())
+    if (Run->Active())
         StopConversion();
-    else if (!m_converting) // between two files the run is still on the stack: never start a second one
+    else if (!m_converting)
         ConvertAll();
+}
+
+engine::RunSnapshot TfrmMain::TakeRunSnapshot()
+{
+    engine::RunSnapshot snapshot;
+    const int rowCount = Sources->RowCount(); // rows dropped in during the run wait for the next one
+    snapshot.Rows.reserve(static_cast<std::size_t>(rowCount));
+    m_runListRows.assign(static_cast<std::size_t>(rowCount), 0);
+    for (int row = 0; row < rowCount; ++row) {
+        engine::RunRow r;
+        r.Path = Sources->PathBytesAt(row);
+        r.StartText = platform::ToSystemBytes(Sources->StartAt(row));
+        r.DurationText = platform::ToSystemBytes(Sources->DurationAt(row));
+        r.Id = Sources->RowIdAt(row);
+        snapshot.Rows.push_back(std::move(r));
+        m_runListRows[static_cast<std::size_t>(row)] = row;
+    }
+    snapshot.OutputFolder = platform::PathBytesOf(m_ui->editOutputFolder->text());
+    snapshot.Command.Boxes = BoxTexts(SettingsPanel->Boxes());
+    snapshot.Command.CurrentFormat = CurrentFormat();
+    snapshot.Command.CurrentExtension = CurrentExtension();
+    snapshot.Command.VideoEnabled = VideoProfile.VideoEnabled();
+    snapshot.Command.ProgramDir = frmCommon->ProgramDir;
+    snapshot.StatusPattern = platform::ToSystemBytes(Texts.msgStatusRun);
+    snapshot.ResolveOutput = [this](const std::string& output, const std::string& source,
+                                    const std::string& earlierSource) {
+        QString text = Format(Texts.msgOverWriteFile, {platform::ToSystemBytes(Shown(output))});
+        if (!earlierSource.empty())
+            text += u'\n' + Format(Texts.msgOverWriteSameName, {platform::ToSystemBytes(Shown(earlierSource)),
+                                                                 platform::ToSystemBytes(Shown(source))});
+        m_overwriteText = text;
+        return ResolveOutputPath(output);
+    };
+    snapshot.ListRowCount = [this] { return Sources->RowCount(); };
+    return snapshot;
 }
 
 void TfrmMain::ConvertAll()
@@ -99,112 +161,158 @@ void TfrmMain::ConvertAll()
         ~RunScope()
         {
             w->m_converting = false;
-            w->TimerRunTime->stop();
+            if (w->TimerRunTime) w->TimerRunTime->stop();
         }
     } scope(this);
 
     DeleteLogFile();
-    const OutputFolders folders = OutputFoldersFor(platform::ToSystemBytes(m_ui->editOutputFolder->text()));
-    const int rowCount = Sources->RowCount(); // rows dropped in during the run wait for the next one
-    std::string failedExtensions;
+    Sources->ClearStates();
+    Run->Start(TakeRunSnapshot());
+    for (int row = 0; row < static_cast<int>(Run->Results().size()); ++row)
+        if (Run->Results()[static_cast<std::size_t>(row)].Verdict.State == engine::RowState::Waiting)
+            ShowRowState(row, Run->Results()[static_cast<std::size_t>(row)]);
 
-    for (int row = 0; row < rowCount; ++row) {
-        if (!ContinueRun) { // stopped: end without a report
-            ContinueRun = true;
-            ResetStatus();
-            return;
-        }
-        if (row >= Sources->RowCount()) break; // the list lost rows under the run
-
-        RunTicks = 0;
-        TimerRunTime->start();
-        Progress.Reset();
-        Sources->SelectRow(row);
-
-        const RowPaths paths = RowPathsFor(platform::ToSystemBytes(Sources->PathAt(row)), folders, CurrentExtension());
-        const std::string startText = platform::ToSystemBytes(Sources->StartAt(row));
-        const std::string durationText = platform::ToSystemBytes(Sources->DurationAt(row));
-
-        // The question is about the file the user gets, under its long name.
-        const bool existed = sources::IsExistingFile(paths.LongOutput);
-        const std::string resolved = ResolveOutputPath(paths.LongOutput);
-        if (m_closing) return;
-        if (resolved.empty()) { // skipped: no encoder, no rename, no judgement
-            TimerRunTime->stop();
-            continue;
-        }
-        const bool overwriteChosen = existed && resolved == paths.LongOutput;
-        const std::string target = EncoderTargetFor(paths, resolved);
-
-        engine::EncoderCommandInputs inputs;
-        inputs.Boxes = BoxTexts(SettingsPanel->Boxes());
-        inputs.CurrentFormat = CurrentFormat();
-        inputs.CurrentExtension = CurrentExtension();
-        inputs.VideoEnabled = VideoProfile.VideoEnabled();
-        inputs.ProgramDir = frmCommon->ProgramDir;
-        const std::string command =
-            engine::BuildEncoderCommand(FFMpeg, inputs, paths.ShortSource, target, startText, durationText);
-        if (frmCommon->LogFileEnabled()) AppendToLogFile(command);
-
-        ConsoleIO->Start(command, {}, false);
-        WaitForEncoder();
-        TimerRunTime->stop();
-
-        if (m_closing || ConsoleIO->IsRunning()) {
-            // The window closed (or the program is ending) under the run: the close handling
-            // has stopped the encoder, emptied the list and released the shared context. Make
-            // sure the encoder is gone, give a finished output its name without replacing
-            // anything, and start nothing more.
-            if (ConsoleIO->IsRunning()) ConsoleIO->Stop();
-            MoveOutputToResolved(target, resolved, false);
-            return;
-        }
-
-        const bool stoppedByUser = !ContinueRun;
-        const bool failed = EncoderFailed(*ConsoleIO, stoppedByUser);
-        // A rename that fails leaves the output under the encoder's name; nothing is lost.
-        MoveOutputToResolved(target, resolved, overwriteChosen && !failed);
-        if (failed) failedExtensions += platform::ExtensionOf(paths.ShortSource) + ",";
+    // The run's end quits this loop. Progress, ticks, the lock and unlock of the window, the
+    // file-exists questions and the user's Stop are all handled in here, and the process
+    // sleeps between them. The loop also returns when the application is ending.
+    if (Run->Active()) {
+        QEventLoop loop;
+        m_runLoop = &loop;
+        loop.exec();
+        m_runLoop = nullptr;
     }
+    if (Run->Active()) {
+        // The program is ending under the run: stop the encoder and let the cut-off file get
+        // its "(partial)" name; no report.
+        Run->Abort();
+        WaitForTheRunToEnd(*Run);
+        return;
+    }
+    if (m_closing) return; // the close handling has stopped the run; the list is gone
 
     ResetStatus();
     ContinueRun = true;
+    ReportRun();
+}
 
-    if (!failedExtensions.empty()) {
-        failedExtensions.pop_back(); // the trailing ","
-        frmUnSupportFormat->ExtensionList = failedExtensions;
+void TfrmMain::ReportRun()
+{
+    // A run stopped before its last row ends without a report.
+    const auto& results = Run->Results();
+    if (Run->StopRequested() && !results.empty() && results.back().Verdict.State == engine::RowState::Waiting) return;
+
+    int converted = 0, skipped = 0, failed = 0;
+    bool inputFailed = false;
+    std::string extensions;
+    QStringList lines;
+    for (const engine::RowResult& r : results) {
+        switch (r.Verdict.State) {
+        case engine::RowState::Converted: ++converted; continue;
+        case engine::RowState::Skipped: ++skipped; continue;
+        case engine::RowState::Failed:
+        case engine::RowState::Stopped: break;
+        default: continue;
+        }
+        ++failed;
+        lines << Shown(r.Source) + QStringLiteral(": ") + RowStateReason(r);
+        if (r.Verdict.Kind == engine::FailureKind::Input) {
+            inputFailed = true;
+            extensions += platform::ExtensionOf(r.Source) + ",";
+        }
+    }
+    const QString summary = Format(Texts.msgRunSummary, {std::to_string(converted), std::to_string(skipped),
+                                                         std::to_string(failed)});
+
+    if (inputFailed) {
+        extensions.pop_back(); // the trailing ","
+        frmUnSupportFormat->ExtensionList = extensions;
+        frmUnSupportFormat->FailedFiles = platform::ToSystemBytes(summary + u'\n' + Texts.msgFailedFiles + u'\n' + lines.join(u'\n'));
         frmUnSupportFormat->show();
         frmUnSupportFormat->raise();
         return;
     }
-    const QString question = Texts.msgFolderView + QStringLiteral("\n\n") + Texts.msgFinishInfo;
-    if (platform::Ask(this, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoIcon) == QMessageBox::Yes)
-        OpenOutputFolder(folders.Long);
+    if (failed > 0) {
+        const QString text = summary + QStringLiteral("\n\n") + Texts.msgFailedFiles + u'\n' + lines.join(u'\n');
+        if (converted == 0) {
+            platform::Ask(this, text, QMessageBox::Ok, QMessageBox::Warning);
+            return;
+        }
+        if (platform::Ask(this, text + QStringLiteral("\n\n") + Texts.msgFinishInfo, QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Warning)
+            == QMessageBox::Yes)
+            OpenOutputFolder(Run->Snapshot().OutputFolder);
+        return;
+    }
+    const QString head = skipped == 0 ? Texts.msgFolderView : summary;
+    if (platform::Ask(this, head + QStringLiteral("\n\n") + Texts.msgFinishInfo, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::NoIcon)
+        == QMessageBox::Yes)
+        OpenOutputFolder(Run->Snapshot().OutputFolder);
 }
 
-void TfrmMain::WaitForEncoder()
+int TfrmMain::ListRowOfRunRow(int row)
 {
-    // The runner's end event quits this loop (ConsoleIOProcessStatusChange). Progress, ticks,
-    // the lock and unlock of the window and the user's Stop are all handled in here, and the
-    // process sleeps between them. The loop also returns when the application is ending, with
-    // the encoder possibly still running; the caller looks at that.
-    if (!ConsoleIO->IsRunning()) return;
-    QEventLoop loop;
-    m_waitLoop = &loop;
-    loop.exec();
-    m_waitLoop = nullptr;
+    if (m_closing || row < 0 || row >= static_cast<int>(m_runListRows.size())) return -1;
+    int& hint = m_runListRows[static_cast<std::size_t>(row)];
+    hint = Sources->RowOfId(Run->Snapshot().Rows[static_cast<std::size_t>(row)].Id, hint);
+    return hint;
+}
+
+void TfrmMain::RunRowStarting(int row)
+{
+    RunTicks = 0;
+    TimerRunTime->start();
+    Progress.Reset();
+    const int listRow = ListRowOfRunRow(row);
+    if (listRow < 0) return;
+    Sources->SelectRow(listRow);
+    Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {"0%"}));
+}
+
+void TfrmMain::RunRowEnded(int row, const engine::RowResult& result)
+{
+    TimerRunTime->stop();
+    ShowRowState(row, result);
+}
+
+QString TfrmMain::RowStateText(const engine::RowResult& r) const
+{
+    switch (r.Verdict.State) {
+    case engine::RowState::Waiting: return Texts.msgStateWaiting;
+    case engine::RowState::Converting: return Format(Texts.msgStateConverting, {"0%"});
+    case engine::RowState::Converted: return Texts.msgStateConverted;
+    case engine::RowState::Failed: return Texts.msgStateFailed;
+    case engine::RowState::Skipped: return Texts.msgStateSkipped;
+    case engine::RowState::Stopped:
+        return Format(Texts.msgStateStopped, {engine::SecondsToTimeText(r.ReachedSeconds),
+                                              engine::SecondsToTimeText(r.SpanSeconds)});
+    default: return {};
+    }
+}
+
+QString TfrmMain::RowStateReason(const engine::RowResult& r) const
+{
+    switch (r.Verdict.State) {
+    case engine::RowState::Failed: return platform::FromSystemBytes(r.Verdict.Reason);
+    case engine::RowState::Stopped:
+        return r.OutputPath.empty() ? RowStateText(r) : RowStateText(r) + QStringLiteral(" → ") + Shown(r.OutputPath);
+    case engine::RowState::Converted:
+    case engine::RowState::Skipped: return Shown(r.OutputPath);
+    default: return {};
+    }
+}
+
+void TfrmMain::ShowRowState(int row, const engine::RowResult& result)
+{
+    const int listRow = ListRowOfRunRow(row);
+    if (listRow >= 0) Sources->SetRowState(listRow, RowStateText(result), RowStateReason(result));
 }
 
 void TfrmMain::StopConversion()
 {
     ContinueRun = false;
     ResetStatus();
-    try {
-        ConsoleIO->SendCommand("q");
-    } catch (const std::runtime_error&) {
-        // The encoder has closed its input, as it does while it ends; Stop sees to the rest.
-    }
-    ConsoleIO->Stop();
+    Run->Stop();
 }
 
 void TfrmMain::SetControlsEnabled(bool enabled)
@@ -224,23 +332,14 @@ void TfrmMain::SetControlsEnabled(bool enabled)
     m_ui->ActionConvertNow->setText(enabled ? Texts.StringStartCaption : Texts.StringStopCaption);
 }
 
-void TfrmMain::ConsoleIOProcessStatusChange(bool isRunning)
-{
-    SetControlsEnabled(!isRunning);
-    if (!isRunning && m_waitLoop) m_waitLoop->quit();
-}
+void TfrmMain::ConsoleIOProcessStatusChange(bool isRunning) { SetControlsEnabled(!isRunning); }
 
-void TfrmMain::ConsoleIOReceiveOutput(const std::string& text)
+void TfrmMain::UpdateProgress(int row, const engine::ProgressDisplay& shown)
 {
-    // After the close handling there is no shared context and nothing to log to.
-    if (frmCommon && frmCommon->LogFileEnabled()) AppendToLogFile(text);
-    UpdateProgress(text);
-}
-
-void TfrmMain::ConsoleIOReceiveError(const std::string& text)
-{
-    if (frmCommon && frmCommon->LogFileEnabled()) AppendToLogFile(text);
-    UpdateProgress(text);
+    m_ui->progressBarCurrent->setValue(shown.Percent);
+    ShowStatus(platform::FromSystemBytes(shown.Status));
+    const int listRow = ListRowOfRunRow(row);
+    if (listRow >= 0) Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}));
 }
 
 void TfrmMain::UpdateProgress(const std::string& piece)
@@ -248,7 +347,7 @@ void TfrmMain::UpdateProgress(const std::string& piece)
     const int selected = Sources->SelectedRow();
     if (selected < 0) return;
     engine::ProgressRow row;
-    row.Path = platform::ToSystemBytes(Sources->PathAt(selected));
+    row.Path = Sources->PathBytesAt(selected);
     row.StartText = platform::ToSystemBytes(Sources->StartAt(selected));
     row.DurationText = platform::ToSystemBytes(Sources->DurationAt(selected));
     row.Index = selected;
@@ -256,9 +355,15 @@ void TfrmMain::UpdateProgress(const std::string& piece)
     const auto shown = Progress.Update(piece, row, platform::ToSystemBytes(Texts.msgStatusRun));
     if (!shown) return;
     m_ui->progressBarCurrent->setValue(shown->Percent);
-    const QString status = platform::FromSystemBytes(shown->Status);
-    m_ui->labelCurrentInfo->setText(status);
-    m_ui->labelCurrentInfo->setToolTip(status);
+    ShowStatus(platform::FromSystemBytes(shown->Status));
+}
+
+void TfrmMain::ShowStatus(const QString& status)
+{
+    // A long path loses its middle, so the file name at its end stays visible.
+    QLabel* label = m_ui->labelCurrentInfo;
+    label->setText(label->fontMetrics().elidedText(status, Qt::ElideMiddle, std::max(label->width(), 40)));
+    label->setToolTip(status);
 }
 
 void TfrmMain::TimerRunTimeTimer() { ++RunTicks; }

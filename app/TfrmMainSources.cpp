@@ -30,7 +30,7 @@ void TfrmMain::ActionFileAddExecute() { Sources->AddFromOpenDialog(this); }
 void TfrmMain::ActionFileBatchAddExecute()
 {
     // The dialog is made after the main window, so the hand-over is connected on first use.
-    connect(FrmBatchAdd, &sources::TFrmBatchAdd::FileFound, Sources, &sources::SourceList::AddSourceFile,
+    connect(FrmBatchAdd, &sources::TFrmBatchAdd::FileFound, Sources, &sources::SourceList::AddSourceBytes,
             Qt::UniqueConnection);
     FrmBatchAdd->ShowModeless();
 }

@@ -94,18 +94,25 @@ void TfrmUnSupportFormat::FormShow()
     m_ui->LabelUnSupportFormat->setText(
         FormatPattern(platform::FromSystemBytes(UnsupportedPattern), platform::FromSystemBytes(ExtensionList)));
 
-    // Without a log (logging off, or a new run deleted it) the box keeps what it held,
-    // the user's edits included.
-    if (!frmCommon) return;
-    const std::string logPath = frmCommon->LogFile();
-    if (!platform::FileExists(logPath)) return;
+    // The run's list of failed files comes first, whether or not logging is on, so the user
+    // (and a report sent from here) always learns which files failed and why. Without that
+    // list and without a log the box keeps what it held, the user's edits included.
+    QStringList lines;
+    if (!FailedFiles.empty()) lines = platform::FromSystemBytes(FailedFiles).split(u'\n');
+    const std::string logPath = frmCommon ? frmCommon->LogFile() : std::string();
     QFile log(QString::fromLocal8Bit(logPath.c_str()));
-    if (!log.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = log.readAll();
-    // The log holds the encoder's own bytes in the locale's charset; its lines may end in
-    // CR LF, LF or a lone CR (progress lines), and a final line break adds no empty line.
-    QStringList lines = platform::FromSystemBytes(bytes.toStdString()).split(QRegularExpression("\r\n|\r|\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (!logPath.empty() && platform::FileExists(logPath) && log.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = log.readAll();
+        // The log holds the encoder's own bytes in the locale's charset; its lines may end in
+        // CR LF, LF or a lone CR (progress lines), and a final line break adds no empty line.
+        QStringList logLines =
+            platform::FromSystemBytes(bytes.toStdString()).split(QRegularExpression("\r\n|\r|\n"));
+        if (!logLines.isEmpty() && logLines.last().isEmpty()) logLines.removeLast();
+        if (!lines.isEmpty()) lines << QString();
+        lines << logLines;
+    } else if (lines.isEmpty()) {
+        return;
+    }
     m_ui->RichEditErrorMsg->setPlainText(lines.join('\n'));
 }
 

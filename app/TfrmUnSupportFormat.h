@@ -18,11 +18,13 @@ public:
     Ui::TfrmUnSupportFormat* ui() const { return m_ui.get(); }
 
     // Texts as bytes in the locale's charset.
-    std::string ExtensionList;        // ".rm,.mkv": the failed files' extensions
+    std::string ExtensionList;        // ".rm,.mkv": the extensions of the files that could not be read
+    std::string FailedFiles;          // the run's summary and "file: reason" for every failed file
     std::string UnsupportedPattern;   // notice pattern with one "%s"
     std::string PleaseInputEmailText; // message for a missing e-mail address
 
-    // Runs at every show: the notice from the pattern, the error box from the encoder log.
+    // Runs at every show: the notice from the pattern; the error box from the failed files and,
+    // after them, the encoder log when there is one.
     void FormShow();
     void ButtonDownloadCodecsClick();
     void ButtonCancelClick();

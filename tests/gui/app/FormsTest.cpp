@@ -81,7 +81,7 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
 {
     TfrmMain w;
     auto* list = w.findChild<QTreeWidget*>("listViewFiles");
-    EXPECT_EQ(list->columnCount(), 3);
+    EXPECT_EQ(list->columnCount(), 4); // path, start, duration, state
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_FALSE(w.findChild<QWidget*>("GroupBoxEditItem")->isVisibleTo(&w));
