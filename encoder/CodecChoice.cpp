@@ -64,7 +64,7 @@ const AVCodec* FindEncoderFor(const std::string& requested, AVMediaType type) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   const char* option = type == AVMEDIA_TYPE_VIDEO ? "-vcodec" : "-acodec";
   if (name == "copy")
-    throw EncoderError(std::string(option) + " copy is not supported: this encoder always re-encodes; name a codec");
+    throw EncoderError(std::string(option) + " copy is not supported: this encoder always re-encodes; name a codec", ExitBadOptions);
   const AVCodec* codec = nullptr;
   if (auto alias = Aliases().find(name); alias != Aliases().end())
     codec = avcodec_find_encoder_by_name(alias->second.c_str());
@@ -74,13 +74,15 @@ const AVCodec* FindEncoderFor(const std::string& requested, AVMediaType type) {
       codec = PreferredEncoder(d->id);
       if (!codec)
         throw EncoderError("no encoder for " + requested + " (" + d->long_name +
-                           "): this build can decode it but not encode it; choose another codec for " + option);
+                           "): this build can decode it but not encode it; choose another codec for " + option,
+                         ExitBadOptions);
     }
   }
   if (!codec)
-    throw EncoderError("unknown codec '" + requested + "' for " + option + "; ffmpeg -encoders lists the names");
+    throw EncoderError("unknown codec '" + requested + "' for " + option + "; ffmpeg -encoders lists the names", ExitBadOptions);
   if (codec->type != type)
-    throw EncoderError(std::string(codec->name) + " is not a " + TypeName(type) + " codec and cannot be used with " + option);
+    throw EncoderError(std::string(codec->name) + " is not a " + TypeName(type) + " codec and cannot be used with " + option,
+                       ExitBadOptions);
   return codec;
 }
 

@@ -17,7 +17,7 @@ extern "C" {
 namespace encoder {
 namespace {
 
-[[noreturn]] void Fail(const std::string& message) { throw EncoderError(message, ExitFailure); }
+[[noreturn]] void Fail(const std::string& message) { throw EncoderError(message, ExitBadOptions); }
 
 int ParseInt(const std::string& option, const std::string& value, int min, int max) {
   errno = 0;

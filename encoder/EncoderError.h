@@ -4,20 +4,32 @@
 
 namespace encoder {
 
-// Exit statuses of roza9d.exe. The converter only tells success from failure, but scripts
-// and people reading a log benefit from knowing which kind of failure it was.
+// Exit statuses of roza9d.exe. The converter counts any status but 0 (and 255 after its own
+// stop) as a failed file; the kind of failure tells a script, a log reader or a support
+// request at once where to look: the command line, the input or the output.
 enum ExitStatus : int {
   ExitOk = 0,
-  ExitFailure = 1,       // bad command line, unreadable input, refused setting, write error
-  ExitScriptError = 2,   // a wrapper script that this encoder cannot read
-  ExitSignal = 255,      // stopped by SIGINT/SIGTERM; the output was still finalised
+  // The command line asks something impossible: an unknown option, codec or format, a value
+  // out of range, a start time beyond the end of the input, a rate or size the chosen
+  // encoder cannot take. Failures inside the encoder that fit no other kind (out of memory,
+  // a library that fails for no reason it gives) end with this status too.
+  ExitBadOptions = 1,
+  ExitScriptError = 2,  // a wrapper script that this encoder cannot read
+  // The input is unreadable or unsupported: missing, empty, not media, damaged or cut, a
+  // stream without a decoder, no stream to convert, nothing decodable.
+  ExitInput = 3,
+  // The output cannot be written: its folder is missing or read-only, the disk is full, any
+  // write error, an existing target that is not a regular file.
+  ExitOutput = 4,
+  ExitSignal = 255,  // stopped by SIGINT/SIGTERM; the output was still finalised
 };
 
 // Every failure travels as this exception up to main(), which prints its one-line message
-// and exits with its status. The message is meant for the user: what failed and why.
+// and exits with its status. The message is meant for the user: what failed and why. Every
+// place that throws says which kind of failure it is.
 class EncoderError : public std::runtime_error {
 public:
-  explicit EncoderError(const std::string& message, int exitStatus = ExitFailure)
+  EncoderError(const std::string& message, ExitStatus exitStatus)
       : std::runtime_error(message), m_exitStatus(exitStatus) {}
   int exitStatus() const { return m_exitStatus; }
 

@@ -47,15 +47,15 @@ InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) 
 
   struct stat st {};
   if (::stat(m_path.c_str(), &st) != 0)
-    throw EncoderError("cannot open input " + m_path + origin + ": " + StatFailure(errno));
-  if (S_ISDIR(st.st_mode)) throw EncoderError("cannot open input " + m_path + origin + ": it is a folder");
+    throw EncoderError("cannot open input " + m_path + origin + ": " + StatFailure(errno), ExitInput);
+  if (S_ISDIR(st.st_mode)) throw EncoderError("cannot open input " + m_path + origin + ": it is a folder", ExitInput);
   if (S_ISREG(st.st_mode) && st.st_size == 0)
-    throw EncoderError("cannot read input " + m_path + origin + ": the file is empty");
+    throw EncoderError("cannot read input " + m_path + origin + ": the file is empty", ExitInput);
 
   const AVInputFormat* format = nullptr;
   if (!options.inputFormat.empty()) {
     format = av_find_input_format(options.inputFormat.c_str());
-    if (!format) throw EncoderError("unknown input format '" + options.inputFormat + "' for -f");
+    if (!format) throw EncoderError("unknown input format '" + options.inputFormat + "' for -f", ExitBadOptions);
   }
   AVDictionary* opts = nullptr;
   // The input is a local file: no network access, whatever a playlist inside it may name.
@@ -71,12 +71,12 @@ InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) 
   if (err < 0) {
     std::string why = err == AVERROR_INVALIDDATA ? "not a video or audio file this encoder can read"
                                                  : AvFailureReason(err);
-    throw EncoderError("cannot read input " + m_path + origin + ": " + why);
+    throw EncoderError("cannot read input " + m_path + origin + ": " + why, ExitInput);
   }
   m_context.reset(ctx);
-  if (loopUnused) throw EncoderError("-loop works only for image inputs, and " + m_path + " is not one");
+  if (loopUnused) throw EncoderError("-loop works only for image inputs, and " + m_path + " is not one", ExitBadOptions);
   err = avformat_find_stream_info(ctx, nullptr);
-  if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err));
+  if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err), ExitInput);
 }
 
 int64_t InputSource::startTime() const {
@@ -100,10 +100,11 @@ std::vector<int> InputSource::SelectStreams(const EncoderOptions& o, const AVOut
     for (const StreamMapping& m : o.maps) {
       if (m.stream >= static_cast<int>(ic->nb_streams))
         throw EncoderError("-map 0:" + std::to_string(m.stream) + ": the input has only " +
-                           std::to_string(ic->nb_streams) + " streams");
+                           std::to_string(ic->nb_streams) + " streams", ExitBadOptions);
       AVMediaType type = ic->streams[m.stream]->codecpar->codec_type;
       if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)
-        throw EncoderError("-map 0:" + std::to_string(m.stream) + ": only video and audio streams can be converted");
+        throw EncoderError("-map 0:" + std::to_string(m.stream) + ": only video and audio streams can be converted",
+                           ExitBadOptions);
       if ((type == AVMEDIA_TYPE_VIDEO && o.disableVideo) || (type == AVMEDIA_TYPE_AUDIO && o.disableAudio)) continue;
       chosen.push_back(m.stream);
     }
@@ -119,7 +120,7 @@ std::vector<int> InputSource::SelectStreams(const EncoderOptions& o, const AVOut
   }
   if (chosen.empty()) {
     std::string what = o.disableVideo ? "audio" : o.disableAudio ? "video" : "video or audio";
-    throw EncoderError("input " + m_path + " has no " + what + " stream to convert into " + output->name);
+    throw EncoderError("input " + m_path + " has no " + what + " stream to convert into " + output->name, ExitInput);
   }
   return chosen;
 }

@@ -65,27 +65,28 @@ int RenameInPlace(const std::string& from, const std::string& to, bool replace) 
 
 OutputFile::OutputFile(const std::string& path, const std::string& format, bool overwrite)
     : m_path(path), m_overwrite(overwrite) {
-  if (path.empty()) throw EncoderError("no output file: name it as the last word of the command line");
+  if (path.empty()) throw EncoderError("no output file: name it as the last word of the command line", ExitBadOptions);
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw EncoderError("cannot write " + path + ": it is a folder");
-    if (!overwrite) throw EncoderError("output " + path + " already exists; add -y to replace it");
+    if (S_ISDIR(st.st_mode)) throw EncoderError("cannot write " + path + ": it is a folder", ExitOutput);
+    if (!overwrite) throw EncoderError("output " + path + " already exists; add -y to replace it", ExitOutput);
   }
 
   const AVOutputFormat* ofmt = nullptr;
   if (!format.empty()) {
     ofmt = av_guess_format(format.c_str(), nullptr, nullptr);
-    if (!ofmt) throw EncoderError("unknown output format '" + format + "' for -f; ffmpeg -formats lists the names");
+    if (!ofmt) throw EncoderError("unknown output format '" + format + "' for -f; ffmpeg -formats lists the names", ExitBadOptions);
   } else {
     ofmt = av_guess_format(nullptr, path.c_str(), nullptr);
     if (!ofmt)
-      throw EncoderError("cannot tell the output format from the name " + path + ": give it with -f (for example -f mp4)");
+      throw EncoderError("cannot tell the output format from the name " + path + ": give it with -f (for example -f mp4)", ExitBadOptions);
   }
   if (ofmt->flags & AVFMT_NOFILE)
-    throw EncoderError("output format " + std::string(ofmt->name) + " writes several files or none and cannot be used here");
+    throw EncoderError("output format " + std::string(ofmt->name) + " writes several files or none and cannot be used here",
+                       ExitBadOptions);
 
   int err = avformat_alloc_output_context2(&m_context, ofmt, nullptr, path.c_str());
-  if (err < 0 || !m_context) throw EncoderError("cannot prepare output " + path + ": " + AvErrorText(err));
+  if (err < 0 || !m_context) throw EncoderError("cannot prepare output " + path + ": " + AvErrorText(err), ExitOutput);
 
   // mkstemp-style creation: O_EXCL so nothing that already exists (a link planted under the
   // temporary name) is ever opened for writing.
@@ -97,7 +98,7 @@ OutputFile::OutputFile(const std::string& path, const std::string& format, bool 
     int e = errno;
     avformat_free_context(m_context);
     m_context = nullptr;
-    throw EncoderError("cannot write " + path + ": " + ErrnoText(e));
+    throw EncoderError("cannot write " + path + ": " + ErrnoText(e), ExitOutput);
   }
   m_tempPath = name.data();
   mode_t mask = ::umask(0);
@@ -175,9 +176,10 @@ void OutputFile::WriteHeader(AVDictionary** muxerOptions) {
   ClearLastLibavError();
   int err = avformat_write_header(m_context, muxerOptions);
   if (err < 0) {
-    if (m_writeErrno.load()) throw EncoderError(WriteFailure(err));
+    if (m_writeErrno.load()) throw EncoderError(WriteFailure(err), ExitOutput);
     throw EncoderError("the " + std::string(m_context->oformat->name) + " format cannot take these streams: " +
-                       AvFailureReason(err));
+                           AvFailureReason(err),
+                       ExitBadOptions);
   }
 }
 
@@ -196,7 +198,7 @@ void OutputFile::WritePacket(AVPacket* packet, int streamIndex, AVRational timeB
     if (end > m_streamEnds[streamIndex]) m_streamEnds[streamIndex] = end;
   }
   int err = av_interleaved_write_frame(m_context, packet);
-  if (err < 0) throw EncoderError(WriteFailure(err));
+  if (err < 0) throw EncoderError(WriteFailure(err), ExitOutput);
 }
 
 int64_t OutputFile::Position() const {
@@ -225,18 +227,18 @@ void OutputFile::MarkStreamFinished(int streamIndex) {
 void OutputFile::Finish() {
   std::lock_guard<std::mutex> lock(m_writeMutex);
   int err = av_write_trailer(m_context);
-  if (err < 0) throw EncoderError(WriteFailure(err));
+  if (err < 0) throw EncoderError(WriteFailure(err), ExitOutput);
   avio_flush(m_io);
-  if (m_io->error < 0) throw EncoderError(WriteFailure(m_io->error));
+  if (m_io->error < 0) throw EncoderError(WriteFailure(m_io->error), ExitOutput);
   // The data must be on disk before the name points at it, or a crash could leave an empty
   // file where the user expects the converted one.
-  if (::fdatasync(m_fd) != 0 && errno != EINVAL) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(errno));
+  if (::fdatasync(m_fd) != 0 && errno != EINVAL) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(errno), ExitOutput);
   int fd = m_fd;
   m_fd = -1;
-  if (::close(fd) != 0) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(errno));
+  if (::close(fd) != 0) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(errno), ExitOutput);
   int e = RenameInPlace(m_tempPath, m_path, m_overwrite);
-  if (e == EEXIST) throw EncoderError("output " + m_path + " appeared while converting; it was left untouched (add -y to replace it)");
-  if (e != 0) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(e));
+  if (e == EEXIST) throw EncoderError("output " + m_path + " appeared while converting; it was left untouched (add -y to replace it)", ExitOutput);
+  if (e != 0) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(e), ExitOutput);
   m_tempPath.clear();
   m_finished = true;
   avformat_free_context(m_context);

@@ -105,7 +105,7 @@ bool ScriptReader::IsScriptPath(const std::string& path) {
 ScriptSource ScriptReader::ReadFile(const std::string& path) const {
   std::optional<ScriptSource> clip;
   std::string text = Load(path, [&path](const std::string& why) -> void {
-    throw EncoderError("cannot open input " + path + ": " + why, ExitFailure);
+    throw EncoderError("cannot open input " + path + ": " + why, ExitInput);
   });
   Read(text, path, 0, clip);
   if (!clip) throw EncoderError("script " + path + " opens no video: it needs a DirectShowSource(\"file\") line", ExitScriptError);

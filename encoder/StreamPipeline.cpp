@@ -28,9 +28,9 @@ void StreamPipeline::Start(RunControl& control) {
     } catch (const EncoderError& e) {
       m_control->Fail(e);
     } catch (const std::bad_alloc&) {
-      m_control->Fail(EncoderError("out of memory while converting"));
+      m_control->Fail(EncoderError("out of memory while converting", ExitBadOptions));
     } catch (const std::exception& e) {
-      m_control->Fail(EncoderError(std::string("internal error: ") + e.what()));
+      m_control->Fail(EncoderError(std::string("internal error: ") + e.what(), ExitBadOptions));
     }
   };
   m_decodeThread = std::thread(guarded, &StreamPipeline::DecodeLoop);
@@ -127,7 +127,7 @@ void StreamPipeline::EncodeLoop() {
     m_frames.Abort();  // the range is complete; the decoder can stop
   } else {
     int err = CloseGraphInput();
-    if (err < 0) throw EncoderError("the filters failed at the end of the stream: " + AvErrorText(err));
+    if (err < 0) throw EncoderError("the filters failed at the end of the stream: " + AvErrorText(err), ExitBadOptions);
     PullFromGraph();
   }
   FinishEncoder();
@@ -149,7 +149,7 @@ bool StreamPipeline::FilterFrame(AVFrame* frame) {
   m_sourceEnd = frame->pts + std::max<int64_t>(length, 0);
   int err = av_buffersrc_add_frame_flags(m_source, frame, 0);
   if (err == AVERROR_EOF) return false;
-  if (err < 0) throw EncoderError("the filters refused a frame: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("the filters refused a frame: " + AvErrorText(err), ExitBadOptions);
   return PullFromGraph();
 }
 
@@ -166,7 +166,7 @@ bool StreamPipeline::PullFromGraph() {
     int err = av_buffersink_get_frame(m_sink, filtered.get());
     if (err == AVERROR(EAGAIN)) return true;
     if (err == AVERROR_EOF) return false;
-    if (err < 0) throw EncoderError("the filters failed: " + AvErrorText(err));
+    if (err < 0) throw EncoderError("the filters failed: " + AvErrorText(err), ExitBadOptions);
     AVRational sinkTb = av_buffersink_get_time_base(m_sink);
     if (m_type == AVMEDIA_TYPE_VIDEO) {
       if (filtered->pts == AV_NOPTS_VALUE) continue;
@@ -197,7 +197,7 @@ void StreamPipeline::EncodeAudio(AVFrame* frame) {
   AVAudioFifo* fifo = m_audioFifo.get();
   if (av_audio_fifo_size(fifo) == 0) m_fifoPts = frame->pts;
   int err = av_audio_fifo_write(fifo, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
-  if (err < 0) throw EncoderError("cannot queue sound for the " + std::string(m_encoder->codec->name) + " encoder: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("cannot queue sound for the " + std::string(m_encoder->codec->name) + " encoder: " + AvErrorText(err), ExitBadOptions);
   while (av_audio_fifo_size(fifo) >= m_fixedFrameSize) EncodeFromFifo(m_fixedFrameSize);
 }
 
@@ -210,7 +210,8 @@ void StreamPipeline::EncodeFromFifo(int samples) {
   int err = av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout);
   if (err >= 0) err = av_frame_get_buffer(frame.get(), 0);
   if (err >= 0) err = av_audio_fifo_read(m_audioFifo.get(), reinterpret_cast<void**>(frame->extended_data), samples);
-  if (err < 0) throw EncoderError("cannot prepare sound for the " + std::string(enc->codec->name) + " encoder: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("cannot prepare sound for the " + std::string(enc->codec->name) + " encoder: " + AvErrorText(err),
+                       ExitBadOptions);
   frame->pts = m_fifoPts;
   m_fifoPts += samples;
   Encode(frame.get());
@@ -227,13 +228,14 @@ void StreamPipeline::Encode(AVFrame* frame) {
   AVCodecContext* enc = m_encoder.get();
   int err = avcodec_send_frame(enc, frame);
   if (err < 0 && err != AVERROR_EOF)
-    throw EncoderError("the " + std::string(enc->codec->name) + " encoder failed: " + AvFailureReason(err));
+    throw EncoderError("the " + std::string(enc->codec->name) + " encoder failed: " + AvFailureReason(err), ExitBadOptions);
   if (frame) m_framesEncoded++;
   for (;;) {
     PacketPtr packet = MakePacket();
     err = avcodec_receive_packet(enc, packet.get());
     if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) break;
-    if (err < 0) throw EncoderError("the " + std::string(enc->codec->name) + " encoder failed: " + AvFailureReason(err));
+    if (err < 0)
+      throw EncoderError("the " + std::string(enc->codec->name) + " encoder failed: " + AvFailureReason(err), ExitBadOptions);
     // The converter kills an encoder that has not ended a second after "q". Every packet
     // written is a complete prefix of the stream in decoding order, so leaving the rest of a
     // long look-ahead unwritten still gives a file that plays.

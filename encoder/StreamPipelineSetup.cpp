@@ -85,11 +85,11 @@ StreamPipeline::StreamPipeline(const Setup& setup)
     codec = DefaultEncoderFor(m_output.context()->oformat, m_type);
     if (!codec)
       throw EncoderError(std::string("the ") + m_output.context()->oformat->name + " format has no default " +
-                         (video ? "video" : "audio") + " codec: name one with " + (video ? "-vcodec" : "-acodec"));
+                         (video ? "video" : "audio") + " codec: name one with " + (video ? "-vcodec" : "-acodec"), ExitBadOptions);
   }
   if (avformat_query_codec(m_output.context()->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
     throw EncoderError(std::string("the ") + m_output.context()->oformat->name + " format cannot hold " +
-                       (video ? "video" : "audio") + " coded with " + codec->name + "; choose another codec or format");
+                       (video ? "video" : "audio") + " coded with " + codec->name + "; choose another codec or format", ExitBadOptions);
   m_encoder.reset(avcodec_alloc_context3(codec));
   if (!m_encoder) throw std::bad_alloc();
   if (video) SetupVideo(codec, setup.quarterTurnsLeft);
@@ -112,12 +112,12 @@ void StreamPipeline::OpenDecoder() {
     const char* name = avcodec_get_name(par->codec_id);
     throw EncoderError(std::string("no decoder for the ") + (m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio") +
                        " codec " + name + " of stream " + std::to_string(m_inputIndex) + " of " + m_input->url +
-                       "; this file cannot be converted");
+                       "; this file cannot be converted", ExitInput);
   }
   m_decoder.reset(avcodec_alloc_context3(codec));
   if (!m_decoder) throw std::bad_alloc();
   int err = avcodec_parameters_to_context(m_decoder.get(), par);
-  if (err < 0) throw EncoderError("cannot set up the " + std::string(codec->name) + " decoder: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("cannot set up the " + std::string(codec->name) + " decoder: " + AvErrorText(err), ExitInput);
   m_decoder->pkt_timebase = m_inStream->time_base;
   m_decoder->framerate = av_guess_frame_rate(m_input, m_inStream, nullptr);
   m_decoder->thread_count = 0;
@@ -129,16 +129,16 @@ void StreamPipeline::OpenDecoder() {
   if (err >= 0 && av_dict_count(opts) > 0) {
     std::string unknown = av_dict_get(opts, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key;
     av_dict_free(&opts);
-    throw EncoderError("the " + std::string(codec->name) + " decoder has no setting '" + unknown + "'");
+    throw EncoderError("the " + std::string(codec->name) + " decoder has no setting '" + unknown + "'", ExitBadOptions);
   }
   av_dict_free(&opts);
-  if (err < 0) throw EncoderError("cannot open the " + std::string(codec->name) + " decoder: " + AvFailureReason(err));
+  if (err < 0) throw EncoderError("cannot open the " + std::string(codec->name) + " decoder: " + AvFailureReason(err), ExitInput);
   if (m_type == AVMEDIA_TYPE_VIDEO && (m_decoder->width <= 0 || m_decoder->height <= 0))
     throw EncoderError("cannot tell the picture size of video stream " + std::to_string(m_inputIndex) + " of " +
-                       m_input->url + "; the file may be damaged");
+                       m_input->url + "; the file may be damaged", ExitInput);
   if (m_type == AVMEDIA_TYPE_AUDIO && (m_decoder->sample_rate <= 0 || m_decoder->ch_layout.nb_channels <= 0))
     throw EncoderError("cannot tell the sample rate or channels of audio stream " + std::to_string(m_inputIndex) +
-                       " of " + m_input->url + "; the file may be damaged");
+                       " of " + m_input->url + "; the file may be damaged", ExitInput);
 }
 
 void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
@@ -152,7 +152,7 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
     AVRational nearest = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
     if (o.frameRate.valid() && av_cmp_q(nearest, rate) != 0)
       throw EncoderError("the " + CodecLongName(codec) + " encoder cannot take the frame rate " +
-                         std::to_string(av_q2d(rate)).substr(0, 6) + " (-r): it takes standard rates such as 25 or 29.97");
+                         std::to_string(av_q2d(rate)).substr(0, 6) + " (-r): it takes standard rates such as 25 or 29.97", ExitBadOptions);
     rate = nearest;
   }
   // MPEG-4 Part 2 and H.263 carry the time base in 16 bits.
@@ -172,7 +172,7 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
   int h = m_decoder->height - o.cropTop - o.cropBottom;
   if (w <= 0 || h <= 0)
     throw EncoderError("the crop options remove the whole picture (" + std::to_string(m_decoder->width) + "x" +
-                       std::to_string(m_decoder->height) + ")");
+                       std::to_string(m_decoder->height) + ")", ExitBadOptions);
   if (quarterTurnsLeft % 2) std::swap(w, h);
   m_videoChain.width = o.width > 0 ? o.width : w;
   m_videoChain.height = o.height > 0 ? o.height : h;
@@ -212,11 +212,11 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
     } else if (o.pass == 1) {
       enc->flags |= AV_CODEC_FLAG_PASS1;
       m_passLog = std::fopen(m_passLogName.c_str(), "wbe");
-      if (!m_passLog) throw EncoderError("cannot write the pass log " + m_passLogName + ": " + std::strerror(errno));
+      if (!m_passLog) throw EncoderError("cannot write the pass log " + m_passLogName + ": " + std::strerror(errno), ExitOutput);
     } else {
       enc->flags |= AV_CODEC_FLAG_PASS2;
       FILE* in = std::fopen(m_passLogName.c_str(), "rbe");
-      if (!in) throw EncoderError("cannot read the pass log " + m_passLogName + " (run -pass 1 first): " + std::strerror(errno));
+      if (!in) throw EncoderError("cannot read the pass log " + m_passLogName + " (run -pass 1 first): " + std::strerror(errno), ExitBadOptions);
       std::string stats;
       char buf[65536];
       size_t n;
@@ -230,7 +230,7 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
     std::time_t now = std::time(nullptr);
     std::strftime(name, sizeof name, "vstats_%H%M%S.log", std::localtime(&now));
     m_videoStats = std::fopen(name, "we");
-    if (!m_videoStats) throw EncoderError(std::string("cannot write the video statistics ") + name + ": " + std::strerror(errno));
+    if (!m_videoStats) throw EncoderError(std::string("cannot write the video statistics ") + name + ": " + std::strerror(errno), ExitOutput);
   }
   ApplyEncoderOptions();
   if (o.highQuality) {
@@ -255,7 +255,7 @@ void StreamPipeline::SetupAudio(const AVCodec* codec) {
     }
     if (!supported && o.sampleRate > 0)
       throw EncoderError("the " + CodecLongName(codec) + " encoder cannot take the sample rate " + std::to_string(rate) +
-                         " Hz (-ar): it takes " + RateList(rates) + " Hz");
+                         " Hz (-ar): it takes " + RateList(rates) + " Hz", ExitBadOptions);
     if (!supported) rate = nearest;
   }
 
@@ -264,7 +264,7 @@ void StreamPipeline::SetupAudio(const AVCodec* codec) {
   if (limits && wanted > limits->maxChannels) {
     if (o.channels > 0)
       throw EncoderError("the " + CodecLongName(codec) + " encoder cannot take " + std::to_string(wanted) +
-                         " channels (-ac): it takes " + std::to_string(limits->maxChannels) + " (mono)");
+                         " channels (-ac): it takes " + std::to_string(limits->maxChannels) + " (mono)", ExitBadOptions);
     wanted = limits->maxChannels;
   }
   if (codec->ch_layouts) {
@@ -277,7 +277,7 @@ void StreamPipeline::SetupAudio(const AVCodec* codec) {
     if (!match && o.channels > 0)
       throw EncoderError("the " + CodecLongName(codec) + " encoder cannot take " + std::to_string(wanted) +
                          " channels (-ac): it takes " + LayoutName(codec->ch_layouts[0]) +
-                         (codec->ch_layouts[1].nb_channels ? " and others" : std::string(" only")));
+                         (codec->ch_layouts[1].nb_channels ? " and others" : std::string(" only")), ExitBadOptions);
     av_channel_layout_copy(&layout, match ? match : fallback ? fallback : &codec->ch_layouts[0]);
   } else if (wanted != m_decoder->ch_layout.nb_channels || m_decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
     av_channel_layout_default(&layout, wanted);
@@ -304,12 +304,12 @@ void StreamPipeline::SetupAudio(const AVCodec* codec) {
   enc->sample_rate = av_buffersink_get_sample_rate(m_sink);
   enc->sample_fmt = static_cast<AVSampleFormat>(av_buffersink_get_format(m_sink));
   int err = av_buffersink_get_ch_layout(m_sink, &enc->ch_layout);
-  if (err < 0) throw EncoderError("cannot set up the audio channels: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("cannot set up the audio channels: " + AvErrorText(err), ExitBadOptions);
   enc->time_base = AVRational{1, enc->sample_rate};
   if (o.audioBitrate > 0) enc->bit_rate = o.audioBitrate;
   for (const auto& [k, v] : o.audioCodecOptions) {
     int e = av_opt_set(enc, k.c_str(), v.c_str(), AV_OPT_SEARCH_CHILDREN);
-    if (e < 0) throw EncoderError("the " + std::string(codec->name) + " encoder cannot take " + k + "=" + v + ": " + AvErrorText(e));
+    if (e < 0) throw EncoderError("the " + std::string(codec->name) + " encoder cannot take " + k + "=" + v + ": " + AvErrorText(e), ExitBadOptions);
   }
   OpenEncoder();
   // Such an encoder refuses any frame but the last that is not exactly frame_size long, and
@@ -329,10 +329,10 @@ void StreamPipeline::ApplyEncoderOptions() {
     int err = av_opt_set(enc, name.c_str(), value.c_str(), AV_OPT_SEARCH_CHILDREN);
     if (err == AVERROR_OPTION_NOT_FOUND)
       throw EncoderError("the " + std::string(enc->codec->name) + " encoder has no setting '" + name +
-                         "'; leave that option out for this codec");
+                         "'; leave that option out for this codec", ExitBadOptions);
     if (err < 0)
       throw EncoderError("the " + std::string(enc->codec->name) + " encoder cannot take " + name + "=" + value + ": " +
-                         AvErrorText(err));
+                         AvErrorText(err), ExitBadOptions);
   }
 }
 
@@ -346,7 +346,7 @@ void StreamPipeline::OpenEncoder() {
   ClearLastLibavError();
   int err = avcodec_open2(enc, codec, nullptr);
   if (err < 0)
-    throw EncoderError("the " + CodecLongName(codec) + " encoder refuses these settings: " + AvFailureReason(err));
+    throw EncoderError("the " + CodecLongName(codec) + " encoder refuses these settings: " + AvFailureReason(err), ExitBadOptions);
   m_encoderTimeBase = enc->time_base;
 }
 
@@ -356,7 +356,7 @@ void StreamPipeline::CreateOutputStream() {
   if (!st) throw std::bad_alloc();
   m_outIndex = st->index;
   int err = avcodec_parameters_from_context(st->codecpar, m_encoder.get());
-  if (err < 0) throw EncoderError("cannot set up output stream: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("cannot set up output stream: " + AvErrorText(err), ExitBadOptions);
   st->time_base = m_encoder->time_base;
   if (m_type == AVMEDIA_TYPE_VIDEO) {
     st->avg_frame_rate = m_encoder->framerate;
@@ -413,7 +413,7 @@ void StreamPipeline::BuildGraph(const AVFrame* sample) {
   if (err >= 0)
     err = avfilter_graph_create_filter(&sink, avfilter_get_by_name(video ? "buffersink" : "abuffersink"), "out",
                                        nullptr, nullptr, graph.get());
-  if (err < 0) throw EncoderError("cannot set up the " + std::string(video ? "video" : "audio") + " filters: " + AvErrorText(err));
+  if (err < 0) throw EncoderError("cannot set up the " + std::string(video ? "video" : "audio") + " filters: " + AvErrorText(err), ExitBadOptions);
 
   std::string description = video ? VideoFilterDescription(m_videoChain) : AudioFilterDescription(m_audioChain);
   if (video && m_graphRebuilt) {
@@ -440,7 +440,7 @@ void StreamPipeline::BuildGraph(const AVFrame* sample) {
   if (err >= 0) err = avfilter_graph_config(graph.get(), nullptr);
   if (err < 0)
     throw EncoderError("cannot set up the " + std::string(video ? "video" : "audio") + " filters (" + description +
-                       "): " + AvFailureReason(err));
+                       "): " + AvFailureReason(err), ExitBadOptions);
   m_graph = std::move(graph);
   m_source = source;
   m_sink = sink;

@@ -25,7 +25,8 @@ void CheckNotSameFile(const std::string& input, const std::string& output) {
   struct stat in {}, out {};
   if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
       in.st_ino == out.st_ino)
-    throw EncoderError("the output " + output + " is the input file itself; choose another output name");
+    throw EncoderError("the output " + output + " is the input file itself; choose another output name",
+                       ExitBadOptions);
 }
 
 class Demuxer {
@@ -41,7 +42,7 @@ public:
     } catch (const EncoderError& e) {
       m_control.Fail(e);
     } catch (const std::bad_alloc&) {
-      m_control.Fail(EncoderError("out of memory while reading the input"));
+      m_control.Fail(EncoderError("out of memory while reading the input", ExitBadOptions));
     }
     for (auto& [index, pipeline] : m_streams) {
       if (m_control.StopRequested()) pipeline->packets().CloseAndDiscard();
@@ -72,7 +73,7 @@ private:
           WriteStderrLine("warning: the input ends with damaged data (" + AvErrorText(err) + ")");
           break;
         }
-        throw EncoderError("cannot read input " + m_path + ": " + AvFailureReason(err));
+        throw EncoderError("cannot read input " + m_path + ": " + AvFailureReason(err), ExitInput);
       }
       auto it = m_streams.find(packet->stream_index);
       if (it == m_streams.end()) {
@@ -116,7 +117,8 @@ int Transcoder::Run(RunControl& control) {
   ApplyTarget(m_options, input.videoFrameRate());
   if (m_options.start && input.duration() != AV_NOPTS_VALUE && *m_options.start >= input.duration())
     throw EncoderError("the start time " + FormatClock(*m_options.start) + " lies beyond the end of the input (" +
-                       FormatClock(input.duration()) + ")");
+                       FormatClock(input.duration()) + ")",
+                       ExitBadOptions);
   CheckNotSameFile(input.path(), m_options.output);
   CheckNotSameFile(m_options.input, m_options.output);
 
@@ -152,7 +154,7 @@ int Transcoder::Run(RunControl& control) {
   if (av_dict_count(muxerOptions) > 0) {
     std::string unknown = av_dict_get(muxerOptions, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key;
     av_dict_free(&muxerOptions);
-    throw EncoderError("the " + std::string(oc->oformat->name) + " format has no setting '" + unknown + "'");
+    throw EncoderError("the " + std::string(oc->oformat->name) + " format has no setting '" + unknown + "'", ExitBadOptions);
   }
   av_dict_free(&muxerOptions);
 
@@ -197,7 +199,8 @@ int Transcoder::Run(RunControl& control) {
   for (const auto& p : pipelines) frames += p->FramesEncoded();
   if (frames == 0 && !control.StopRequested())
     throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path() +
-                       " in the chosen range");
+                       " in the chosen range",
+                       ExitInput);
 
   output.Finish();
   WriteStderrLine(TimeMarker(output.Position()));

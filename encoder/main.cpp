@@ -35,11 +35,14 @@ int main(int argc, char** argv) {
   EnsureStandardDescriptors();
   // A converter that closed its end of the pipes must not kill us mid-write of the output.
   std::signal(SIGPIPE, SIG_IGN);
+  // Past a file size limit a write fails with EFBIG, which we report as a failed write and
+  // clean up after; the signal's default would end us and leave the temporary file behind.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "-h" || args[0] == "-help" || args[0] == "--help") {
     encoder::WriteStderrLine(encoder::UsageText());
-    return args.empty() ? encoder::ExitFailure : encoder::ExitOk;
+    return args.empty() ? encoder::ExitBadOptions : encoder::ExitOk;
   }
   // Value parsers of the libraries log their complaints; route them through our log at once.
   encoder::InstallLibavLog(false);
@@ -54,9 +57,9 @@ int main(int argc, char** argv) {
     return e.exitStatus();
   } catch (const std::bad_alloc&) {
     encoder::WriteStderrLine("error: out of memory");
-    return encoder::ExitFailure;
+    return encoder::ExitBadOptions;
   } catch (const std::exception& e) {
     encoder::WriteStderrLine(std::string("error: internal failure: ") + e.what());
-    return encoder::ExitFailure;
+    return encoder::ExitBadOptions;
   }
 }

@@ -13,13 +13,20 @@ namespace {
 
 using Options = std::vector<std::pair<std::string, std::string>>;
 
+// Where the encoder is told to write: nowhere, the usual out.mp4 in the case's folder (where
+// a file the user already had lies), or a name the case makes from that folder.
+using OutputMaker = std::function<std::string(const std::string& folder)>;
+const OutputMaker kNoOutput = [](const std::string&) { return std::string(); };
+const OutputMaker kUsualOutput = [](const std::string& folder) { return folder + "/out.mp4"; };
+
 struct FailureCase {
   const char* name;
   std::function<std::string()> makeInput;  // returns the -i value
   Options options;                          // after -i, before the output
-  bool withOutput;
+  OutputMaker output;
   int exitStatus;
   const char* words;  // what the error line must say
+  std::vector<std::string> wrapper = {};  // runs the encoder under this command (a limit)
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
@@ -39,35 +46,53 @@ std::string RandomBytes(size_t n) {
 
 const Options kMp4 = {{"y", ""}, {"f", "mp4"}, {"ss", "00:00:00"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}};
 
+// Exit statuses: 1 the command line asks something impossible, 2 an unreadable wrapper
+// script, 3 the input cannot be read or converted, 4 the output cannot be written.
 const FailureCase kCases[] = {
-    {"MissingFile", [] { return WorkFolder() + "/no-such-file.avi"; }, kMp4, true, 1, "no such file"},
-    {"EmptyFile", [] { return Make("empty.avi", ""); }, kMp4, true, 1, "empty"},
-    {"RandomBytesNamedAvi", [] { return Make("random.avi", RandomBytes(256 * 1024)); }, kMp4, true, 1, "cannot read input"},
+    {"MissingFile", [] { return WorkFolder() + "/no-such-file.avi"; }, kMp4, kUsualOutput, 3, "no such file"},
+    {"InputIsAFolder", [] { return WorkFolder(); }, kMp4, kUsualOutput, 3, "it is a folder"},
+    {"EmptyFile", [] { return Make("empty.avi", ""); }, kMp4, kUsualOutput, 3, "empty"},
+    {"RandomBytesNamedAvi", [] { return Make("random.avi", RandomBytes(256 * 1024)); }, kMp4, kUsualOutput, 3,
+     "cannot read input"},
     {"TruncatedMp4",
      [] {
        std::string whole = ReadFile(Fixture("mp4"));
        return Make("truncated.mp4", whole.substr(0, whole.size() / 2));
      },
-     kMp4, true, 1, "cannot read input"},
+     kMp4, kUsualOutput, 3, "cannot read input"},
+    {"NoStreamTheFormatTakes", [] { return Fixture("wav"); }, {{"y", ""}, {"f", "mp4"}, {"an", ""}}, kUsualOutput, 3,
+     "no video stream"},
     {"UnknownCodec", [] { return Fixture("avi"); },
-     {{"y", ""}, {"f", "mp4"}, {"vcodec", "nosuchcodec"}}, true, 1, "unknown codec 'nosuchcodec'"},
-    {"RefusedVhook", [] { return Fixture("avi"); }, {{"y", ""}, {"vhook", "a.so"}}, true, 1, "-vhook"},
-    {"RefusedSameq", [] { return Fixture("avi"); }, {{"y", ""}, {"sameq", ""}}, true, 1, "-sameq"},
-    {"UnknownOption", [] { return Fixture("avi"); }, {{"y", ""}, {"bogus", ""}}, true, 1, "unknown option -bogus"},
-    {"MissingValue", [] { return Fixture("avi"); }, {{"y", ""}, {"b", ""}}, false, 1, "-b needs a value"},
-    {"NoOutput", [] { return Fixture("avi"); }, {{"y", ""}}, false, 1, "no output file"},
+     {{"y", ""}, {"f", "mp4"}, {"vcodec", "nosuchcodec"}}, kUsualOutput, 1, "unknown codec 'nosuchcodec'"},
+    {"RefusedVhook", [] { return Fixture("avi"); }, {{"y", ""}, {"vhook", "a.so"}}, kUsualOutput, 1, "-vhook"},
+    {"RefusedSameq", [] { return Fixture("avi"); }, {{"y", ""}, {"sameq", ""}}, kUsualOutput, 1, "-sameq"},
+    {"UnknownOption", [] { return Fixture("avi"); }, {{"y", ""}, {"bogus", ""}}, kUsualOutput, 1, "unknown option -bogus"},
+    {"MissingValue", [] { return Fixture("avi"); }, {{"y", ""}, {"b", ""}}, kNoOutput, 1, "-b needs a value"},
+    {"NoOutput", [] { return Fixture("avi"); }, {{"y", ""}}, kNoOutput, 1, "no output file"},
     {"H263RefusesFrameSize", [] { return Fixture("avi"); },
      {{"y", ""}, {"f", "3gp"}, {"s", "320x240"}, {"vcodec", "h263"}, {"ar", "8000"}, {"ac", "1"}, {"acodec", "amr_nb"}},
-     true, 1, "picture size of 320x240 is not valid"},
+     kUsualOutput, 1, "picture size of 320x240 is not valid"},
     {"AmrRefusesSampleRate", [] { return Fixture("avi"); },
      {{"y", ""}, {"f", "3gp"}, {"s", "176x144"}, {"vcodec", "h263"}, {"ar", "44100"}, {"ac", "1"}, {"acodec", "amr_nb"}},
-     true, 1, "sample rate 44100"},
-    {"BadWrapperScript", [] { return Make("bad.avs", "DirectShowSource(\"x.avi\",convertfps=true)\r\nFadeOut(10)\r\n"); },
-     kMp4, true, 2, "line 2"},
-    {"ScriptImportsMissingScript", [] { return Make("import.avs", "Import(\"nowhere.avs\")\n"); }, kMp4, true, 2, "line 1"},
-    {"ScriptImportsItself", [] { return Make("self.avs", "Import(\"self.avs\")\n"); }, kMp4, true, 2, "Import nested"},
+     kUsualOutput, 1, "sample rate 44100"},
     {"StartBeyondTheEnd", [] { return Fixture("avi"); },
-     {{"y", ""}, {"f", "mp4"}, {"ss", "00:10:00"}}, true, 1, "beyond the end"},
+     {{"y", ""}, {"f", "mp4"}, {"ss", "00:10:00"}}, kUsualOutput, 1, "beyond the end"},
+    {"BadWrapperScript", [] { return Make("bad.avs", "DirectShowSource(\"x.avi\",convertfps=true)\r\nFadeOut(10)\r\n"); },
+     kMp4, kUsualOutput, 2, "line 2"},
+    {"ScriptImportsMissingScript", [] { return Make("import.avs", "Import(\"nowhere.avs\")\n"); }, kMp4, kUsualOutput, 2,
+     "line 1"},
+    {"ScriptImportsItself", [] { return Make("self.avs", "Import(\"self.avs\")\n"); }, kMp4, kUsualOutput, 2,
+     "Import nested"},
+    {"OutputFolderMissing", [] { return Fixture("avi"); }, kMp4,
+     [](const std::string& folder) { return folder + "/no-such-folder/out.mp4"; }, 4, "no such folder"},
+    {"OutputIsAFolder", [] { return Fixture("avi"); }, kMp4, [](const std::string& folder) { return folder; }, 4,
+     "it is a folder"},
+    // A file system that takes no new file (sysfs, as a read-only folder would).
+    {"OutputFolderReadOnly", [] { return Fixture("avi"); }, kMp4, [](const std::string&) { return "/sys/out.mp4"; }, 4,
+     "cannot write /sys/out.mp4"},
+    // A file size limit fails the writes as a full disk does.
+    {"OutputWriteFails", [] { return Fixture("avi"); }, kMp4, kUsualOutput, 4, "cannot write",
+     {"prlimit", "--fsize=20000"}},
 };
 
 class EncoderFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -79,8 +104,10 @@ TEST_P(EncoderFailure, ClearMessageNonZeroStatusAndTheOldOutputUntouched) {
   std::string output = folder + "/out.mp4";
   WriteFile(output, "precious");  // a file the user already had under the output name
 
-  std::string line = SystemCommandLine(c.makeInput(), c.options, c.withOutput ? output : "");
-  ProcessResult r = RunProgram(SplitCommandLine(line));
+  std::string line = SystemCommandLine(c.makeInput(), c.options, c.output(folder));
+  std::vector<std::string> argv = c.wrapper;
+  for (const std::string& word : SplitCommandLine(line)) argv.push_back(word);
+  ProcessResult r = RunProgram(argv);
   EXPECT_EQ(r.signal, 0) << "crashed: " << r.standardError;
   // Under a sanitizer build a report ends the encoder with status 1 too; look for it.
   EXPECT_EQ(r.standardError.find("Sanitizer"), std::string::npos) << r.standardError;
@@ -107,7 +134,7 @@ TEST(EncoderOutputSafety, ExistingOutputWithoutOverwriteIsAnError) {
   std::string output = WorkFolder() + "/kept.mp4";
   WriteFile(output, "precious");
   ProcessResult r = RunProgram(SplitCommandLine(SystemCommandLine(Fixture("avi"), {{"f", "mp4"}}, output)));
-  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.exitStatus, 4);
   EXPECT_NE(r.standardError.find("already exists"), std::string::npos) << r.standardError;
   EXPECT_EQ(ReadFile(output), "precious");
 }
@@ -118,14 +145,6 @@ TEST(EncoderOutputSafety, OverwriteReplacesAnExistingOutputWithTheConversion) {
   ProcessResult r = RunProgram(SplitCommandLine(SystemCommandLine(Fixture("avi"), {{"y", ""}, {"f", "mp4"}}, output)));
   ASSERT_EQ(r.exitStatus, 0) << r.standardError;
   EXPECT_TRUE(ProbeFile(output).ok);
-}
-
-TEST(EncoderOutputSafety, UnwritableFolderNamesTheCause) {
-  ProcessResult r = RunProgram(SplitCommandLine(
-      SystemCommandLine(Fixture("avi"), {{"y", ""}, {"f", "mp4"}}, WorkFolder() + "/no-such-folder/out.mp4")));
-  EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.standardError.find("cannot write"), std::string::npos) << r.standardError;
-  EXPECT_NE(r.standardError.find("no such folder"), std::string::npos) << r.standardError;
 }
 
 } // namespace

@@ -71,7 +71,7 @@ TEST_P(EncoderCommandLineErrors, OneLineMessageAndStatusOne) {
     ParseCommandLine(Words(GetParam().line));
     FAIL() << "accepted: " << GetParam().line;
   } catch (const EncoderError& e) {
-    EXPECT_EQ(e.exitStatus(), ExitFailure);
+    EXPECT_EQ(e.exitStatus(), ExitBadOptions);
     EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
     EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
   }
