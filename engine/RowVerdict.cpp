@@ -3,6 +3,7 @@
 #include "ProgressParser.h"
 #include "TimeText.h"
 #include "console/TConsoleIO.h"
+#include "encoder/EncoderError.h"
 
 namespace engine {
 namespace {
@@ -60,11 +61,11 @@ RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std:
         return v;
     }
     switch (end.exitCode) {
-    case 1: v.Kind = FailureKind::Options; break;
-    case 2:
-    case 3: v.Kind = FailureKind::Input; break;
-    case 4: v.Kind = FailureKind::Output; break;
-    case 255:
+    case encoder::ExitBadOptions: v.Kind = FailureKind::Options; break;
+    case encoder::ExitScriptError:
+    case encoder::ExitInput: v.Kind = FailureKind::Input; break;
+    case encoder::ExitOutput: v.Kind = FailureKind::Output; break;
+    case encoder::ExitSignal:
         v.Kind = FailureKind::Other;
         if (v.Reason.empty()) v.Reason = "the encoder was stopped from outside the program";
         break;

@@ -44,10 +44,8 @@ struct EncoderEnd
 EncoderEnd EncoderEndOf(const TConsoleIO& runner);
 
 // The verdict on a file from how its encoder ended, whether the run had asked it to stop, and
-// what it wrote to its error stream. The encoder's exit status tells the kind of failure: 1 bad
-// options or times, 2 a wrapper script it can't read, 3 an unreadable or unsupported input,
-// 4 an output it can't write, 255 stopped by a signal (see encoder/EncoderError.h). A stop the
-// run asked for gives Stopped however the encoder ended.
+// what it wrote to its error stream. The encoder's exit status (encoder/EncoderError.h) tells
+// the kind of failure. A stop the run asked for gives Stopped however the encoder ended.
 RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std::string& errorText);
 
 // The encoder's reason for failing: the text of its last "error: " line in `errorText`, else

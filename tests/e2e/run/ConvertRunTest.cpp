@@ -2,6 +2,7 @@
 // each file by how its encoder ended, the encoder log, and the window's lock and caption.
 #include "RunHarness.h"
 #include "ui_TfrmMain.h"
+#include "ui_TfrmUnSupportFormat.h"
 
 #include "AppForms.h"
 #include "TfrmCommon.h"
@@ -68,11 +69,12 @@ TEST_F(ConvertRun, ThreeFilesEndUnderTheirLongNamesThenTheQuestion)
 
 // A file is judged by how its encoder ended, not by how long it ran: a one-second clip that
 // converts in a fraction of a second is converted; random bytes and a vanished file fail, and
-// the dialog gets their extensions (the vanished file's short form is empty).
+// the dialog gets their extensions and, with logging off, each file with its reason.
 TEST_F(ConvertRun, FailedFilesGoToTheUnsupportedFormatDialog)
 {
     const std::string out = NewOutputFolder();
     SetOutputFolder(out);
+    SetLogging(false);
     const std::string gone = fs::path(Fixture("ok.avi")).parent_path().string() + "/gone.mp4";
     fs::copy_file(Fixture("ok.avi"), gone, fs::copy_options::overwrite_existing);
     AddRows({Fixture("ok.avi"), BrokenFixture("broken.avi"), gone});
@@ -82,14 +84,22 @@ TEST_F(ConvertRun, FailedFilesGoToTheUnsupportedFormatDialog)
     EXPECT_TRUE(HasVideo(out + "ok.mp4"));
     EXPECT_EQ(FolderEntries(out), QStringList({"ok.mp4"}));
     EXPECT_TRUE(frmUnSupportFormat->isVisible());
-    EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".avi,");
+    EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".avi,.mp4");
+    const QString box = frmUnSupportFormat->ui()->RichEditErrorMsg->toPlainText();
+    EXPECT_TRUE(box.contains(QString::fromStdString(BrokenFixture("broken.avi")) + ": ")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(gone) + ": cannot open input")) << box.toStdString();
+    EXPECT_FALSE(box.contains("ok.avi")) << box.toStdString();
+    EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateConverted);
+    EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateFailed);
+    EXPECT_FALSE(w()->Sources->RowReasonAt(1).isEmpty());
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     frmUnSupportFormat->hide();
 }
 
-// An output folder that is not there: every file fails, the encoder says why in the log, and
-// nothing is written anywhere else.
+// An output folder that is not there: every file fails with the encoder's reason, which a
+// plain message box lists file by file (this is no missing decoder); nothing is written
+// anywhere else.
 TEST_F(ConvertRun, MissingOutputFolderFailsEachFileWithTheEncodersMessage)
 {
     for (const bool blank : {false, true}) {
@@ -98,15 +108,19 @@ TEST_F(ConvertRun, MissingOutputFolderFailsEachFileWithTheEncodersMessage)
         SetOutputFolder(parent + (blank ? "not there" : "not-there"));
         SetLogging(true);
         if (w()->Sources->RowCount() == 0) AddRows({Fixture("clip one.avi"), Fixture("ok.avi")});
+        platform::AskedQuestions().clear();
+        platform::QueueAnswer(QMessageBox::Ok);
         Convert();
 
         EXPECT_TRUE(FolderEntries(parent).isEmpty());
-        EXPECT_TRUE(frmUnSupportFormat->isVisible());
-        EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".avi,.avi");
+        EXPECT_FALSE(frmUnSupportFormat->isVisible());
         EXPECT_NE(LogText().find("no such folder"), std::string::npos) << LogText();
-        EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+        ASSERT_EQ(platform::AskedQuestions().size(), 1);
+        const QString report = platform::AskedQuestions().front();
+        for (const char* name : {"clip one.avi", "ok.avi"})
+            EXPECT_TRUE(report.contains(QString::fromStdString(Fixture(name)) + ": cannot write")) << report.toStdString();
+        EXPECT_TRUE(report.contains("no such folder")) << report.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
-        frmUnSupportFormat->hide();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "console/TConsoleIO.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
+#include "sources/TfrmOverWrite.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -33,9 +34,9 @@ int CommandLinesInLog(const std::string& log)
     return n;
 }
 
-// Stop during the second of three files: what was converted of it stays, under its long
-// name; the third never starts; no question and no dialog. The next Convert starts afresh
-// from the first row.
+// Stop during the second of three files: what was converted of it stays, playable, under
+// "<name> (partial)" and never under the final name; the third never starts; no question and
+// no dialog. The next Convert finds no output of the stopped file and converts it whole.
 TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
 {
     const std::string out = NewOutputFolder(true);
@@ -45,10 +46,13 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     AtFirstProgressOfRow(1, [this] { Convert(); });
     Convert();
 
-    EXPECT_EQ(FolderEntries(out), QStringList({"long clip.mp4", "ok.mp4"}));
-    const double kept = ProbeDuration(out + "long clip.mp4");
+    EXPECT_EQ(FolderEntries(out), QStringList({"long clip (partial).mp4", "ok.mp4"}));
+    const double kept = ProbeDuration(out + "long clip (partial).mp4");
     EXPECT_GT(kept, 0.0);
     EXPECT_LT(kept, kLongSeconds - 1.0) << "the encoder was to stop early";
+    EXPECT_TRUE(w()->Sources->RowStateAt(1).startsWith("stopped at 00:00:")) << w()->Sources->RowStateAt(1).toStdString();
+    EXPECT_TRUE(w()->Sources->RowStateAt(1).endsWith(" of 00:01:00")) << w()->Sources->RowStateAt(1).toStdString();
+    EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateWaiting);
     EXPECT_EQ(CommandLinesInLog(LogText()), 2) << "the third file must not start";
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
@@ -57,18 +61,22 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
     EXPECT_EQ(w()->ui()->ActionConvertNow->text(), w()->Texts.StringStartCaption);
 
-    const std::string again = NewOutputFolder();
-    SetOutputFolder(again);
+    // Again into the same folder: ok.mp4 exists (skipped, as the user says), the stopped file
+    // has no output yet and is converted whole.
+    sources::TfrmOverWrite::QueueAnswer(sources::TfrmOverWrite::Answer::Ignore, false);
     platform::QueueAnswer(QMessageBox::No);
     Convert();
-    EXPECT_EQ(FolderEntries(again), QStringList({"long clip.mp4", "ok.mp4", "plain.mp4"}));
-    EXPECT_EQ(CommandLinesInLog(LogText()), 3);
-    EXPECT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_EQ(FolderEntries(out), QStringList({"long clip (partial).mp4", "long clip.mp4", "ok.mp4", "plain.mp4"}));
+    EXPECT_NEAR(ProbeDuration(out + "long clip.mp4"), kLongSeconds, 0.5);
+    EXPECT_EQ(CommandLinesInLog(LogText()), 2);
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(platform::AskedQuestions().front().startsWith("2 converted, 1 skipped")) << platform::AskedQuestions().front().toStdString();
+    EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateSkipped);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
-// Stop during the last file: there is no next file, so the run ends with its report, and the
-// stopped file counts as converted.
+// Stop during the last file: there is no next file, so the run ends with its report, which
+// lists the stopped file.
 TEST_F(StopAndClose, StopDuringTheLastFileEndsWithTheReport)
 {
     const std::string out = NewOutputFolder();
@@ -78,9 +86,11 @@ TEST_F(StopAndClose, StopDuringTheLastFileEndsWithTheReport)
     platform::QueueAnswer(QMessageBox::No);
     Convert();
 
-    EXPECT_EQ(FolderEntries(out), QStringList({"long clip.mp4", "ok.mp4"}));
-    EXPECT_LT(ProbeDuration(out + "long clip.mp4"), kLongSeconds - 1.0);
-    EXPECT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_EQ(FolderEntries(out), QStringList({"long clip (partial).mp4", "ok.mp4"}));
+    EXPECT_LT(ProbeDuration(out + "long clip (partial).mp4"), kLongSeconds - 1.0);
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(platform::AskedQuestions().front().contains(QString::fromStdString(Fixture("long clip.avi", kLongSeconds)) + ": stopped at"))
+        << platform::AskedQuestions().front().toStdString();
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
@@ -110,6 +120,8 @@ TEST_F(StopAndClose, ClosingTheWindowEndsTheRunQuietly)
     EXPECT_FALSE(w()->Converting());
     EXPECT_FALSE(fs::exists(out + "plain.mp4")) << "the third file must not start";
     EXPECT_TRUE(fs::exists(out + "ok.mp4"));
+    EXPECT_FALSE(fs::exists(out + "long clip.mp4")) << "a cut-off file never takes the final name";
+    EXPECT_TRUE(fs::exists(out + "long clip (partial).mp4"));
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
@@ -138,6 +150,7 @@ TEST_F(StopAndClose, ApplicationQuittingDuringARunLeavesNoEncoder)
     EXPECT_TRUE(w()->Closing());
     EXPECT_FALSE(w()->Converting());
     EXPECT_FALSE(fs::exists(out + "plain.mp4")) << "the third file must not start";
+    EXPECT_FALSE(fs::exists(out + "long clip.mp4")) << "a cut-off file never takes the final name";
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     DestroyApplicationWindows();
