@@ -77,11 +77,6 @@ void TfrmMain::ConnectRun()
 {
     m_consoleIO = std::make_unique<TConsoleIO>();
     ConsoleIO = m_consoleIO.get();
-    ConsoleIO->TerminateCommand = "quit";
-    // The encoder's output arrives a line at a time, cut at LF alone.
-    ConsoleIO->SplitMode = smSplitchar;
-    ConsoleIO->SplitChar = '\n';
-
     m_run = std::make_unique<engine::ConversionRun>(ConsoleIO);
     Run = m_run.get();
     Run->OnRowStarting = [this](int row) { RunRowStarting(row); };

@@ -37,6 +37,10 @@ ConversionRun::ConversionRun(TConsoleIO* runner, QObject* parent)
     : QObject(parent)
     , m_runner(runner)
 {
+    // The encoder ends on "quit" as on "q", and its output comes a line at a time, cut at LF.
+    m_runner->TerminateCommand = "quit";
+    m_runner->SplitMode = smSplitchar;
+    m_runner->SplitChar = '\n';
     m_runner->OnReceiveOutput = [this](TConsoleIO*, const std::string& text) { OnReceive(text, false); };
     m_runner->OnReceiveError = [this](TConsoleIO*, const std::string& text) { OnReceive(text, true); };
     m_runner->OnProcessStatusChange = [this](TConsoleIO*, bool running) { OnStatus(running); };

@@ -69,7 +69,8 @@ class ConversionRun : public QObject
 {
     Q_OBJECT
 public:
-    // The run drives `runner` (not owned) and takes over its events while it lives.
+    // The run drives `runner` (not owned), sets it up for the encoder and takes over its
+    // events while it lives.
     explicit ConversionRun(TConsoleIO* runner, QObject* parent = nullptr);
     ~ConversionRun() override;
 

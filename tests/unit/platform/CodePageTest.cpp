@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sys/stat.h>
+
 TEST(CodePage, GbkBytesDecodeToChinese)
 {
     // "转换" in GBK.
@@ -13,4 +18,24 @@ TEST(CodePage, GbkBytesDecodeToChinese)
 TEST(CodePage, AsciiKeepsEveryByte)
 {
     EXPECT_EQ(platform::DecodeBytes("Add\xE9", "ASCII").size(), 4);
+}
+
+// A dialog hands over a name that is not valid UTF-8 as text with replacement characters; the
+// file's real bytes are found again, along the whole path.
+TEST(PathBytesOf, FindsNamesShownWithReplacementCharacters)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    ASSERT_EQ(::mkdir((root + "/d\xE9j\xE0").c_str(), 0755), 0);
+    const std::string file = root + "/d\xE9j\xE0/caf\xE9.avi";
+    std::ofstream(file) << "x";
+    std::ofstream(root + "/plain.avi") << "x";
+
+    EXPECT_EQ(platform::PathBytesOf(platform::FromSystemBytes(file)), file);
+    EXPECT_EQ(platform::PathBytesOf(QString::fromStdString(root + "/plain.avi")), root + "/plain.avi");
+    // Nothing there: the text's own bytes.
+    EXPECT_EQ(platform::PathBytesOf(QString::fromStdString(root + "/gone.avi")), root + "/gone.avi");
+    // Two names that show alike: no guess.
+    std::ofstream(root + "/d\xE9j\xE0/caf\xE8.avi") << "y";
+    EXPECT_NE(platform::PathBytesOf(platform::FromSystemBytes(file)), file);
 }

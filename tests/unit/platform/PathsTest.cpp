@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,3 +119,51 @@ TEST(RenameNoReplace, NeverReplacesAnExistingFile)
 }
 
 } // namespace
+
+// The one rule for what the encoder's command line carries as it is; everything else reaches
+// the encoder through an alias.
+TEST(CommandLineCanCarry, Table)
+{
+    struct Case
+    {
+        std::string path;
+        bool carried;
+    };
+    const std::vector<Case> cases = {
+        {"/v/clip.avi", true},
+        {"/v/春节 快乐.avi", false},           // blank
+        {"/v/春节.avi", true},                 // UTF-8 is fine
+        {"/v/\xF0\x9F\x8E\xAC.avi", true},     // emoji
+        {"/v/a\"b.avi", false},
+        {"/v/a\tb.avi", false},
+        {"/v/a\nb.avi", false},
+        {"/v/a\rb.avi", false},
+        {"/v/a\x7F" "b.avi", false},
+        {"/v/-i.avi", false},                  // the encoder would read it as an option
+        {"-i.avi", false},
+        {"/v/a-b.avi", true},
+        {"/v/caf\xE9.avi", false},             // Latin-1
+        {"/v/\xB4\xBA\xBD\xDA.avi", false},    // GBK
+        {"/v/\xC0\xAF.avi", false},            // overlong "/"
+        {"/v/\xED\xA0\x80.avi", false},        // a surrogate
+        {"/v/\xE6\x98.avi", false},            // cut short
+        {"/v/" + std::string(246, 'a') + ".avi", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::CommandLineCanCarry(c.path), c.carried) << c.path;
+}
+
+TEST(ShortPath, EveryNameTheCommandLineCantCarryGetsAnAliasItCan)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    for (const std::string name : {"a\tb.avi", "-x.avi", "caf\xE9.avi", "\xB4\xBA.mkv", "q\"t.mp4"}) {
+        std::ofstream(root + name) << "x";
+        const std::string alias = platform::ShortPath(root + name);
+        EXPECT_TRUE(platform::CommandLineCanCarry(alias)) << name << " -> " << alias;
+        EXPECT_EQ(platform::ExtensionOf(alias), platform::ExtensionOf(name)) << name;
+        char target[4096] = {};
+        ASSERT_GT(::readlink(alias.c_str(), target, sizeof target - 1), 0) << name;
+        EXPECT_EQ(std::string(target), root + name);
+    }
+    platform::RemoveTempFolder();
+}

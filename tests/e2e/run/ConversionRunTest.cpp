@@ -1,0 +1,313 @@
+// The conversion run without a window: a stand-in encoder (a shell script that does what its
+// source file says) for every way an encoder can end, and the real encoder for the main paths.
+#include "support/RunProgram.h"
+
+#include "console/TConsoleIO.h"
+#include "engine/ConversionRun.h"
+#include "platform/TempFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace engine;
+
+namespace {
+
+QCoreApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "e2e_run_class";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return *app;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Stands in for the encoder: runs its source file as a shell fragment with $out set to the
+// output it was given, so each fixture says how "its" encoder ends.
+const char* const kFakeEncoder = R"(#!/bin/sh
+src=; out=; prev=
+for a in "$@"; do
+  [ "$prev" = "-i" ] && src=$a
+  prev=$a; out=$a
+done
+. "$src"
+)";
+
+class ConversionRunTest : public ::testing::Test
+{
+protected:
+    static void TearDownTestSuite() { platform::RemoveTempFolder(); }
+
+    void SetUp() override
+    {
+        App();
+        ASSERT_TRUE(m_dir.isValid());
+        root = m_dir.path().toStdString() + "/";
+        fs::create_directories(root + "in");
+        fs::create_directories(root + "out");
+        fs::create_directories(root + "fake");
+        WriteFile(root + "fake/roza9d.exe", kFakeEncoder);
+        ::chmod((root + "fake/roza9d.exe").c_str(), 0755);
+    }
+
+    // The settings of the MP4 (MPEG-4) profile at its defaults.
+    RunSnapshot Snapshot(const std::vector<std::string>& sources, const std::string& programDir)
+    {
+        RunSnapshot s;
+        std::uint64_t id = 0;
+        for (const std::string& path : sources) s.Rows.push_back({path, "00:00:00", "", ++id});
+        s.OutputFolder = root + "out";
+        s.Command.Boxes = {"mpeg4", "768", "25", "320x240", "4:3", "aac", "128", "44100", "2"};
+        s.Command.CurrentFormat = "mp4";
+        s.Command.CurrentExtension = "mp4";
+        s.Command.ProgramDir = programDir;
+        s.StatusPattern = "Converting %s";
+        return s;
+    }
+
+    // Runs to the end (bounded), recording the events.
+    void RunToEnd(ConversionRun& run, RunSnapshot snapshot)
+    {
+        QEventLoop loop;
+        run.OnRowStarting = [this](int row) { events.push_back("start " + std::to_string(row)); };
+        run.OnCommand = [this](int row, const std::string&) { events.push_back("command " + std::to_string(row)); };
+        run.OnEncoderStatus = [this](bool running) { events.push_back(running ? "running" : "ended"); };
+        run.OnRowEnded = [this](int row, const RowResult&) { events.push_back("end " + std::to_string(row)); };
+        run.OnFinished = [this, &loop] {
+            events.push_back("finished");
+            loop.quit();
+        };
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        run.Start(std::move(snapshot));
+        if (run.Active()) loop.exec();
+        EXPECT_FALSE(run.Active()) << "the run did not end";
+    }
+
+    std::string Source(const std::string& name, const std::string& fragment)
+    {
+        const std::string path = root + "in/" + name;
+        WriteFile(path, fragment);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    std::string root;
+    std::vector<std::string> events;
+};
+
+// How the encoder ends decides the row: its exit status says what kind of failure it was, its
+// last "error:" line says why, and a file written under the working name takes the final name
+// only when the encoder ended well.
+TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fragment;
+        RowState state;
+        FailureKind kind;
+        const char* reason; // part of it
+        std::vector<std::string> outputs;
+    };
+    const std::vector<Case> cases = {
+        {"converted", "printf new > \"$out\"; exit 0", RowState::Converted, FailureKind::None, "", {"converted.mp4"}},
+        {"input", "echo 'error: cannot read input x: Invalid data found' >&2; exit 3", RowState::Failed,
+         FailureKind::Input, "cannot read input x: Invalid data found", {}},
+        {"script", "echo 'error: script d9a.avs line 2: unknown' >&2; exit 2", RowState::Failed, FailureKind::Input,
+         "script d9a.avs line 2", {}},
+        {"output", "echo 'error: cannot write o.mp4: no such folder' >&2; exit 4", RowState::Failed,
+         FailureKind::Output, "no such folder", {}},
+        {"options",
+         "echo 'ffmpeg_release_duration=00:00:10.00=ffmpeg_release_duration' >&2;"
+         "echo 'error: the start time 00:01:00.00 lies beyond the end of the input' >&2; exit 1",
+         RowState::Failed, FailureKind::Options, "lies beyond the end", {}},
+        {"outside stop", "exit 255", RowState::Failed, FailureKind::Other, "stopped from outside", {}},
+        {"other status", "echo 'something odd' >&2; exit 7", RowState::Failed, FailureKind::Other, "something odd", {}},
+        {"crash", "printf half > \"$out\"; kill -SEGV $$", RowState::Failed, FailureKind::Other, "signal 11",
+         {"crash (partial).mp4"}},
+        {"no output", "exit 0", RowState::Failed, FailureKind::Other, "wrote no file", {}},
+    };
+    std::vector<std::string> sources;
+    for (const Case& c : cases) sources.push_back(Source(std::string(c.name) + ".avi", c.fragment));
+
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    RunToEnd(run, Snapshot(sources, root + "fake/"));
+
+    ASSERT_EQ(run.Results().size(), cases.size());
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const RowResult& r = run.Results()[i];
+        EXPECT_EQ(r.Verdict.State, c.state) << c.name;
+        EXPECT_EQ(r.Verdict.Kind, c.kind) << c.name;
+        EXPECT_NE(r.Verdict.Reason.find(c.reason), std::string::npos) << c.name << ": " << r.Verdict.Reason;
+        EXPECT_EQ(r.Source, sources[i]) << c.name;
+        expected.insert(expected.end(), c.outputs.begin(), c.outputs.end());
+    }
+    EXPECT_EQ(ReadFile(root + "out/converted.mp4"), "new");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(root + "out"), expected) << "no working file may be left behind";
+    EXPECT_EQ(events.back(), "finished");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "finished"), 1);
+}
+
+// Whatever fails while a row is prepared (a source that is gone, an encoder that can't start)
+// fails that row with its reason; the run goes on with the next one.
+TEST_F(ConversionRunTest, OneRowNeverEndsTheRun)
+{
+    const std::string good = Source("good.avi", "printf new > \"$out\"; exit 0");
+    const std::string gone = root + "in/gone.avi";
+
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    RunToEnd(run, Snapshot({gone, good, gone + "x"}, root + "fake/"));
+    ASSERT_EQ(run.Results().size(), 3u);
+    EXPECT_EQ(run.Results()[0].Verdict.State, RowState::Failed);
+    EXPECT_EQ(run.Results()[0].Verdict.Kind, FailureKind::Input);
+    EXPECT_NE(run.Results()[0].Verdict.Reason.find("not there any more"), std::string::npos);
+    EXPECT_EQ(run.Results()[1].Verdict.State, RowState::Converted);
+    EXPECT_EQ(run.Results()[2].Verdict.State, RowState::Failed);
+
+    // No encoder at all: every row says so, and the run still reaches its end.
+    events.clear();
+    const std::string other = Source("other.avi", "exit 0");
+    RunSnapshot snapshot = Snapshot({good, other}, root + "no-encoder/");
+    snapshot.OutputFolder = root + "in";
+    RunToEnd(run, std::move(snapshot));
+    for (const RowResult& r : run.Results()) {
+        EXPECT_EQ(r.Verdict.State, RowState::Failed);
+        EXPECT_NE(r.Verdict.Reason.find("could not be started"), std::string::npos) << r.Verdict.Reason;
+    }
+    EXPECT_EQ(events.back(), "finished");
+}
+
+// The output question: asked with the name the user gets, the source, and the source that was
+// converted to the same name earlier in this run; "" skips the row without an encoder.
+TEST_F(ConversionRunTest, OutputQuestionNamesTheFileAndAnEarlierSourceOfTheSameName)
+{
+    fs::create_directories(root + "in/a");
+    fs::create_directories(root + "in/b");
+    const std::string a = root + "in/a/clip.avi", b = root + "in/b/clip.avi", c = root + "in/c.avi";
+    for (const std::string& p : {a, b, c}) WriteFile(p, "printf new > \"$out\"; exit 0");
+    WriteFile(root + "out/c.mp4", "the user's");
+
+    struct Asked
+    {
+        std::string output, source, earlier;
+    };
+    std::vector<Asked> asked;
+    RunSnapshot snapshot = Snapshot({a, b, c}, root + "fake/");
+    snapshot.ResolveOutput = [&](const std::string& output, const std::string& source, const std::string& earlier) {
+        asked.push_back({output, source, earlier});
+        if (source == c) return std::string(); // skip: keep the user's file
+        return fs::exists(output) ? output.substr(0, output.size() - 4) + "(1).mp4" : output;
+    };
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    RunToEnd(run, std::move(snapshot));
+
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].output, root + "out/clip.mp4");
+    EXPECT_EQ(asked[0].earlier, "");
+    EXPECT_EQ(asked[1].source, b);
+    EXPECT_EQ(asked[1].earlier, a);
+    EXPECT_EQ(run.Results()[1].OutputPath, root + "out/clip(1).mp4");
+    EXPECT_EQ(run.Results()[2].Verdict.State, RowState::Skipped);
+    EXPECT_EQ(ReadFile(root + "out/c.mp4"), "the user's");
+    EXPECT_EQ(std::count(events.begin(), events.end(), "command 2"), 0) << "a skipped row starts no encoder";
+    EXPECT_EQ(Entries(root + "out"), (std::vector<std::string>{"c.mp4", "clip(1).mp4", "clip.mp4"}));
+}
+
+// Stop while a row converts: its encoder finishes what it has, which goes under "(partial)"
+// beside the final name (never under it), the row says how far it got, and no further row
+// starts.
+TEST_F(ConversionRunTest, StopKeepsThePartialFileAndStartsNoFurtherRow)
+{
+    const std::string slow = Source("slow.avi",
+                                    "echo 'ffmpeg_release_duration=00:00:10.00=ffmpeg_release_duration' >&2;"
+                                    "echo 'ffmpeg_release_time=4.00=ffmpeg_release_time' >&2;"
+                                    "read line; printf half > \"$out\"; exit 0");
+    const std::string next = Source("next.avi", "printf new > \"$out\"; exit 0");
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    run.OnProgress = [&run](int, const ProgressDisplay& shown) {
+        if (shown.Percent > 0 && !run.StopRequested()) QTimer::singleShot(0, &run, [&run] { run.Stop(); });
+    };
+    RunToEnd(run, Snapshot({slow, next}, root + "fake/"));
+
+    const RowResult& r = run.Results()[0];
+    EXPECT_EQ(r.Verdict.State, RowState::Stopped);
+    EXPECT_EQ(r.OutputPath, root + "out/slow (partial).mp4");
+    EXPECT_EQ(r.ReachedSeconds, 4);
+    EXPECT_EQ(r.SpanSeconds, 10);
+    EXPECT_EQ(run.Results()[1].Verdict.State, RowState::Waiting);
+    EXPECT_EQ(Entries(root + "out"), std::vector<std::string>{"slow (partial).mp4"});
+    EXPECT_EQ(ReadFile(root + "out/slow (partial).mp4"), "half");
+}
+
+// The real encoder: names the command line can't carry as they are reach it through aliases,
+// outputs land under their long names and play; the events of a row come in their order.
+TEST_F(ConversionRunTest, RealEncoderConvertsUnderTheLongNames)
+{
+    const std::string real = root + "real/";
+    fs::create_directories(real);
+    fs::create_symlink(std::string(CORVANE_BIN_DIR) + "/roza9d.exe", real + "roza9d.exe");
+    const std::string plain = root + "in/plain.avi";
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "testsrc=size=160x120:rate=25:duration=1", "-f", "lavfi", "-i",
+                                                 "sine=duration=1", "-shortest", QString::fromStdString(plain)}),
+              0);
+    const std::string odd = root + "in/-odd \tname \"x\".avi";
+    fs::copy_file(plain, odd);
+
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    RunToEnd(run, Snapshot({plain, odd}, real));
+    for (const RowResult& r : run.Results()) EXPECT_EQ(r.Verdict.State, RowState::Converted) << r.Verdict.Reason;
+    EXPECT_EQ(Entries(root + "out"), (std::vector<std::string>{"-odd \tname \"x\".mp4", "plain.mp4"}));
+    for (const std::string& name : Entries(root + "out")) {
+        QByteArray out;
+        ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of",
+                                                      "csv=p=0", QString::fromStdString(root + "out/" + name)},
+                                          &out),
+                  0)
+            << name;
+        EXPECT_TRUE(out.contains("mpeg4")) << name;
+    }
+    const std::vector<std::string> firstRow(events.begin(), events.begin() + 5);
+    EXPECT_EQ(firstRow, (std::vector<std::string>{"start 0", "command 0", "running", "ended", "end 0"}));
+}
+
+} // namespace
