@@ -13,8 +13,8 @@
 //   hold               starts a grandchild that keeps the pipes open for 30 s, prints
 //                      "pid <own> <grandchild>" LF and "done" and exits at once
 //   trail N MS         prints "pid <own> <grandchild>" LF and exits at once; the grandchild
-//                      keeps the pipes and writes "trail <i>" LF every MS milliseconds, N times
-//                      (0: without end), then exits
+//                      keeps the pipes and, once that line is written, writes "trail <i>" LF
+//                      every MS milliseconds, N times (0: without end), then exits
 //   sleep MS           prints "pid <own>" LF, sleeps MS milliseconds, exits 0
 //   pwd                prints the current directory
 //   fds                prints each inherited descriptor above 2 that is a pipe or an event
@@ -156,15 +156,27 @@ int main(int argc, char** argv)
     if (mode == "trail" && argc >= 4) {
         const long count = std::atol(argv[2]);
         const long gap = std::atol(argv[3]);
+        // The grandchild's first line must come after the child's "pid" line however late the
+        // child gets to write it: the grandchild waits for end of file on this pipe, which comes
+        // when the child closes its end after that line (or ends).
+        int go[2];
+        if (pipe(go) != 0) return 6;
         const pid_t grandchild = fork();
         if (grandchild == 0) {
+            close(go[1]);
+            char byte;
+            while (read(go[0], &byte, 1) > 0) {
+            }
+            close(go[0]);
             for (long i = 0; count == 0 || i < count; ++i) {
                 SleepMs(gap);
                 WriteAll(1, "trail " + std::to_string(i) + "\n");
             }
             _exit(0);
         }
+        close(go[0]);
         WriteAll(1, "pid " + std::to_string(getpid()) + " " + std::to_string(grandchild) + "\n");
+        close(go[1]);
         return 0;
     }
     if (mode == "sleep" && argc >= 3) {
