@@ -87,6 +87,7 @@ private:
     int WriteCommand(const std::string& text);
     void HandleMessages();
     void DeliverOutput(const char* data, size_t size);
+    std::string TakeReceived(); // empties the buffer of received output, returns what it held
     void HandleExit(const std::shared_ptr<console::ConsoleSession>& session);
     void EndSession(const std::shared_ptr<console::ConsoleSession>& session, bool orphan);
     void FireStatus(bool running);
@@ -96,6 +97,8 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     std::shared_ptr<console::ConsoleSession> session_;
     std::string receiveBuffer_;
+    size_t searched_ = 0;      // leading bytes of receiveBuffer_ known to hold no whole separator
+    std::string searchedFor_;  // the separator they were searched for
     TProcessEnd lastEnd_ = TProcessEnd::NotEnded;
     int lastExitCode_ = 0;
     int lastSignal_ = 0;
