@@ -69,7 +69,7 @@ void TConsoleIO::Start(const std::string& commandLine, const std::string& direct
 int TConsoleIO::WriteCommand(const std::string& text)
 {
     const std::string bytes = text + (SplitSend ? console::SeparatorFor(SplitMode, SplitChar) : std::string());
-    return console::WriteAll(session_->InputFd(), bytes.data(), bytes.size());
+    return session_->WriteInput(bytes);
 }
 
 void TConsoleIO::SendCommand(const std::string& text)

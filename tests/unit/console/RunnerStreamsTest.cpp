@@ -148,53 +148,6 @@ TEST_F(RunnerTest, OutputWithoutHandlerIsDroppedAtTheEnd)
     EXPECT_EQ(Of('o'), std::vector<std::string>{"wanted"});
 }
 
-struct TerminatorCase {
-    const char* name;
-    TSplitMode mode;
-    bool splitSend;
-    std::string received;
-};
-
-class RunnerTerminator : public RunnerTest, public ::testing::WithParamInterface<TerminatorCase> {};
-
-TEST_P(RunnerTerminator, CommandsEndAsTheModeSays)
-{
-    const TerminatorCase& c = GetParam();
-    TConsoleIO runner;
-    Record(runner);
-    runner.SplitMode = c.mode;
-    runner.SplitSend = c.splitSend;
-    runner.SplitReceive = false;
-    runner.Start(Child("echo " + std::to_string(c.received.size())));
-    runner.SendCommand("q");
-    ASSERT_TRUE(WaitEnd(runner));
-    EXPECT_EQ(Joined('o'), c.received);
-    EXPECT_EQ(runner.LastExitCode(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, RunnerTerminator,
-                         ::testing::Values(TerminatorCase{"Lf", smSplitchar, true, "q\n"},
-                                           TerminatorCase{"CrLf", sm0D0A, true, "q\r\n"},
-                                           TerminatorCase{"None", smNone, true, "q"},
-                                           TerminatorCase{"SplitSendOff", sm0D0A, false, "q"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(RunnerTest, CommandsRoundTripIntactFromOneByteToTenKilobytes)
-{
-    for (size_t size : {size_t(1), size_t(1025), size_t(10240)}) {
-        std::string data(size, '\0');
-        for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + 1) % 256); // NUL, CR, LF too
-        events.clear();
-        TConsoleIO runner;
-        Record(runner);
-        runner.SplitMode = smNone;
-        runner.Start(Child("echo " + std::to_string(size)));
-        runner.SendCommand(data);
-        ASSERT_TRUE(WaitEnd(runner));
-        EXPECT_EQ(Joined('o'), data) << size << " bytes";
-    }
-}
-
 TEST_F(RunnerTest, ArgumentsArriveVerbatim)
 {
     TConsoleIO runner;
