@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 struct TerminatorCase {
@@ -96,22 +97,27 @@ TEST_F(RunnerTest, AMegabyteOfCommandsToAChildThatEchoesThemKeepsTheEventLoopRun
     EXPECT_EQ(runner.LastExitCode(), 0);
 }
 
-// The child reads a little and ends while most of a command is still queued for it.
+// The child never reads its input, so most of the first command stays queued, and the second
+// goes behind it; then the child dies and its input closes under the queue.
 TEST_F(RunnerTest, SendCommandRaisesOnceTheChildHasClosedItsInputAlsoWithCommandsQueued)
 {
     TConsoleIO runner;
     Record(runner);
-    runner.SplitMode = smNone;
-    runner.Start(Child("echo 10"));
+    runner.SplitMode = smSplitchar;
+    runner.Start(Child("sleep 60000"));
+    ASSERT_TRUE(PumpUntil([&] { return Pids().size() == 1; }));
+    const long pid = Pids()[0];
     runner.SendCommand(std::string(512 * 1024, 'x'));
-    // No event is handled meanwhile, so the end can't be handled and the runner still holds the
-    // child; only its closed input shows.
+    runner.SendCommand("behind");
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    // No event is handled meanwhile, so the runner still holds the child; only its closed input
+    // shows, as soon as the system has taken the dead child's descriptors away.
     std::string raised;
     QElapsedTimer clock;
     clock.start();
     while (raised.empty() && clock.elapsed() < 20000) {
         try {
-            runner.SendCommand("y");
+            runner.SendCommand("more");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         } catch (const std::runtime_error& e) {
             raised = e.what();
@@ -121,9 +127,8 @@ TEST_F(RunnerTest, SendCommandRaisesOnceTheChildHasClosedItsInputAlsoWithCommand
     EXPECT_TRUE(runner.IsRunning());
     EXPECT_NO_THROW(runner.Stop()); // its command can't be written either, which is no failure
     ASSERT_TRUE(WaitEnd(runner));
-    EXPECT_EQ(Joined('o'), "xxxxxxxxxx");
-    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
-    EXPECT_EQ(runner.LastExitCode(), 0);
+    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Crashed);
+    EXPECT_EQ(runner.LastSignal(), SIGKILL);
 }
 
 // A child that obeys the terminate command ends without a kill, also when commands are still
