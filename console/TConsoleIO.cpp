@@ -159,6 +159,13 @@ void TConsoleIO::DeliverOutput(const char* data, size_t size)
     // copying it costs no more than the read itself.
     receiveBuffer_.assign(work, used, std::string::npos);
     searched_ = receiveBuffer_.size();
+    if (pieces.size() == 1) {
+        // One piece, at the front: it is handed over in the buffer it arrived in instead of a
+        // copy, which for a long line saves as many bytes again.
+        work.resize(pieces.front().size());
+        Fire(handler, work);
+        return;
+    }
     std::string piece;
     for (const std::string_view& view : pieces) {
         piece.assign(view);
