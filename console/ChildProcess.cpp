@@ -118,7 +118,7 @@ void CloseFd(int& fd)
     }
 }
 
-int WriteAll(int fd, const char* data, size_t size)
+int WriteNonBlocking(int fd, const char* data, size_t size, size_t& written)
 {
     // Block SIGPIPE on this thread for the write; a SIGPIPE that the write raises is then
     // taken back out of the pending set, unless one was already pending for someone else.
@@ -130,15 +130,15 @@ int WriteAll(int fd, const char* data, size_t size)
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
 
     int result = 0;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+    written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
         if (n < 0) {
             if (errno == EINTR) continue;
-            result = errno;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) result = errno;
             break;
         }
-        data += n;
-        size -= static_cast<size_t>(n);
+        written += static_cast<size_t>(n);
     }
     if (result == EPIPE && !wasPending) {
         const timespec zero{};

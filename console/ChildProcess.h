@@ -28,10 +28,11 @@ ChildProcess SpawnChild(const std::vector<std::string>& words, const std::string
 // The system's text for an errno value, with its number: "No such file or directory (error 2)".
 std::string SystemErrorText(int err);
 
-// Writes all of `size` bytes to the blocking descriptor `fd`. Returns 0 or the errno value of
-// the failed write. A reader that has gone away gives EPIPE and never raises SIGPIPE, which
-// would otherwise end this program.
-int WriteAll(int fd, const char* data, size_t size);
+// Writes as much of `size` bytes to the non-blocking descriptor `fd` as it takes now, and
+// counts them in `written`. Returns 0 (also when the pipe is full) or the errno value of the
+// failed write. A reader that has gone away gives EPIPE and never raises SIGPIPE, which would
+// otherwise end this program.
+int WriteNonBlocking(int fd, const char* data, size_t size, size_t& written);
 
 // Closes `fd` when it is open and marks it closed.
 void CloseFd(int& fd);

@@ -33,7 +33,7 @@ int Reap(pid_t pid)
 } // namespace
 
 ConsoleSession::ConsoleSession(std::shared_ptr<ConsoleMailbox> mailbox, ChildProcess child)
-    : mailbox_(std::move(mailbox)), child_(child)
+    : mailbox_(std::move(mailbox)), child_(child), input_(child_.input)
 {
     out_.fd = child_.output;
     out_.kind = Handoff::Output;
@@ -47,6 +47,7 @@ ConsoleSession::~ConsoleSession()
     // Finish has joined or detached the workers; this only guards against a std::terminate.
     for (std::thread* t : {&outThread_, &errThread_, &waitThread_})
         if (t->joinable()) t->detach();
+    input_.Close(); // before its descriptor goes
     CloseFd(child_.input);
     CloseFd(child_.output);
     CloseFd(child_.error);
@@ -256,6 +257,7 @@ int ConsoleSession::Finish(bool orphan)
         mailbox_->changed.notify_all();
     }
     WakeReaders();
+    input_.Close();
     if (outThread_.joinable()) outThread_.join();
     if (errThread_.joinable()) errThread_.join();
     int status = -1;

@@ -1,8 +1,11 @@
 #pragma once
 // One running console child and the three worker threads that serve it: the output reader,
-// the error reader and the waiter. The workers only read pipes, wait for the child and hand
-// what they find to the main thread through the mailbox; they change nothing of the runner.
+// the error reader and the waiter, and the writer of its input, whose thread starts only when
+// the child doesn't take a command at once. The workers only read and write pipes, wait for the
+// child and hand what they find to the main thread through the mailbox; they change nothing of
+// the runner.
 #include "ChildProcess.h"
+#include "CommandWriter.h"
 #include "ConsoleMailbox.h"
 
 #include <chrono>
@@ -36,8 +39,9 @@ public:
     static std::shared_ptr<ConsoleSession> Start(std::shared_ptr<ConsoleMailbox> mailbox, ChildProcess child);
     ~ConsoleSession();
 
-    // Main thread only, until Finish.
-    int InputFd() const { return child_.input; }
+    // Main thread only, until Finish: writes to the child's input without waiting for it (see
+    // CommandWriter::Write).
+    int WriteInput(std::string_view bytes) { return input_.Write(bytes); }
     // Waits up to `timeout` for the child to end; true when it has.
     bool WaitForExit(std::chrono::milliseconds timeout);
     // SIGKILL to the child's process group, grandchildren included. Safe until Finish: the child
@@ -72,6 +76,7 @@ private:
 
     std::shared_ptr<ConsoleMailbox> mailbox_;
     ChildProcess child_;
+    CommandWriter input_;
     int wakeFd_ = -1; // readable once the session is cancelled; readers poll it beside their pipe
 
     // Guarded by mailbox_->mutex.

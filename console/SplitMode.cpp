@@ -1,5 +1,7 @@
 #include "SplitMode.h"
 
+#include <algorithm>
+
 namespace console {
 
 std::string SeparatorFor(TSplitMode mode, char splitChar)
@@ -16,16 +18,22 @@ std::string SeparatorFor(TSplitMode mode, char splitChar)
 }
 
 size_t CutPieces(std::string_view buffer, std::string_view separator,
-                 std::vector<std::string_view>& pieces)
+                 std::vector<std::string_view>& pieces, size_t searchFrom)
 {
     if (separator.empty()) return 0;
     size_t used = 0;
     for (;;) {
-        const size_t at = buffer.find(separator, used);
+        const size_t at = buffer.find(separator, std::max(used, searchFrom));
         if (at == std::string_view::npos) return used;
         pieces.push_back(buffer.substr(used, at - used));
         used = at + separator.size();
     }
+}
+
+size_t ResumeSearchAt(size_t searched, std::string_view separator)
+{
+    const size_t overlap = separator.empty() ? 0 : separator.size() - 1;
+    return searched > overlap ? searched - overlap : 0;
 }
 
 } // namespace console

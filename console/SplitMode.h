@@ -18,7 +18,13 @@ std::string SeparatorFor(TSplitMode mode, char splitChar);
 // is appended to `pieces` as a view into `buffer`. Returns how many bytes of `buffer` the pieces
 // and their separators used; what follows the last separator waits for more bytes. An empty
 // separator cuts nothing.
+// The search starts at `searchFrom`: the caller knows that no separator begins in front of it.
+// That keeps a long line that arrives read by read from being searched again from its start.
 size_t CutPieces(std::string_view buffer, std::string_view separator,
-                 std::vector<std::string_view>& pieces);
+                 std::vector<std::string_view>& pieces, size_t searchFrom = 0);
+
+// Where to resume the search in a buffer whose first `searched` bytes were searched and held no
+// whole separator: a separator may have begun in the last bytes and been completed since.
+size_t ResumeSearchAt(size_t searched, std::string_view separator);
 
 } // namespace console

@@ -59,7 +59,7 @@ void TConsoleIO::Start(const std::string& commandLine, const std::string& direct
     const std::vector<std::string> words = console::SplitCommandLine(commandLine);
     const console::ChildProcess child = console::SpawnChild(words, directory);
     session_ = ConsoleSession::Start(mailbox_, child);
-    receiveBuffer_.clear();
+    TakeReceived();
     lastEnd_ = TProcessEnd::NotEnded;
     lastExitCode_ = 0;
     lastSignal_ = 0;
@@ -69,7 +69,7 @@ void TConsoleIO::Start(const std::string& commandLine, const std::string& direct
 int TConsoleIO::WriteCommand(const std::string& text)
 {
     const std::string bytes = text + (SplitSend ? console::SeparatorFor(SplitMode, SplitChar) : std::string());
-    return console::WriteAll(session_->InputFd(), bytes.data(), bytes.size());
+    return session_->WriteInput(bytes);
 }
 
 void TConsoleIO::SendCommand(const std::string& text)
@@ -137,17 +137,35 @@ void TConsoleIO::DeliverOutput(const char* data, size_t size)
     // A copy, so that a handler that reassigns the event doesn't pull the one running away.
     const TReceiveEvent handler = OnReceiveOutput;
     const std::string separator = SplitReceive ? console::SeparatorFor(SplitMode, SplitChar) : std::string();
-    std::string work;
-    work.swap(receiveBuffer_);
     if (separator.empty()) {
+        Fire(handler, TakeReceived());
+        return;
+    }
+    // Only the bytes not searched yet are searched, and while no separator comes the bytes are
+    // moved back as they are: a long line that arrives read by read costs time in proportion to
+    // its length, not to its length times the number of reads.
+    const size_t searchFrom = separator == searchedFor_ ? console::ResumeSearchAt(searched_, separator) : 0;
+    searchedFor_ = separator;
+    std::string work = TakeReceived();
+    std::vector<std::string_view> pieces;
+    const size_t used = console::CutPieces(work, separator, pieces, searchFrom);
+    if (pieces.empty()) {
+        receiveBuffer_ = std::move(work);
+        searched_ = receiveBuffer_.size();
+        return;
+    }
+    // The rest goes back before any handler runs: a handler that throws or pumps events then
+    // can neither lose nor repeat a piece. It follows a separator found in this read, so
+    // copying it costs no more than the read itself.
+    receiveBuffer_.assign(work, used, std::string::npos);
+    searched_ = receiveBuffer_.size();
+    if (pieces.size() == 1) {
+        // One piece, at the front: it is handed over in the buffer it arrived in instead of a
+        // copy, which for a long line saves as many bytes again.
+        work.resize(pieces.front().size());
         Fire(handler, work);
         return;
     }
-    std::vector<std::string_view> pieces;
-    const size_t used = console::CutPieces(work, separator, pieces);
-    // The rest goes back before any handler runs: a handler that throws or pumps events then
-    // can neither lose nor repeat a piece.
-    receiveBuffer_.assign(work, used, std::string::npos);
     std::string piece;
     for (const std::string_view& view : pieces) {
         piece.assign(view);
@@ -159,8 +177,7 @@ void TConsoleIO::HandleExit(const std::shared_ptr<ConsoleSession>& session)
 {
     // Everything the child wrote has been delivered by now (the waiter saw to that); what
     // follows the last separator is the final piece, delivered also when it is empty.
-    std::string rest;
-    rest.swap(receiveBuffer_);
+    const std::string rest = TakeReceived();
     if (OnReceiveOutput) Fire(OnReceiveOutput, rest);
     EndSession(session, false);
     FireStatus(false);
@@ -171,7 +188,7 @@ void TConsoleIO::EndSession(const std::shared_ptr<ConsoleSession>& session, bool
     // Idle before anything else, so that a handler of the status event may start the next child.
     session_.reset();
     const int status = session->Finish(orphan);
-    receiveBuffer_.clear();
+    TakeReceived();
     lastExitCode_ = 0;
     lastSignal_ = 0;
     if (status == -1) {
@@ -185,6 +202,14 @@ void TConsoleIO::EndSession(const std::shared_ptr<ConsoleSession>& session, bool
     } else {
         lastEnd_ = TProcessEnd::Unknown;
     }
+}
+
+std::string TConsoleIO::TakeReceived()
+{
+    std::string taken;
+    taken.swap(receiveBuffer_);
+    searched_ = 0;
+    return taken;
 }
 
 void TConsoleIO::FireStatus(bool running)

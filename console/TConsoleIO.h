@@ -67,12 +67,18 @@ public:
     // Throws std::logic_error while a child is held, and std::runtime_error naming what failed
     // when the program can't be started; the runner then stays idle and fires nothing.
     void Start(const std::string& commandLine, const std::string& directory = {}, bool showWindow = false);
-    // Writes `text` and the terminator of SplitMode to the child's standard input; waits until
-    // the pipe has taken it. Throws std::runtime_error when the write fails.
+    // Writes `text` and the terminator of SplitMode to the child's standard input, after the
+    // commands sent before it, and never waits for the child: what its input pipe doesn't take
+    // at once is queued and written by a thread of its own as the child reads.
+    // Throws std::runtime_error when the command can't reach the child: it has closed its input
+    // (it has ended, as a rule), also while earlier commands are still queued.
+    // Commands still queued when the child closes its input, when its end is handled or when the
+    // runner is released are dropped; nothing reports that, SendCommand has long returned.
     void SendCommand(const std::string& text);
-    // Writes TerminateCommand; with EnableKill, waits up to WaitTimeout for the child to end and
-    // kills its process group otherwise (at once when TerminateCommand is empty). Does nothing
-    // while idle. The end itself is reported later, by the event loop.
+    // Writes TerminateCommand after any queued commands; with EnableKill, waits up to
+    // WaitTimeout for the child to end (the queue keeps being written meanwhile) and kills its
+    // process group otherwise (at once when TerminateCommand is empty). Does nothing while idle.
+    // The end itself is reported later, by the event loop.
     void Stop();
     // From Start until the end of the child has been handled.
     bool IsRunning() const { return session_ != nullptr; }
@@ -87,6 +93,7 @@ private:
     int WriteCommand(const std::string& text);
     void HandleMessages();
     void DeliverOutput(const char* data, size_t size);
+    std::string TakeReceived(); // empties the buffer of received output, returns what it held
     void HandleExit(const std::shared_ptr<console::ConsoleSession>& session);
     void EndSession(const std::shared_ptr<console::ConsoleSession>& session, bool orphan);
     void FireStatus(bool running);
@@ -96,6 +103,8 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     std::shared_ptr<console::ConsoleSession> session_;
     std::string receiveBuffer_;
+    size_t searched_ = 0;      // leading bytes of receiveBuffer_ known to hold no whole separator
+    std::string searchedFor_;  // the separator they were searched for
     TProcessEnd lastEnd_ = TProcessEnd::NotEnded;
     int lastExitCode_ = 0;
     int lastSignal_ = 0;

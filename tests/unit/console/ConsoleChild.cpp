@@ -6,15 +6,20 @@
 //   exit N             exit code N
 //   crash              ends by SIGSEGV (no core file)
 //   args A...          each argument followed by a NUL byte
-//   echo N             copies exactly N bytes from standard input to standard output
-//   obey               "ready" LF, then reads lines and exits 0 at the line "quit"
+//   text N L           N bytes in lines of L bytes, each line's last byte LF (L 0: one line);
+//                      the byte at offset i is 'a' + i % 23 where it is no LF
+//   echo N             copies exactly N bytes from standard input to standard output; ends by
+//                      SIGALRM after 60 s, so that a runner that stops reading fails its test
+//                      instead of hanging it
+//   obey               "ready" LF, then reads lines; at the line "quit" prints "read <bytes
+//                      before that line>" LF and exits 0
 //   ignore [flood]     starts a grandchild, prints "pid <own> <grandchild>" LF, never reads its
 //                      input and never ends (with flood: writes lines without end)
 //   hold               starts a grandchild that keeps the pipes open for 30 s, prints
 //                      "pid <own> <grandchild>" LF and "done" and exits at once
 //   trail N MS         prints "pid <own> <grandchild>" LF and exits at once; the grandchild
-//                      keeps the pipes and writes "trail <i>" LF every MS milliseconds, N times
-//                      (0: without end), then exits
+//                      keeps the pipes and, once that line is written, writes "trail <i>" LF
+//                      every MS milliseconds, N times (0: without end), then exits
 //   sleep MS           prints "pid <own>" LF, sleeps MS milliseconds, exits 0
 //   pwd                prints the current directory
 //   fds                prints each inherited descriptor above 2 that is a pipe or an event
@@ -119,7 +124,23 @@ int main(int argc, char** argv)
         WriteAll(1, out);
         return 0;
     }
+    if (mode == "text" && argc >= 4) {
+        const long long total = std::atoll(argv[2]);
+        const long long lineLength = std::atoll(argv[3]);
+        std::string block;
+        for (long long i = 0; i < total; ++i) {
+            const bool lineEnd = i == total - 1 || (lineLength > 0 && (i + 1) % lineLength == 0);
+            block += lineEnd ? '\n' : static_cast<char>('a' + i % 23);
+            if (block.size() == 65536) {
+                WriteAll(1, block);
+                block.clear();
+            }
+        }
+        WriteAll(1, block);
+        return 0;
+    }
     if (mode == "echo" && argc >= 3) {
+        alarm(60);
         long left = std::atol(argv[2]);
         char buf[4096];
         while (left > 0) {
@@ -132,9 +153,17 @@ int main(int argc, char** argv)
     }
     if (mode == "obey") {
         WriteAll(1, "ready\n");
-        char line[256];
-        while (std::fgets(line, sizeof line, stdin)) {
-            if (std::strcmp(line, "quit\n") == 0) return 0;
+        long long before = 0;
+        std::string line;
+        for (int c; (c = std::getchar()) != EOF;) {
+            line += static_cast<char>(c);
+            if (c != '\n') continue;
+            if (line == "quit\n") {
+                WriteAll(1, "read " + std::to_string(before) + "\n");
+                return 0;
+            }
+            before += static_cast<long long>(line.size());
+            line.clear();
         }
         return 5;
     }
@@ -156,15 +185,27 @@ int main(int argc, char** argv)
     if (mode == "trail" && argc >= 4) {
         const long count = std::atol(argv[2]);
         const long gap = std::atol(argv[3]);
+        // The grandchild's first line must come after the child's "pid" line however late the
+        // child gets to write it: the grandchild waits for end of file on this pipe, which comes
+        // when the child closes its end after that line (or ends).
+        int go[2];
+        if (pipe(go) != 0) return 6;
         const pid_t grandchild = fork();
         if (grandchild == 0) {
+            close(go[1]);
+            char byte;
+            while (read(go[0], &byte, 1) > 0) {
+            }
+            close(go[0]);
             for (long i = 0; count == 0 || i < count; ++i) {
                 SleepMs(gap);
                 WriteAll(1, "trail " + std::to_string(i) + "\n");
             }
             _exit(0);
         }
+        close(go[0]);
         WriteAll(1, "pid " + std::to_string(getpid()) + " " + std::to_string(grandchild) + "\n");
+        close(go[1]);
         return 0;
     }
     if (mode == "sleep" && argc >= 3) {

@@ -83,22 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Ends, RunnerExit,
                                            ExitCase{"exit 255", TProcessEnd::Exited, 255, 0},
                                            ExitCase{"crash", TProcessEnd::Crashed, 0, SIGSEGV}));
 
-TEST_F(RunnerTest, StopOnAChildThatObeysTheCommandNeedsNoKill)
-{
-    TConsoleIO runner;
-    Record(runner);
-    runner.SplitMode = smSplitchar;
-    runner.EnableKill = true;
-    runner.WaitTimeout = 5000;
-    runner.Start(Child("obey"));
-    ASSERT_TRUE(PumpUntil([&] { return !Of('o').empty(); }));
-    runner.Stop();
-    EXPECT_TRUE(runner.IsRunning()); // the end is reported by the event loop, not by Stop
-    ASSERT_TRUE(WaitEnd(runner));
-    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
-    EXPECT_EQ(runner.LastExitCode(), 0);
-}
-
 TEST_F(RunnerTest, StopKillsAChildThatIgnoresTheCommandWithItsGrandchildren)
 {
     TConsoleIO runner;

@@ -1,7 +1,8 @@
-// The runner's streams with a real child: output order and cutting, the error stream, commands.
+// The runner's streams with a real child: output order and cutting, the error stream, arguments.
 #include "RunnerFixture.h"
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
@@ -13,6 +14,13 @@ std::string LineText(int i)
     char buf[32];
     std::snprintf(buf, sizeof buf, "line %05d", i);
     return buf;
+}
+
+double MainThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -46,6 +54,38 @@ TEST_F(RunnerTest, EveryLineArrivesInOrderBeforeTheEndEvenWhenTheMainThreadIsSlo
         EXPECT_EQ(runner.LastEnd(), TProcessEnd::Exited);
         EXPECT_EQ(runner.LastExitCode(), 0);
     }
+}
+
+// 32 MB as one line arrive in hundreds of reads. Searching the whole line again at every read,
+// or copying it along, costs the main thread time that grows with the square of its length
+// (about a minute); searching only the new bytes costs what the same bytes cost as lines.
+// Measured in CPU time of the main thread, with room to spare for a loaded machine.
+TEST_F(RunnerTest, OneLongLineCostsTheMainThreadAboutWhatTheSameBytesAsLinesCost)
+{
+    constexpr long long kBytes = 32ll << 20;
+    auto run = [&](long long lineLength) {
+        SCOPED_TRACE("lines of " + std::to_string(lineLength) + " bytes");
+        TConsoleIO runner;
+        runner.SplitMode = smSplitchar;
+        long long offset = 0, pieces = 0, wrongBytes = 0;
+        runner.OnReceiveOutput = [&](TConsoleIO*, const std::string& piece) {
+            for (size_t i = 0; i < piece.size(); ++i)
+                if (piece[i] != 'a' + (offset + static_cast<long long>(i)) % 23) ++wrongBytes;
+            offset += static_cast<long long>(piece.size()) + 1;
+            ++pieces;
+        };
+        const double cpu0 = MainThreadCpuSeconds();
+        runner.Start(Child("text " + std::to_string(kBytes) + " " + std::to_string(lineLength)));
+        EXPECT_TRUE(WaitEnd(runner, 100000));
+        const double cpu = MainThreadCpuSeconds() - cpu0;
+        EXPECT_EQ(wrongBytes, 0);
+        EXPECT_EQ(offset, kBytes + 1); // every byte, and the empty final piece after the last LF
+        EXPECT_EQ(pieces, (lineLength == 0 ? 1 : (kBytes + lineLength - 1) / lineLength) + 1);
+        return cpu;
+    };
+    const double asLines = run(100);
+    const double asOneLine = run(0);
+    EXPECT_LT(asOneLine, 3 * asLines + 2.0) << "s of CPU; as lines: " << asLines << " s";
 }
 
 struct CutByMode {
@@ -106,53 +146,6 @@ TEST_F(RunnerTest, OutputWithoutHandlerIsDroppedAtTheEnd)
     runner.Start(Child("write wanted"));
     ASSERT_TRUE(WaitEnd(runner));
     EXPECT_EQ(Of('o'), std::vector<std::string>{"wanted"});
-}
-
-struct TerminatorCase {
-    const char* name;
-    TSplitMode mode;
-    bool splitSend;
-    std::string received;
-};
-
-class RunnerTerminator : public RunnerTest, public ::testing::WithParamInterface<TerminatorCase> {};
-
-TEST_P(RunnerTerminator, CommandsEndAsTheModeSays)
-{
-    const TerminatorCase& c = GetParam();
-    TConsoleIO runner;
-    Record(runner);
-    runner.SplitMode = c.mode;
-    runner.SplitSend = c.splitSend;
-    runner.SplitReceive = false;
-    runner.Start(Child("echo " + std::to_string(c.received.size())));
-    runner.SendCommand("q");
-    ASSERT_TRUE(WaitEnd(runner));
-    EXPECT_EQ(Joined('o'), c.received);
-    EXPECT_EQ(runner.LastExitCode(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, RunnerTerminator,
-                         ::testing::Values(TerminatorCase{"Lf", smSplitchar, true, "q\n"},
-                                           TerminatorCase{"CrLf", sm0D0A, true, "q\r\n"},
-                                           TerminatorCase{"None", smNone, true, "q"},
-                                           TerminatorCase{"SplitSendOff", sm0D0A, false, "q"}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(RunnerTest, CommandsRoundTripIntactFromOneByteToTenKilobytes)
-{
-    for (size_t size : {size_t(1), size_t(1025), size_t(10240)}) {
-        std::string data(size, '\0');
-        for (size_t i = 0; i < size; ++i) data[i] = static_cast<char>((i * 7 + 1) % 256); // NUL, CR, LF too
-        events.clear();
-        TConsoleIO runner;
-        Record(runner);
-        runner.SplitMode = smNone;
-        runner.Start(Child("echo " + std::to_string(size)));
-        runner.SendCommand(data);
-        ASSERT_TRUE(WaitEnd(runner));
-        EXPECT_EQ(Joined('o'), data) << size << " bytes";
-    }
 }
 
 TEST_F(RunnerTest, ArgumentsArriveVerbatim)

@@ -18,6 +18,7 @@ struct CutCase {
     std::string separator;
     std::vector<std::string> pieces;
     std::string rest;
+    size_t searchFrom = 0; // the bytes in front were searched before
 };
 
 class CutPiecesCases : public ::testing::TestWithParam<CutCase> {};
@@ -26,7 +27,7 @@ TEST_P(CutPiecesCases, CutsAtEverySeparatorAndKeepsTheRest)
 {
     const CutCase& c = GetParam();
     std::vector<std::string_view> views;
-    const size_t used = CutPieces(c.buffer, c.separator, views);
+    const size_t used = CutPieces(c.buffer, c.separator, views, c.searchFrom);
     EXPECT_EQ(std::vector<std::string>(views.begin(), views.end()), c.pieces);
     EXPECT_EQ(c.buffer.substr(used), c.rest);
 }
@@ -43,4 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CutCase{"", "\n", {}, ""},
                       CutCase{"no separator", "\n", {}, "no separator"},
                       CutCase{"a;b", "", {}, "a;b"},              // smNone cuts nothing
-                      CutCase{std::string("a\0b\0", 4), std::string(1, '\0'), {"a", "b"}, ""}));
+                      CutCase{std::string("a\0b\0", 4), std::string(1, '\0'), {"a", "b"}, ""},
+                      // A search that resumes still cuts its first piece from the start.
+                      CutCase{"abc\r\nd\r\n", "\r\n", {"abc", "d"}, "", 3},
+                      CutCase{"abcdef", "\n", {}, "abcdef", 4}));
