@@ -32,7 +32,7 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 // Column widths of the source list (path, start time, duration, state), grown with the window.
-constexpr int kColumnWidths[] = {290, 85, 95, 125};
+constexpr int kColumnWidths[] = {235, 75, 80, 205};
 } // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)

@@ -59,6 +59,8 @@ SourceList::SourceList(QTreeWidget* list, QObject* parent)
     list->setAllColumnsShowFocus(true);
     // Every row has the same height; telling the view so keeps 100,000 rows cheap to lay out.
     list->setUniformRowHeights(true);
+    // A path too long for its column loses its middle, so the file name stays readable.
+    list->setTextElideMode(Qt::ElideMiddle);
 
     const auto stale = [this] {
         if (!m_ownChange) m_indexStale = true;

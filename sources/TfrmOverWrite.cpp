@@ -53,7 +53,7 @@ void TfrmOverWrite::buttonAutoNameClick()
 
 QString TfrmOverWrite::FileText() const { return m_ui->labelFile->toolTip(); }
 
-int TfrmOverWrite::AskChoice(const QString& fileText)
+void TfrmOverWrite::SetFileText(const QString& fileText)
 {
     // A path has no blanks to wrap at; long ones lose their middle, so the folder's start and
     // the file name stay readable. The whole text is the tooltip.
@@ -64,6 +64,11 @@ int TfrmOverWrite::AskChoice(const QString& fileText)
     m_ui->labelFile->setText(shown.join(u'\n'));
     m_ui->labelFile->setToolTip(fileText);
     m_ui->labelFile->setVisible(!fileText.isEmpty());
+}
+
+int TfrmOverWrite::AskChoice(const QString& fileText)
+{
+    SetFileText(fileText);
     if (Answers().empty()) {
         m_ui->buttonAutoName->setFocus();
         exec();

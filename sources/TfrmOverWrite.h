@@ -28,8 +28,9 @@ public:
     // Shows the dialog modally about the file `fileText` names (its output path, and the
     // source where that helps) and returns Choice when it closes.
     int AskChoice(const QString& fileText = QString());
-    // What the dialog said of the file the last time it asked (also when answered in advance).
+    // What the dialog says of the file it asks about (also when answered in advance).
     QString FileText() const;
+    void SetFileText(const QString& fileText);
 
     // Tests: the next AskChoice sets the check box to `notice` and presses the given button
     // (or the close box) instead of showing the dialog.

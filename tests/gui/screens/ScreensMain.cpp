@@ -19,6 +19,9 @@
 #include "ui_TfrmMain.h"
 #include "ui_TfrmUnSupportFormat.h"
 
+#include "engine/ProgressParser.h"
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
 #include "platform/TempFolder.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
@@ -29,6 +32,7 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 
 #include <clocale>
@@ -38,6 +42,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,12 +105,15 @@ void WriteFile(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Rows a user might have: a path far longer than its column, one in Chinese, a plain one.
+// Rows a user might have: a path far longer than its column, one in Chinese, plain ones.
 const char* const kRows[] = {
     "/home/user/Videos/Family holidays 2023/Summer trip to the seaside with the grandparents/"
     "Day three - the lighthouse, the harbour and the long walk home at dusk.avi",
     "/home/user/视频/家庭聚会/春节联欢晚会（第一部分）.mp4",
     "/home/user/Music/concert.mp3",
+    "/home/user/Videos/broken download.mkv",
+    "/home/user/Videos/interview.mov",
+    "/home/user/Videos/lecture 03.mp4",
 };
 
 // What the encoder log holds after a run in which files failed.
@@ -115,11 +123,25 @@ const char* const kEncoderLog =
     "roza9d.exe -i \"/home/user/视频/电影.mkv\" -y \"/home/user/out/电影.mp4\"\r\n"
     "Decoder (codec none) not found for input stream #0:0\r\n";
 
+// A language text with its "%s" filled in, as the program fills it.
+QString Fill(const QString& pattern, const std::vector<std::string>& arguments)
+{
+    return platform::FromSystemBytes(engine::FormatTexts(platform::ToSystemBytes(pattern), arguments));
+}
+
 void FillMainWindow(TfrmMain& w)
 {
     for (const char* row : kRows) w.AddSourceFile(QString::fromUtf8(row));
-    if (w.Sources->RowCount() != 3)
-        std::fprintf(stderr, "corvane_screens: only %d of the 3 rows were taken\n", w.Sources->RowCount());
+    if (w.Sources->RowCount() != 6)
+        std::fprintf(stderr, "corvane_screens: only %d of the 6 rows were taken\n", w.Sources->RowCount());
+    // Each state a row can show after and during a run.
+    const TLanguageTexts& t = w.Texts;
+    w.Sources->SetRowState(0, t.msgStateConverted);
+    w.Sources->SetRowState(1, Fill(t.msgStateConverting, {"42%"}));
+    w.Sources->SetRowState(2, t.msgStateSkipped);
+    w.Sources->SetRowState(3, t.msgStateFailed, "cannot read input: Invalid data found when processing input");
+    w.Sources->SetRowState(4, Fill(t.msgStateStopped, {"00:01:04", "00:05:00"}));
+    w.Sources->SetRowState(5, t.msgStateWaiting);
 
     // The second row as the one being converted, with the encoder 42% through it.
     w.Sources->SelectRow(1);
@@ -127,7 +149,11 @@ void FillMainWindow(TfrmMain& w)
     w.UpdateProgress("ffmpeg_release_duration=00:10:00.00=ffmpeg_release_duration "
                      "ffmpeg_release_time=252.00=ffmpeg_release_time");
 
-    // The item editor opens where the user releases the mouse: on the second row.
+}
+
+// The item editor opens where the user releases the mouse: on the second row.
+void OpenItemEditor(TfrmMain& w)
+{
     QTreeWidget* list = w.ui()->listViewFiles;
     const QRect row = list->visualItemRect(list->topLevelItem(1));
     const int y = list->viewport()->mapTo(list, row.center()).y();
@@ -162,6 +188,9 @@ void ShootAll(ScreenGrabber& shots)
     FillMainWindow(w);
     ScreenGrabber::Settle(500);
     shots.SaveWidget("01-main", &w);
+    OpenItemEditor(w);
+    ScreenGrabber::Settle(300);
+    shots.SaveWidget("01b-item-editor", &w);
 
     Ui::TfrmMain& ui = *w.ui();
     const struct { const char* name; QMenu* menu; QMenu* submenu; } menus[] = {
@@ -184,15 +213,31 @@ void ShootAll(ScreenGrabber& shots)
 
     WriteFile(frmCommon->LogFile(), kEncoderLog);
     frmUnSupportFormat->ExtensionList = ".rm,.mkv";
+    frmUnSupportFormat->FailedFiles = platform::ToSystemBytes(
+        Fill(w.Texts.msgRunSummary, {"4", "1", "2"}) + "\n" + w.Texts.msgFailedFiles + "\n/home/user/Videos/clip.rm: cannot read input clip.rm: Invalid data found"
+        + "\n/home/user/视频/电影.mkv: no decoder for the video codec rv40");
     frmUnSupportFormat->show();
     ScreenGrabber::Settle(400);
     shots.SaveWidget("07-unsupported-format", frmUnSupportFormat);
     frmUnSupportFormat->hide();
 
+    frmOverWrite->SetFileText(Fill(w.Texts.msgOverWriteFile, {"/home/user/Videos/converted/interview.mp4"}));
     frmOverWrite->show();
     ScreenGrabber::Settle(400);
     shots.SaveWidget("08-file-exists", frmOverWrite);
     frmOverWrite->hide();
+
+    // The plain report of a run whose failures were no missing decoder.
+    QMessageBox report(QMessageBox::Warning, platform::ApplicationTitle(),
+                       Fill(w.Texts.msgRunSummary, {"4", "0", "2"}) + "\n\n" + w.Texts.msgFailedFiles + "\n/home/user/Videos/lecture 03.mp4: cannot write "
+                           "/media/usb/lecture 03.mp4: no space left on the disk\n/home/user/Music/concert.mp3: "
+                           "the start time 00:10:00.00 lies beyond the end of the input (00:04:12.31)\n\n"
+                           + w.Texts.msgFinishInfo,
+                       QMessageBox::Yes | QMessageBox::No, &w);
+    report.show();
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("11-run-report", &report);
+    report.hide();
 
     FrmBatchAdd->ShowModeless();
     ScreenGrabber::Settle(900);
