@@ -12,6 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include <algorithm>
+#include <string_view>
+
 extern "C" {
 #include <libavutil/mem.h>
 }
@@ -90,7 +93,12 @@ OutputFile::OutputFile(const std::string& path, const std::string& format, bool 
 
   // mkstemp-style creation: O_EXCL so nothing that already exists (a link planted under the
   // temporary name) is ever opened for writing.
-  std::string pattern = FolderOf(path) + "/." + BaseName(path) + ".roza9d-XXXXXX";
+  // The hidden name adds bytes to the output's; a long output name is cut so the temporary
+  // one still fits the file system's 255 bytes (the final name is the output's own).
+  static constexpr std::string_view kTempSuffix = ".roza9d-XXXXXX";
+  std::string base = BaseName(path);
+  base.resize(std::min(base.size(), 255 - 1 - kTempSuffix.size()));
+  std::string pattern = FolderOf(path) + "/." + base + std::string(kTempSuffix);
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   m_fd = ::mkostemp(name.data(), O_CLOEXEC);

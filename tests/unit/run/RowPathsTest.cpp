@@ -131,6 +131,27 @@ TEST_F(RowPathsTest, PartialOutputGoesBesideTheFinalName)
     EXPECT_EQ(PartialOutputPath(out + "noext"), out + "noext (partial)");
 }
 
+// A source name near the file system's 255 bytes still gets working and partial names: the
+// stem is shortened by whole characters, never cut inside one.
+TEST_F(RowPathsTest, DerivedNamesOfALongNameStayValid)
+{
+    const std::string out = root + "out/";
+    fs::create_directories(out);
+    std::string stem;
+    for (int i = 0; i < 82; ++i) stem += "\xe5\xbd\xb1"; // 246 bytes of three-byte characters
+    RowPaths p;
+    p.Candidate = out + stem + ".mp4";
+    for (const std::string& derived : {EncoderTargetFor(p), PartialOutputPath(out + stem + ".mp4")}) {
+        const std::string name = fs::path(derived).filename().string();
+        EXPECT_LE(name.size(), 255u) << name;
+        const std::string kept = name.substr(0, name.find(name.find(".converting") != std::string::npos ? ".converting" : " (partial)"));
+        EXPECT_EQ(kept.size() % 3, 0u) << "cut inside a character: " << name;
+        EXPECT_EQ(stem.compare(0, kept.size(), kept), 0) << name;
+        Write(derived, "x"); // the file system takes it
+        EXPECT_EQ(Read(derived), "x");
+    }
+}
+
 TEST_F(RowPathsTest, FinalRenameReplacesOnlyWhenTold)
 {
     const std::string out = root + "out/";
