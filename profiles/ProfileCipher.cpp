@@ -37,7 +37,7 @@ bool IsStrictBase64(const std::string& text)
 
 void SetKey(des_ctx& ctx, const DesKey& key)
 {
-    // The original pack used its keys unchecked: parity is ignored and a weak key is still
+    // Profile keys have always been used unchecked: parity is ignored and a weak key is still
     // scheduled, so the result of the weak-key test is deliberately not looked at.
     (void)des_set_key(&ctx, key.data());
 }

@@ -2,9 +2,9 @@
 // The enciphered form of a profile line: Base64 over DES-ECB blocks whose last block carries
 // the plaintext's tail and, in its final byte, how many tail bytes it holds (0 to 7).
 //
-// Profile files made by the original Windows tools were enciphered with one fixed key; it is
-// kept as the default of a config.ini setting instead of being built in, so a distributor can
-// ship profiles under a key of their own (see profiles/README.md).
+// The key is a config.ini setting ([profiles] cipherKey); its default is the key the profile
+// format has always used, so existing enciphered profiles open, and a distributor can ship
+// profiles under a key of their own (see profiles/README.md).
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,7 +13,8 @@ namespace profiles {
 
 using DesKey = std::array<std::uint8_t, 8>;
 
-// The key the original pack derived from its pass phrase; files it enciphered open with it.
+// The default key: the DES key generated from the pass phrase "tusk" by the pass-phrase key
+// generator the format was defined with; every enciphered profile so far was made with it.
 inline constexpr DesKey kDefaultProfileKey = {0x4C, 0x77, 0x7B, 0x4E, 0xD6, 0x13, 0x5F, 0x22};
 
 // Where the key setting lives in config.ini.

@@ -133,7 +133,7 @@ TEST(ProfileCipherTest, MalformedTextIsRefusedWithItsMessage)
     }
 }
 
-TEST(ProfileCipherTest, KeySettingDefaultsToTheOriginalKeyAndRefusesMalformedValues)
+TEST(ProfileCipherTest, KeySettingDefaultsToTheFormatsKeyAndRefusesMalformedValues)
 {
     QTemporaryDir dir;
     const std::string ini = dir.path().toStdString() + "/config.ini";
