@@ -54,6 +54,10 @@ public:
     sources::OverwritePolicy Overwrite;
     void ActionFileAddExecute();
     void ActionFileBatchAddExecute();
+    // The files and folders named on the command line ("Open with", `corvane FILE...`): files
+    // are added as the open-file dialog adds them, folders are scanned with their subfolders.
+    // Relative names are taken from the current folder; the arguments are path bytes.
+    void AddStartupArguments(const std::vector<std::string>& arguments);
     void ActionFileDeleteExecute();
     void ActionFileClearAllExecute();
     void ActionFileMoveUpExecute();

@@ -4,13 +4,19 @@
 #include "AppForms.h"
 #include "TfrmCommon.h"
 
+#include "sources/FolderScan.h"
 #include "sources/OutputFolder.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
 #include "sources/TFrmDirectory.h"
 
+#include "platform/AppPaths.h"
 #include "platform/Desktop.h"
+
+#include <filesystem>
+
+#include <unistd.h>
 
 void TfrmMain::ConnectSources()
 {
@@ -33,6 +39,27 @@ void TfrmMain::ActionFileBatchAddExecute()
     connect(FrmBatchAdd, &sources::TFrmBatchAdd::FileFound, Sources, &sources::SourceList::AddSourceBytes,
             Qt::UniqueConnection);
     FrmBatchAdd->ShowModeless();
+}
+
+void TfrmMain::AddStartupArguments(const std::vector<std::string>& arguments)
+{
+    std::string cwd;
+    if (char* here = ::getcwd(nullptr, 0)) {
+        cwd = std::string(here) + "/";
+        std::free(here);
+    }
+    for (const std::string& argument : arguments) {
+        if (argument.empty()) continue;
+        std::string path = std::filesystem::path(argument.front() == '/' ? argument : cwd + argument).lexically_normal().string();
+        if (path.size() > 1 && path.back() == '/') path.pop_back();
+        if (platform::DirectoryExists(path))
+            sources::ScanFolder(path, true, "*", [this](const std::string& found) {
+                Sources->AddSourceFile(found);
+                return true;
+            });
+        else
+            Sources->AddSourceFile(path);
+    }
 }
 
 void TfrmMain::ActionFileDeleteExecute() { Sources->DeleteSelectedRows(); }

@@ -9,6 +9,8 @@
 #include "platform/TempFolder.h"
 
 #include <clocale>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -29,6 +31,8 @@ int main(int argc, char** argv)
     frmSplash->hide();
 
     frmMain->show();
+    // Qt took its own options out of argv; what is left names files and folders to add.
+    frmMain->AddStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
     const int rc = app.exec();
 
     // The close handling released the shared context and the splash; the updater's way out

@@ -34,9 +34,14 @@ void SetProgramDirOverride(const std::string& dir)
     Override() = dir.empty() ? std::string() : WithSlash(dir);
 }
 
+bool IsInstalledProgramDir(const std::string& programDir)
+{
+    return DirectoryExists(WithSlash(programDir) + "../../share/corvane/");
+}
+
 std::string SettingsDirFor(const std::string& programDir)
 {
-    if (access(programDir.c_str(), W_OK) == 0) return WithSlash(programDir);
+    if (access(programDir.c_str(), W_OK) == 0 && !IsInstalledProgramDir(programDir)) return WithSlash(programDir);
     std::string base;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
     else base = HomeDir() + ".config";

@@ -10,8 +10,13 @@ std::string ProgramDir();
 // Lets tests pretend the program runs from another folder; empty restores the real one.
 void SetProgramDirOverride(const std::string& dir);
 
+// True for a program directory installed into a prefix (`<prefix>/libexec/corvane/`, its data
+// in `<prefix>/share/corvane/`), as opposed to a portable program folder such as build/bin.
+bool IsInstalledProgramDir(const std::string& programDir);
+
 // The folder for config.ini and logFile.txt, with a trailing "/": the program directory when
-// it is writable (the portable layout), otherwise $XDG_CONFIG_HOME/corvane/ (created on use).
+// it is writable and not an installed one (the portable layout), otherwise
+// $XDG_CONFIG_HOME/corvane/ (created on use).
 std::string SettingsDirFor(const std::string& programDir);
 
 // The directory part of a path up to and including its last "/"; "" when it has none.

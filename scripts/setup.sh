@@ -16,6 +16,7 @@ PACKAGES=(
   ffmpeg
   python3
   locales
+  desktop-file-utils appstream dpkg-dev
   libclang-rt-14-dev clang
 )
 
