@@ -11,7 +11,9 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sstream>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,12 +86,21 @@ TEST(EncoderOutputFile, NonRegularOutputIsRefusedAndLeftAsItWas) {
          return f + "/out.mp4";
        },
        "it is a FIFO"},
-      {"Device", [](const std::string&) { return std::string("/dev/null"); }, "it is a device"},
+      // A null device of our own, never the system's: a fault here must not replace /dev/null.
+      {"Device",
+       [](const std::string& f) {
+         return ::mknod((f + "/out.mp4").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 ? f + "/out.mp4" : std::string();
+       },
+       "it is a device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string folder = NewFolder(std::string("target-") + c.name);
     const std::string output = c.make(folder);
+    if (output.empty()) {
+      std::cout << c.name << " skipped: this system lets us make no device node\n";
+      continue;
+    }
     struct stat before {};
     ASSERT_EQ(::lstat(output.c_str(), &before), 0);
     const std::vector<std::string> entries = Sorted(ListFolder(folder));

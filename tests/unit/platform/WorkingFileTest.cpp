@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iostream>
+#include <sys/sysmacros.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -67,6 +69,8 @@ TEST(WorkingFile, NonRegularTargetsAreRefusedAndSayWhatTheyAre)
     ASSERT_EQ(symlink((d + "nowhere").c_str(), (d + "dangling").c_str()), 0);
     ASSERT_EQ(mkfifo((d + "fifo").c_str(), 0644), 0);
     ASSERT_EQ(mkdir((d + "folder").c_str(), 0755), 0);
+    // A null device of our own, never the system's: a fault here must not replace /dev/null.
+    const bool haveDevice = mknod((d + "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     struct Case
     {
         std::string path;
@@ -80,10 +84,14 @@ TEST(WorkingFile, NonRegularTargetsAreRefusedAndSayWhatTheyAre)
         {d + "dangling", "symbolic link", false},
         {d + "fifo", "FIFO", false},
         {d + "folder", "folder", false},
-        {"/dev/null", "device", false},
+        {d + "device", "device", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        if (c.path == d + "device" && !haveDevice) {
+            std::cout << "device case skipped: this system lets us make no device node\n";
+            continue;
+        }
         const platform::WriteTarget t = platform::CheckWriteTarget(c.path);
         if (c.refusal.empty()) EXPECT_EQ(t.refusal, "");
         else EXPECT_NE(t.refusal.find(c.refusal), std::string::npos) << t.refusal;
@@ -106,7 +114,12 @@ TEST(WorkingFile, NonRegularTargetsAreRefusedAndSayWhatTheyAre)
     EXPECT_FALSE(platform::CheckWriteTarget(d + "nowhere").exists);
     // No working file stays behind, refused or written.
     QDir listing(dir.path());
-    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 6);
+    EXPECT_EQ(listing.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              haveDevice ? 7 : 6);
+    if (haveDevice) {
+        ASSERT_EQ(lstat((d + "device").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
 }
 
 TEST(WorkingFile, NewFilesGetTheUmasksModeAndReplacedFilesKeepTheirs)

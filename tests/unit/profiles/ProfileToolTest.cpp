@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace profiles;
@@ -199,6 +201,9 @@ TEST_F(ProfileToolTest, OutputIsARegularFileOrStandardOutput)
     ASSERT_EQ(symlink("/proc/self/fd/1", (d + "stdout.pf").c_str()), 0);
     ASSERT_EQ(mkfifo((d + "fifo.pf").c_str(), 0644), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pf"));
+    // A null device of our own, never the system's: a fault here must not replace /dev/null.
+    const bool haveDevice = mknod((d + "device.pf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!haveDevice) std::cout << "device case skipped: this system lets us make no device node\n";
     struct Case {
         std::string out;
         const char* words;
@@ -208,12 +213,13 @@ TEST_F(ProfileToolTest, OutputIsARegularFileOrStandardOutput)
         {d + "stdout.pf", "it is a symbolic link to /proc/self/fd/1"},
         {d + "fifo.pf", "it is a FIFO"},
         {d + "folder.pf", "it is a folder"},
-        {"/dev/null", "it is a device"},
+        {d + "device.pf", "it is a device"},
     };
     ASSERT_EQ(RunTool(tool, {"encipher", shipped, dir.filePath("enc.pf")}).exitCode, 0);
     for (const char* command : {"encipher", "decipher"}) {
         const QString in = QString(command) == "encipher" ? shipped : dir.filePath("enc.pf");
         for (const Case& c : cases) {
+            if (c.out == d + "device.pf" && !haveDevice) continue;
             SCOPED_TRACE(std::string(command) + " " + c.out);
             const ToolRun r = RunTool(tool, {command, in, QString::fromStdString(c.out)});
             EXPECT_EQ(r.exitCode, 1);
@@ -227,8 +233,13 @@ TEST_F(ProfileToolTest, OutputIsARegularFileOrStandardOutput)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(lstat((d + "fifo.pf").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-              (QStringList{"corvane-profile", "enc.pf", "fifo.pf", "folder.pf", "link.pf", "stdout.pf", "victim.pf"}));
+    if (haveDevice) {
+        ASSERT_EQ(lstat((d + "device.pf").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    QStringList expected{"corvane-profile", "enc.pf", "fifo.pf", "folder.pf", "link.pf", "stdout.pf", "victim.pf"};
+    if (haveDevice) expected.insert(1, "device.pf");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
 
     const ToolRun enciphered = RunTool(tool, {"encipher", shipped, "-"});
     EXPECT_EQ(enciphered.exitCode, 0) << enciphered.err;
