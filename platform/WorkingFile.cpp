@@ -61,6 +61,25 @@ long WorkingFilePid(const std::string& name, const std::string& tag, const std::
     return pid > 0 && pid <= INT_MAX ? static_cast<long>(pid) : -1;
 }
 
+// The process's umask. Linux shows it in /proc/self/status; setting it to read it back would
+// change it for a moment for every thread, and a file another thread creates then would get
+// the wrong mode.
+mode_t CurrentUmask()
+{
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned int mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
 bool ProcessIsGone(long pid)
 {
     // EPERM means the process is there, only not ours to signal.
@@ -91,9 +110,7 @@ std::string FileErrorText(int err)
 WriteTarget CheckWriteTarget(const std::string& path)
 {
     WriteTarget target;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    target.mode = 0666 & ~mask;
+    target.mode = 0666 & ~CurrentUmask();
 
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
