@@ -76,11 +76,11 @@ OutputFile::OutputFile(const std::string& path, const std::string& format, bool 
   m_tempPath = platform::EncoderWorkingFileName(path, ::getpid());
   m_fd = platform::CreateWorkingFile(m_tempPath, target.mode);
   if (m_fd < 0) {
-    int e = errno;
+    const std::string reason = platform::WorkingFileErrorText(m_tempPath, errno);
     m_tempPath.clear();
     avformat_free_context(m_context);
     m_context = nullptr;
-    throw EncoderError("cannot write " + path + ": " + ErrnoText(e), ExitOutput);
+    throw EncoderError("cannot write " + path + ": " + reason, ExitOutput);
   }
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));

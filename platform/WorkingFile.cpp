@@ -107,6 +107,12 @@ std::string FileErrorText(int err)
     }
 }
 
+std::string WorkingFileErrorText(const std::string& workingName, int err)
+{
+    if (err != EEXIST) return FileErrorText(err);
+    return "its working name " + workingName + " is taken by something that is not ours; remove that or choose another name";
+}
+
 WriteTarget CheckWriteTarget(const std::string& path)
 {
     WriteTarget target;
@@ -212,7 +218,7 @@ std::string WriteRegularFile(const std::string& path, const std::string& data, c
     if (!target.refusal.empty()) return "cannot write " + path + ": " + target.refusal;
     const std::string working = WorkingFileName(path, static_cast<long>(::getpid()), tag);
     const int fd = CreateWorkingFile(working, target.mode);
-    if (fd < 0) return "cannot write " + path + ": " + FileErrorText(errno);
+    if (fd < 0) return "cannot write " + path + ": " + WorkingFileErrorText(working, errno);
 
     std::size_t done = 0;
     int err = 0;

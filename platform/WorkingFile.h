@@ -62,6 +62,10 @@ int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag);
 // link"). `tag` names the writer in its working name.
 std::string WriteRegularFile(const std::string& path, const std::string& data, const std::string& tag);
 
+// Why CreateWorkingFile failed with `err`, for a message about the target: FileErrorText, or,
+// when something that is not ours holds the working name, which name to clear.
+std::string WorkingFileErrorText(const std::string& workingName, int err);
+
 // The system's text for a file error, in the words a user knows: "no space left on device",
 // "permission denied", "no such folder".
 std::string FileErrorText(int err);

@@ -178,7 +178,9 @@ TEST(WorkingFile, CreationNeverFollowsOrReplacesWhatIsNotOurs)
     ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
     EXPECT_EQ(platform::CreateWorkingFile(planted, 0644), -1);
     EXPECT_EQ(errno, EEXIST);
-    EXPECT_NE(platform::WriteRegularFile(d + "out", "x", "test"), "");
+    EXPECT_EQ(platform::WriteRegularFile(d + "out", "x", "test"),
+              "cannot write " + d + "out: its working name " + planted
+                  + " is taken by something that is not ours; remove that or choose another name");
     EXPECT_EQ(Read(victim), "keep");
 
     // A regular file of ours under our own working name is a dead namesake's leftover.
