@@ -59,6 +59,7 @@ void TConsoleIO::Start(const std::string& commandLine, const std::string& direct
     const std::vector<std::string> words = console::SplitCommandLine(commandLine);
     const console::ChildProcess child = console::SpawnChild(words, directory);
     session_ = ConsoleSession::Start(mailbox_, child);
+    lastPid_ = static_cast<long>(child.pid);
     TakeReceived();
     lastEnd_ = TProcessEnd::NotEnded;
     lastExitCode_ = 0;

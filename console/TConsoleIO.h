@@ -88,6 +88,10 @@ public:
     TProcessEnd LastEnd() const { return lastEnd_; }
     int LastExitCode() const { return lastExitCode_; }
     int LastSignal() const { return lastSignal_; }
+    // The process id of the last child started, kept after its end until the next Start (so
+    // that what a killed child leaves under a name made from its id can be found); -1 before
+    // the first Start.
+    long LastProcessId() const { return lastPid_; }
 
 private:
     int WriteCommand(const std::string& text);
@@ -108,4 +112,5 @@ private:
     TProcessEnd lastEnd_ = TProcessEnd::NotEnded;
     int lastExitCode_ = 0;
     int lastSignal_ = 0;
+    long lastPid_ = -1;
 };

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "EncoderError.h"
+#include "platform/WorkingFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +13,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <algorithm>
-#include <string_view>
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -31,27 +30,7 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string ErrnoText(int err) {
-  switch (err) {
-    case ENOSPC: return "no space left on device";
-    case EDQUOT: return "disk quota exceeded";
-    case EACCES:
-    case EPERM: return "permission denied";
-    case ENOENT: return "no such folder";
-    case EROFS: return "the file system is read-only";
-    case EISDIR: return "it is a folder";
-    default: {
-      std::string s = std::strerror(err);
-      if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
-      return s;
-    }
-  }
-}
+std::string ErrnoText(int err) { return platform::FileErrorText(err); }
 
 // Replacing an existing output is allowed only with -y; without it the final rename must
 // not replace a file that appeared while we were converting.
@@ -69,11 +48,11 @@ int RenameInPlace(const std::string& from, const std::string& to, bool replace) 
 OutputFile::OutputFile(const std::string& path, const std::string& format, bool overwrite)
     : m_path(path), m_overwrite(overwrite) {
   if (path.empty()) throw EncoderError("no output file: name it as the last word of the command line", ExitBadOptions);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) throw EncoderError("cannot write " + path + ": it is a folder", ExitOutput);
-    if (!overwrite) throw EncoderError("output " + path + " already exists; add -y to replace it", ExitOutput);
-  }
+  // Only a regular file is ever written: a link, device, FIFO or folder under the name is
+  // refused rather than written through or replaced.
+  const platform::WriteTarget target = platform::CheckWriteTarget(path);
+  if (!target.refusal.empty()) throw EncoderError("cannot write " + path + ": " + target.refusal, ExitOutput);
+  if (target.exists && !overwrite) throw EncoderError("output " + path + " already exists; add -y to replace it", ExitOutput);
 
   const AVOutputFormat* ofmt = nullptr;
   if (!format.empty()) {
@@ -91,27 +70,19 @@ OutputFile::OutputFile(const std::string& path, const std::string& format, bool 
   int err = avformat_alloc_output_context2(&m_context, ofmt, nullptr, path.c_str());
   if (err < 0 || !m_context) throw EncoderError("cannot prepare output " + path + ": " + AvErrorText(err), ExitOutput);
 
-  // mkstemp-style creation: O_EXCL so nothing that already exists (a link planted under the
-  // temporary name) is ever opened for writing.
-  // The hidden name adds bytes to the output's; a long output name is cut so the temporary
-  // one still fits the file system's 255 bytes (the final name is the output's own).
-  static constexpr std::string_view kTempSuffix = ".roza9d-XXXXXX";
-  std::string base = BaseName(path);
-  base.resize(std::min(base.size(), 255 - 1 - kTempSuffix.size()));
-  std::string pattern = FolderOf(path) + "/." + base + std::string(kTempSuffix);
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+  // The working name carries our process id, so the converter can remove it should we be
+  // killed, and so can the next encoder that writes into this folder: it clears out what dead
+  // encoders left here first.
+  platform::RemoveStaleWorkingFiles(FolderOf(path), platform::kEncoderWorkingTag);
+  m_tempPath = platform::EncoderWorkingFileName(path, ::getpid());
+  m_fd = platform::CreateWorkingFile(m_tempPath, target.mode);
   if (m_fd < 0) {
-    int e = errno;
+    const std::string reason = platform::WorkingFileErrorText(m_tempPath, errno);
+    m_tempPath.clear();
     avformat_free_context(m_context);
     m_context = nullptr;
-    throw EncoderError("cannot write " + path + ": " + ErrnoText(e), ExitOutput);
+    throw EncoderError("cannot write " + path + ": " + reason, ExitOutput);
   }
-  m_tempPath = name.data();
-  mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(m_fd, 0666 & ~mask);
 
   auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
   m_io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 1, this, nullptr, WriteCallback, SeekCallback) : nullptr;
@@ -244,6 +215,10 @@ void OutputFile::Finish() {
   int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(errno), ExitOutput);
+  // What appeared under the name while we converted is looked at again: a link, device or FIFO
+  // is no more replaced than it would have been at the start.
+  const std::string refusal = platform::CheckWriteTarget(m_path).refusal;
+  if (!refusal.empty()) throw EncoderError("cannot write " + m_path + ": " + refusal, ExitOutput);
   int e = RenameInPlace(m_tempPath, m_path, m_overwrite);
   if (e == EEXIST) throw EncoderError("output " + m_path + " appeared while converting; it was left untouched (add -y to replace it)", ExitOutput);
   if (e != 0) throw EncoderError("cannot write " + m_path + ": " + ErrnoText(e), ExitOutput);

@@ -9,12 +9,16 @@
 
 namespace encoder {
 
-// The output container, written under a temporary name beside the output and renamed into
-// place only when the trailer is written and the data is on disk. Until then the output name
-// is untouched; a failure (or destruction without Finish) removes the temporary file.
+// The output container, written under a working name beside the output
+// (platform::EncoderWorkingFileName) and renamed into place only when the trailer is written
+// and the data is on disk. Until then the output name is untouched; a failure (or destruction
+// without Finish) removes the working file. Only a regular file is ever written: an output
+// name that is a link, device, FIFO or folder is refused. A new output gets the umask's mode, a
+// replaced one keeps its own.
 class OutputFile {
 public:
-  // Checks the output name and creates the temporary file. format may be empty (then the
+  // Checks the output name, removes the working files that dead encoders left in its folder
+  // and creates its own. format may be empty (then the
   // output name's extension decides). Throws EncoderError with a message for the user.
   OutputFile(const std::string& path, const std::string& format, bool overwrite);
   ~OutputFile();

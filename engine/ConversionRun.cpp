@@ -4,6 +4,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
 #include "platform/OutputPaths.h"
+#include "platform/WorkingFile.h"
 
 #include <QMetaObject>
 
@@ -196,6 +197,14 @@ void ConversionRun::FinishEncoderRow()
     RowResult result;
     result.Source = source.Path;
     result.Verdict = JudgeEncoderEnd(EncoderEndOf(*m_runner), m_stopRequested, m_errorTail);
+
+    // An encoder ended by a signal had no chance to remove its working file, which holds a
+    // file without its end, playable by nothing. Its name follows from the target and the
+    // encoder's process id; the next encoder in that folder would remove it too, but the user
+    // should not see it meanwhile.
+    const TProcessEnd end = m_runner->LastEnd();
+    if ((end == TProcessEnd::Killed || end == TProcessEnd::Crashed) && m_runner->LastProcessId() > 0)
+        platform::RemoveWorkingFile(platform::EncoderWorkingFileName(m_target, m_runner->LastProcessId()));
 
     if (result.Verdict.State == RowState::Converted) {
         if (!Exists(m_target)) {

@@ -3,8 +3,14 @@
 #include "AnsiText.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace pendrel {
@@ -75,23 +81,65 @@ private:
 // removes the work file it created, so a failed run leaves the template as the only file.
 class CopyGuard {
 public:
-    explicit CopyGuard(std::string workPath) : workPath_(std::move(workPath)) {}
+    CopyGuard() = default;
     ~CopyGuard()
     {
         if (in) std::fclose(in);
         if (out) std::fclose(out);
-        if (createdWork_) std::remove(workPath_.c_str());
+        if (!workPath.empty()) ::unlink(workPath.c_str());
     }
-    void WorkCreated() { createdWork_ = true; }
-    void Commit() { createdWork_ = false; }
+    void Commit() { workPath.clear(); }
 
     std::FILE* in = nullptr;
     std::FILE* out = nullptr;
-
-private:
-    std::string workPath_;
-    bool createdWork_ = false;
+    std::string workPath; // set once the work file exists
 };
+
+// The file the expanded text is to replace: the template itself, or, when the template is a
+// symbolic link, the file it points at, so the link keeps leading to the expanded file.
+std::string ReplacedFile(const std::string& templatePath)
+{
+    struct stat st {};
+    if (::lstat(templatePath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return templatePath;
+    char* resolved = ::realpath(templatePath.c_str(), nullptr);
+    if (!resolved) {
+        const int err = errno;
+        char link[PATH_MAX] = {};
+        const ssize_t n = ::readlink(templatePath.c_str(), link, sizeof link - 1);
+        throw FileError("Cannot open the template \"" + templatePath + "\", a symbolic link to \""
+                        + std::string(link, n > 0 ? static_cast<std::size_t>(n) : 0) + "\": " + std::strerror(err));
+    }
+    std::string path = resolved;
+    std::free(resolved);
+    return path;
+}
+
+// A letter, digit or "_" for the work file's name.
+char RandomNameChar(std::mt19937& random)
+{
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
+    return kChars[std::uniform_int_distribution<std::size_t>(0, sizeof kChars - 2)(random)];
+}
+
+// Creates the work file beside `file` under a name nothing has: "<file>.bak" when that is free,
+// else "<file>.bak-" and six random characters. O_EXCL and O_NOFOLLOW: an existing file, link,
+// folder or device of that name is never opened, followed or replaced; it is simply not ours.
+int CreateWorkFile(const std::string& file, std::string& workPath)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        workPath = WorkFileName(file);
+        if (attempt > 0) {
+            workPath += '-';
+            for (int i = 0; i < 6; ++i) workPath += RandomNameChar(random);
+        }
+        const int fd = ::open(workPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
 
 } // namespace
 
@@ -111,15 +159,37 @@ std::string WorkFileName(const std::string& templatePath)
 
 void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
 {
-    const std::string workPath = WorkFileName(templatePath);
-    CopyGuard files(workPath);
+    CopyGuard files;
+    const std::string file = ReplacedFile(templatePath);
 
     // The template is opened first so that a missing template never creates a work file.
-    files.in = std::fopen(templatePath.c_str(), "rb");
-    if (!files.in) Fail("Cannot open the template", templatePath, errno);
-    files.out = std::fopen(workPath.c_str(), "wb");
-    if (!files.out) Fail("Cannot create the work file", workPath, errno);
-    files.WorkCreated();
+    // O_NOFOLLOW: the file resolved above is what gets read and replaced, even should a link
+    // be put in its place meanwhile.
+    const int inFd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (inFd < 0) Fail("Cannot open the template", templatePath, errno);
+    struct stat original {};
+    if (::fstat(inFd, &original) != 0) {
+        const int err = errno;
+        ::close(inFd);
+        Fail("Cannot open the template", templatePath, err);
+    }
+    files.in = ::fdopen(inFd, "rb");
+    if (!files.in) {
+        const int err = errno;
+        ::close(inFd);
+        Fail("Cannot open the template", templatePath, err);
+    }
+
+    std::string workPath;
+    const int outFd = CreateWorkFile(file, workPath);
+    if (outFd < 0) Fail("Cannot create the work file", workPath, errno);
+    files.workPath = workPath;
+    files.out = ::fdopen(outFd, "wb");
+    if (!files.out) {
+        const int err = errno;
+        ::close(outFd);
+        Fail("Cannot create the work file", workPath, err);
+    }
 
     LineReader reader(files.in, templatePath);
     while (!reader.AtEnd()) {
@@ -129,6 +199,17 @@ void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
             Fail("Cannot write the work file", workPath, errno);
     }
 
+    // The expanded file takes the template's place with the template's owner and mode: an
+    // installer running with rights must not leave a file that its owner can no longer write,
+    // nor one that others may now read. Owner first: a change of owner clears set-id bits.
+    struct stat made {};
+    if (::fstat(outFd, &made) != 0) Fail("Cannot write the work file", workPath, errno);
+    if ((made.st_uid != original.st_uid || made.st_gid != original.st_gid)
+        && ::fchown(outFd, original.st_uid, original.st_gid) != 0)
+        throw FileError("Cannot give the work file \"" + workPath + "\" the owner of the template \"" + templatePath
+                        + "\": " + std::strerror(errno) + "; run pendrel as the template's owner or as root");
+    if (::fchmod(outFd, original.st_mode & 07777) != 0) Fail("Cannot give the work file the template's mode", workPath, errno);
+
     std::FILE* in = files.in;
     files.in = nullptr;
     if (std::fclose(in) != 0) Fail("Cannot close the template", templatePath, errno);
@@ -136,12 +217,12 @@ void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
     files.out = nullptr;
     // Buffered writes meet a full disk here at the latest.
     if (std::fclose(out) != 0) Fail("Cannot write the work file", workPath, errno);
-    files.Commit();
 
     // One rename replaces the template atomically: there is no moment without a template, and
     // when the rename is refused the template keeps its old text and the work file holds the
     // expanded one. Neither case is an error for the installer.
-    std::rename(workPath.c_str(), templatePath.c_str());
+    files.Commit();
+    std::rename(workPath.c_str(), file.c_str());
 }
 
 } // namespace pendrel

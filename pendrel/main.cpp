@@ -2,11 +2,14 @@
 //
 // Run by the installer: expands the directory placeholders of a registry-script template in
 // place. It asks nothing and prints nothing on success; a failed file operation is reported on
-// standard error with exit status 1.
+// standard error with exit status 1. A template that is a symbolic link is expanded into the
+// file it points at (the link stays); the expanded file keeps the template's owner and mode.
+// See README.md beside this file.
 #include "AnsiText.h"
 #include "TemplateExpander.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -15,6 +18,9 @@ int main(int argc, char** argv)
 {
     // The system code page decides what a backslash and a letter are inside the directories.
     std::setlocale(LC_ALL, "");
+    // Past a file size limit a write fails with EFBIG and is reported like a full disk; the
+    // signal's default would end us with a half-written work file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     auto arg = [&](int i) { return i < argc ? std::string(argv[i]) : std::string(); };
     const std::string templatePath = arg(1);

@@ -3,10 +3,11 @@
 #include "ProfileCipher.h"
 #include "ProfileError.h"
 #include "TVideoProfile.h"
-#include "platform/TempFolder.h"
+#include "platform/WorkingFile.h"
 
 #include <cstring>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 using namespace profiles;
@@ -24,6 +25,10 @@ void PrintHelp(std::ostream& out)
            "                                    line in IN to OUT\n"
            "  corvane-profile --help            show this text\n"
            "\n"
+           "OUT \"-\" writes to standard output. Any other OUT is written as a regular file: a new\n"
+           "one gets the mode your umask gives, a replaced one keeps its mode; a symbolic link,\n"
+           "device, FIFO or folder of that name is refused.\n"
+           "\n"
            "Only the first line of a profile file is read. The key for enciphered profiles is\n"
            "the setting "
         << kProfileKeyName << " in section [" << kProfileKeySection
@@ -33,6 +38,23 @@ void PrintHelp(std::ostream& out)
         << "), read from the settings folder of the program folder.\n"
            "Exit status: 0 on success, 1 when a file can't be read, written or understood,\n"
            "2 for a wrong command line.\n";
+}
+
+// A failure to write OUT, told apart from the failures to read IN.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void WriteOutput(const std::string& out, const std::string& text)
+{
+    if (out == "-") {
+        std::cout << text << std::flush;
+        if (!std::cout) throw OutputError("cannot write to standard output");
+        return;
+    }
+    const std::string failure = platform::WriteRegularFile(out, text, "corvane-profile");
+    if (!failure.empty()) throw OutputError(failure);
 }
 
 int Show(const std::string& file)
@@ -52,7 +74,7 @@ int Encipher(const std::string& in, const std::string& out)
     // Refuse a line that Corvane could not load, rather than hide the fault inside cipher text.
     TVideoProfile check;
     check.LoadFromFile(in);
-    platform::WriteFileReplacing(out, EncipherProfileText(line, ReadProfileKey(ProfileKeySettingsFile())) + "\n");
+    WriteOutput(out, EncipherProfileText(line, ReadProfileKey(ProfileKeySettingsFile())) + "\n");
     return 0;
 }
 
@@ -61,7 +83,7 @@ int Decipher(const std::string& in, const std::string& out)
     const std::string line = ReadFirstLine(in);
     if (line.find(kFieldSeparator) != std::string::npos)
         throw ProfileError("its first line is already plain text");
-    platform::WriteFileReplacing(out, DecipherProfileText(line, ReadProfileKey(ProfileKeySettingsFile())) + "\n");
+    WriteOutput(out, DecipherProfileText(line, ReadProfileKey(ProfileKeySettingsFile())) + "\n");
     return 0;
 }
 
@@ -85,6 +107,9 @@ int main(int argc, char** argv)
     try {
         if (show) return Show(in);
         return command == "encipher" ? Encipher(in, argv[3]) : Decipher(in, argv[3]);
+    } catch (const OutputError& e) {
+        std::cerr << "corvane-profile: " << e.what() << '\n';
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "corvane-profile: " << in << ": " << e.what() << '\n';
         return 1;

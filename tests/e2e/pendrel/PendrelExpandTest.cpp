@@ -129,17 +129,5 @@ TEST_F(PendrelTest, TemplateGivenByFullPathWithBlanks)
     EXPECT_EQ(ListDir(dir_ / "Program Files"), std::vector<std::string>{"my clip.reg"});
 }
 
-TEST_F(PendrelTest, ExistingWorkFileOverwritten)
-{
-    WriteBytes(dir_ / "clip.reg", "#sysdir#\n");
-    WriteBytes(dir_ / "clip.reg.bak", std::string(5000, 'z'));
-
-    const RunResult r = RunPendrel({"clip.reg", "", "", "Y"}, dir_);
-
-    EXPECT_EQ(r.status, 0) << r.stderrText;
-    EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), "Y\r\n");
-    EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"clip.reg"});
-}
-
 } // namespace
 } // namespace pendreltest

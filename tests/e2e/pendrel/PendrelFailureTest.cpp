@@ -45,35 +45,32 @@ TEST_F(PendrelTest, UnreadableTemplateLeavesNoWorkFile)
     EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"clip.reg"});
 }
 
+// No descriptor left for the work file (pendrel may hold the three standard ones and the
+// template's): its creation fails, and the template stays as it was.
 TEST_F(PendrelTest, WorkFileThatCannotBeCreatedLeavesTemplateAlone)
 {
     WriteBytes(dir_ / "clip.reg", "#progdir#\n");
-    std::filesystem::create_directory(dir_ / "clip.reg.bak");
 
-    const RunResult r = RunPendrel({"clip.reg", "S", "W", "Y", "P"}, dir_);
+    const RunResult r = RunPendrel({"clip.reg", "S", "W", "Y", "P"}, dir_, {}, {"prlimit", "--nofile=4"});
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.stderrText.find("clip.reg.bak"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("Cannot create the work file \"clip.reg.bak\""), std::string::npos) << r.stderrText;
     EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), "#progdir#\n");
-    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "clip.reg.bak")) << "not ours to remove";
+    EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"clip.reg"});
 }
 
-// A full disk shows up only when the buffered work file is written out; that must still fail
-// the run rather than put a truncated file in the template's place.
+// A write that fails (a full disk, here a file size limit) must fail the run rather than put a
+// truncated file in the template's place, and the half-written work file must go.
 TEST_F(PendrelTest, WriteFailureLeavesTemplateAlone)
 {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "/dev/full is not available";
-    WriteBytes(dir_ / "clip.reg", "#progdir#\nsecond line\n");
-    std::filesystem::create_symlink("/dev/full", dir_ / "clip.reg.bak");
+    const std::string text = "#progdir#\n" + std::string(20000, 'x') + "\n";
+    WriteBytes(dir_ / "clip.reg", text);
 
-    const RunResult r = RunPendrel({"clip.reg", "S", "W", "Y", "P"}, dir_);
+    const RunResult r = RunPendrel({"clip.reg", "S", "W", "Y", "P"}, dir_, {}, {"prlimit", "--fsize=4096"});
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.stderrText.find("write"), std::string::npos) << r.stderrText;
-    // Had the work file been renamed, the template would now lead to /dev/full, which reads
-    // forever.
-    ASSERT_FALSE(std::filesystem::is_symlink(dir_ / "clip.reg"));
-    EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), "#progdir#\nsecond line\n");
+    EXPECT_NE(r.stderrText.find("Cannot write the work file"), std::string::npos) << r.stderrText;
+    EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), text);
     EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"clip.reg"});
 }
 

@@ -18,7 +18,7 @@ extern char** environ;
 namespace pendreltest {
 
 RunResult RunPendrel(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                     std::map<std::string, std::string> env)
+                     std::map<std::string, std::string> env, const std::vector<std::string>& wrapper)
 {
     const std::string program = std::string(CORVANE_BIN_DIR) + "/pendrel";
     env.try_emplace("LC_ALL", "C.UTF-8");
@@ -31,7 +31,9 @@ RunResult RunPendrel(const std::vector<std::string>& args, const std::filesystem
     }
     for (const auto& [name, value] : env) envText.push_back(name + "=" + value);
 
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    std::vector<char*> argv;
+    for (const auto& w : wrapper) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -45,8 +47,11 @@ RunResult RunPendrel(const std::vector<std::string>& args, const std::filesystem
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, workDir.c_str());
+    // Only the three standard streams: descriptors the test runner left open must not count
+    // against a descriptor limit a test sets.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(errPipe[1]);
     if (rc != 0) {

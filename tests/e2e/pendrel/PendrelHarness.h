@@ -16,8 +16,9 @@ struct RunResult {
 
 // Runs pendrel with `args` in `workDir`. `env` entries override the inherited environment;
 // LC_ALL defaults to C.UTF-8 so the outcome does not depend on the developer's locale.
+// `wrapper` runs pendrel under a command (found in PATH), e.g. {"prlimit", "--fsize=1000"}.
 RunResult RunPendrel(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                     std::map<std::string, std::string> env = {});
+                     std::map<std::string, std::string> env = {}, const std::vector<std::string>& wrapper = {});
 
 std::string ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::string& bytes);

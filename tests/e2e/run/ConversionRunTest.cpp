@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -308,6 +309,44 @@ TEST_F(ConversionRunTest, RealEncoderConvertsUnderTheLongNames)
     }
     const std::vector<std::string> firstRow(events.begin(), events.begin() + 5);
     EXPECT_EQ(firstRow, (std::vector<std::string>{"start 0", "command 0", "running", "ended", "end 0"}));
+}
+
+// A real encoder killed mid-file (as the system's out-of-memory killer would) cannot remove its
+// working file; the run knows its name from the target and the encoder's process id and
+// removes it, so nothing half-written stays in the user's folder.
+TEST_F(ConversionRunTest, KilledEncodersWorkingFileIsRemoved)
+{
+    const std::string real = root + "real/";
+    fs::create_directories(real);
+    fs::create_symlink(std::string(CORVANE_BIN_DIR) + "/roza9d.exe", real + "roza9d.exe");
+    const std::string source = root + "in/long.avi";
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "testsrc=size=160x120:rate=25:duration=30", "-c:v", "mpeg4",
+                                                 QString::fromStdString(source)}),
+              0);
+    RunSnapshot snapshot = Snapshot({source}, real);
+    snapshot.Command.Boxes.VideoSize = "640x480"; // upscaled: the conversion takes a while
+
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    std::vector<std::string> whileRunning;
+    run.OnProgress = [&](int, const ProgressDisplay& shown) {
+        // Once it has converted something, so its working file holds data.
+        if (!whileRunning.empty() || shown.Percent <= 0) return;
+        whileRunning = Entries(root + "out");
+        ::kill(static_cast<pid_t>(runner.LastProcessId()), SIGKILL);
+    };
+    RunToEnd(run, std::move(snapshot));
+
+    ASSERT_EQ(whileRunning.size(), 1u);
+    EXPECT_TRUE(whileRunning[0].starts_with(".long.")) << whileRunning[0];
+    EXPECT_NE(whileRunning[0].find(".roza9d-" + std::to_string(runner.LastProcessId()) + "@"), std::string::npos)
+        << whileRunning[0];
+    const RowResult& r = run.Results()[0];
+    EXPECT_EQ(r.Verdict.State, RowState::Failed);
+    EXPECT_EQ(runner.LastEnd(), TProcessEnd::Crashed);
+    EXPECT_EQ(runner.LastSignal(), SIGKILL);
+    EXPECT_EQ(Entries(root + "out"), std::vector<std::string>{}) << "the working file stayed";
 }
 
 } // namespace

@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace profiles;
 
@@ -184,4 +188,90 @@ TEST_F(ProfileToolTest, TheKeySettingBesideTheToolIsUsed)
     const ToolRun r = RunTool(tool, {"show", enciphered});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("16 hexadecimal digits"), std::string::npos) << r.err;
+}
+
+// OUT is written only as a regular file: a link, device, FIFO or folder there is refused and
+// stays as it was (a FIFO must not hang the tool); "-" is standard output.
+TEST_F(ProfileToolTest, OutputIsARegularFileOrStandardOutput)
+{
+    const QString shipped = ShippedProfiles().value(0);
+    const std::string d = dir.path().toStdString() + "/";
+    std::ofstream(d + "victim.pf") << "precious\n";
+    ASSERT_EQ(symlink((d + "victim.pf").c_str(), (d + "link.pf").c_str()), 0);
+    ASSERT_EQ(symlink("/proc/self/fd/1", (d + "stdout.pf").c_str()), 0);
+    ASSERT_EQ(mkfifo((d + "fifo.pf").c_str(), 0644), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pf"));
+    // A null device of our own, never the system's: a fault here must not replace /dev/null.
+    const bool haveDevice = mknod((d + "device.pf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!haveDevice) std::cout << "device case skipped: this system lets us make no device node\n";
+    struct Case {
+        std::string out;
+        const char* words;
+    };
+    const Case cases[] = {
+        {d + "link.pf", "it is a symbolic link to "},
+        {d + "stdout.pf", "it is a symbolic link to /proc/self/fd/1"},
+        {d + "fifo.pf", "it is a FIFO"},
+        {d + "folder.pf", "it is a folder"},
+        {d + "device.pf", "it is a device"},
+    };
+    ASSERT_EQ(RunTool(tool, {"encipher", shipped, dir.filePath("enc.pf")}).exitCode, 0);
+    for (const char* command : {"encipher", "decipher"}) {
+        const QString in = QString(command) == "encipher" ? shipped : dir.filePath("enc.pf");
+        for (const Case& c : cases) {
+            if (c.out == d + "device.pf" && !haveDevice) continue;
+            SCOPED_TRACE(std::string(command) + " " + c.out);
+            const ToolRun r = RunTool(tool, {command, in, QString::fromStdString(c.out)});
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_NE(r.err.find("cannot write " + c.out + ": " + c.words), std::string::npos) << r.err;
+            EXPECT_TRUE(r.out.empty()) << r.out;
+        }
+    }
+    EXPECT_EQ(ReadFirstLine(d + "victim.pf"), "precious");
+    struct stat st;
+    ASSERT_EQ(lstat((d + "link.pf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat((d + "fifo.pf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    if (haveDevice) {
+        ASSERT_EQ(lstat((d + "device.pf").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    QStringList expected{"corvane-profile", "enc.pf", "fifo.pf", "folder.pf", "link.pf", "stdout.pf", "victim.pf"};
+    if (haveDevice) expected.insert(1, "device.pf");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
+
+    const ToolRun enciphered = RunTool(tool, {"encipher", shipped, "-"});
+    EXPECT_EQ(enciphered.exitCode, 0) << enciphered.err;
+    EXPECT_EQ(enciphered.out, FirstLine(dir.filePath("enc.pf")) + "\n");
+    const ToolRun plain = RunTool(tool, {"decipher", dir.filePath("enc.pf"), "-"});
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, FirstLine(shipped) + "\n");
+    EXPECT_FALSE(QFile::exists(dir.filePath("-")));
+}
+
+// A new file gets the mode the umask gives (files were 0600 whatever the umask); a replaced
+// file keeps its own.
+TEST_F(ProfileToolTest, OutputModeFollowsTheUmask)
+{
+    const QString shipped = ShippedProfiles().value(0);
+    const std::string kept = dir.filePath("kept.pf").toStdString();
+    std::ofstream(kept) << "old\n";
+    ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
+    struct Case {
+        mode_t umask;
+        const char* name;
+        mode_t mode;
+    };
+    const Case cases[] = {{022, "a.pf", 0644}, {077, "b.pf", 0600}, {002, "c.pf", 0664}, {022, "kept.pf", 0640}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mode_t old = umask(c.umask);
+        const ToolRun r = RunTool(tool, {"encipher", shipped, dir.filePath(c.name)});
+        umask(old);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        struct stat st;
+        ASSERT_EQ(stat(dir.filePath(c.name).toStdString().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
 }
