@@ -58,6 +58,7 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgStateStopped") return &t.msgStateStopped;
     if (name == "msgRunSummary") return &t.msgRunSummary;
     if (name == "msgFailedFiles") return &t.msgFailedFiles;
+    if (name == "msgUpdateFromPackage") return &t.msgUpdateFromPackage;
     if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (uns && name == "msgUnSupportFormat") *raw = &uns->UnsupportedPattern;
@@ -93,7 +94,7 @@ std::vector<Row> MainRows()
     rows.push_back({"msgStatusReady", Target::Status, "msgStatusReady"});
     for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting",
                           "msgStateConverting", "msgStateConverted", "msgStateFailed", "msgStateSkipped",
-                          "msgStateStopped", "msgRunSummary", "msgFailedFiles"})
+                          "msgStateStopped", "msgRunSummary", "msgFailedFiles", "msgUpdateFromPackage"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
