@@ -1,5 +1,6 @@
 // Corvane's entry: the start-up sequence.
 #include "AppForms.h"
+#include "QtTranslations.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 #include "TfrmCommon.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv)
     TerminationSignals signalWatch(CloseOnTerminationSignal);
 
     frmCommon = new TfrmCommon();
+    // Before any window: Qt's own texts in the language the shared context chose.
+    InstallQtTranslations(frmCommon->LanguageId);
 
     // Painted at once: no event loop runs yet.
     frmSplash = new TfrmSplash(platform::FromSystemBytes(frmCommon->SplashFile));
