@@ -58,6 +58,8 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgStateStopped") return &t.msgStateStopped;
     if (name == "msgRunSummary") return &t.msgRunSummary;
     if (name == "msgFailedFiles") return &t.msgFailedFiles;
+    if (name == "msgUpdateFromPackage") return &t.msgUpdateFromPackage;
+    if (name == "msgLanguageRestart") return &t.msgLanguageRestart;
     if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (uns && name == "msgUnSupportFormat") *raw = &uns->UnsupportedPattern;
@@ -93,12 +95,16 @@ std::vector<Row> MainRows()
     rows.push_back({"msgStatusReady", Target::Status, "msgStatusReady"});
     for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting",
                           "msgStateConverting", "msgStateConverted", "msgStateFailed", "msgStateSkipped",
-                          "msgStateStopped", "msgRunSummary", "msgFailedFiles"})
+                          "msgStateStopped", "msgRunSummary", "msgFailedFiles", "msgUpdateFromPackage",
+                          "msgLanguageRestart"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
         for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));
         m.push_back("N_Tools");
+        // N_LanguageEnglish and N_LanguageChinese keep their own names in every language.
+        m.push_back("N_Language");
+        m.push_back("N_KeepLog");
         m.push_back("N_OtherProducts");
         for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
         for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"}) m.push_back(h);

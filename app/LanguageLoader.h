@@ -29,6 +29,10 @@ struct TLanguageTexts
     QString msgStateStopped;    // "stopped at %s of %s"
     QString msgRunSummary;      // "%s converted, %s skipped, %s failed."
     QString msgFailedFiles;     // heading of the list of failed files
+    // Help -> Check for Updates where no updater ships: updates come with the package.
+    QString msgUpdateFromPackage;
+    // Tools -> Language: the choice applies from the next start.
+    QString msgLanguageRestart;
     // The file-exists dialog's lines about the file it asks for.
     QString msgOverWriteFile;     // "%s": the output
     QString msgOverWriteSameName; // "%s" written earlier in this run, "%s" the next source

@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 TfrmCommon* frmCommon = nullptr;
 
 namespace {
@@ -100,10 +103,19 @@ void TfrmCommon::SaveSkinNumber(int number) const { skin::SaveSkinNumber(ConfigF
 void TfrmCommon::ApplySkin(skin::TsuiSkinEngine& engine, int number) const { skin::ApplySkin(engine, ProgramDir, number); }
 void TfrmCommon::LoadSkinFile(skin::TsuiSkinEngine& engine, const QString& path) const { skin::LoadSkinFile(engine, path); }
 
+std::string TfrmCommon::UpdaterPath() const { return ProgramDir + "update.EXE"; }
+
+bool TfrmCommon::UpdaterAvailable() const
+{
+    struct stat st {};
+    const std::string path = UpdaterPath();
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 void TfrmCommon::StartUpdater() const
 {
-    // The outcome is not examined: a missing updater still ends the program.
-    QProcess::startDetached(QString::fromLocal8Bit((ProgramDir + "update.EXE").c_str()), {},
+    // The outcome is not examined: the updater takes over from here.
+    QProcess::startDetached(QString::fromLocal8Bit(UpdaterPath().c_str()), {},
                             QString::fromLocal8Bit(ProgramDir.c_str()));
     // Every event loop ends, a run's nested one included; the windows are destroyed on the
     // way out and the runner stops its child as it is released.

@@ -62,8 +62,12 @@ public:
     void ApplySkin(skin::TsuiSkinEngine& engine, int number) const;
     void LoadSkinFile(skin::TsuiSkinEngine& engine, const QString& path) const;
 
+    // The updater beside the program, and whether one ships there: a package of a Linux
+    // distribution brings none, its updates come with the package.
+    std::string UpdaterPath() const;
+    bool UpdaterAvailable() const;
     // Starts "update.EXE" from the program directory and ends the program at once, without
-    // the main window's close handling. A missing updater still ends the program.
+    // the main window's close handling. Only called when UpdaterAvailable().
     void StartUpdater() const;
 };
 

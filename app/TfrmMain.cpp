@@ -55,6 +55,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     ConnectProfiles();
     ConnectRun();
     ConnectSkins();
+    ConnectSettings();
     ConnectHelp();
 
     platform::Guarded([this] { FormCreate(); });
@@ -111,6 +112,7 @@ void TfrmMain::FormShow()
     platform::Guarded([this] { WMApplySkin(frmCommon->ReadSkinNumber()); });
     LoadOutputFolder();
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
+    ShowSettingsInMenus();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)

@@ -111,6 +111,12 @@ public:
     void N_SkinClick(int number); // N_Skin1Click ... N_Skin18Click
     void WMApplySkin(int number);
 
+    // ---- settings in the Skin and Tools menus (TfrmMainSettings.cpp)
+    void N_LanguageClick(int languageId); // N_LanguageChinese (1), N_LanguageEnglish (2)
+    void N_KeepLogClick();
+    // Marks the current skin, the chosen language and the log setting as config.ini has them.
+    void ShowSettingsInMenus();
+
     // ---- help, links and update (TfrmMainHelp.cpp)
     void N_LocalHelpClick();
     void N_HomePageClick();
@@ -135,6 +141,7 @@ private:
     void ConnectProfiles();
     void ConnectRun();
     void ConnectSkins();
+    void ConnectSettings();
     void ConnectHelp();
 
     // run (TfrmMainRun.cpp)

@@ -31,7 +31,18 @@ void TfrmMain::N_LocalHelpClick() { frmCommon->OpenHelpPage(); }
 void TfrmMain::N_HomePageClick() { frmCommon->OpenHomePage(); }
 void TfrmMain::N_SupportClick() { frmCommon->OpenSupport(); }
 void TfrmMain::N_FeedBackClick() { frmCommon->OpenFeedback(); }
-void TfrmMain::N_UpdateClick() { frmCommon->StartUpdater(); }
+void TfrmMain::N_UpdateClick()
+{
+    if (frmCommon->UpdaterAvailable()) {
+        frmCommon->StartUpdater();
+        return;
+    }
+    // Installed from a package: the package manager brings new versions, and ending the
+    // program here would only lose the list.
+    if (platform::Ask(this, Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No,
+                      QMessageBox::Information) == QMessageBox::Yes)
+        frmCommon->OpenHomePage();
+}
 
 std::string TfrmMain::ProductUrl(int number) const
 {

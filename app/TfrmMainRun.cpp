@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -60,15 +61,16 @@ QString Shown(const std::string& path) { return platform::FromSystemBytes(path);
 void WaitForTheRunToEnd(engine::ConversionRun& run)
 {
     if (!run.Active()) return;
-    QEventLoop loop;
-    const auto finished = run.OnFinished;
-    run.OnFinished = [&loop, finished] {
-        if (finished) finished();
-        loop.quit();
-    };
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec();
-    run.OnFinished = finished;
+    // Not a QEventLoop: once the application has been told to quit (its last window closed,
+    // or a signal), a new event loop returns at once. Handling the events directly still
+    // works, and sleeps until one comes; the timer wakes the wait at its limit.
+    constexpr int kLimitMs = 3000;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(kLimitMs);
+    while (run.Active() && waited.elapsed() < kLimitMs) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

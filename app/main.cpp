@@ -1,10 +1,13 @@
 // Corvane's entry: the start-up sequence.
 #include "AppForms.h"
+#include "QtTranslations.h"
 #include "TApplication.h"
+#include "TerminationSignals.h"
 #include "TfrmCommon.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 
+#include "engine/EncoderCommand.h"
 #include "platform/CodePage.h"
 #include "platform/TempFolder.h"
 
@@ -15,9 +18,14 @@
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    engine::AnnounceEncoderParent(); // before any thread starts
     TApplication app(argc, argv);
+    // From here a stop signal closes the window instead of ending the process where it stands.
+    TerminationSignals signalWatch(CloseOnTerminationSignal);
 
     frmCommon = new TfrmCommon();
+    // Before any window: Qt's own texts in the language the shared context chose.
+    InstallQtTranslations(frmCommon->LanguageId);
 
     // Painted at once: no event loop runs yet.
     frmSplash = new TfrmSplash(platform::FromSystemBytes(frmCommon->SplashFile));

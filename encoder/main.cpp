@@ -8,8 +8,10 @@
 #include "Transcoder.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,9 +31,40 @@ void EnsureStandardDescriptors() {
   }
 }
 
+// The stop signals wait, blocked, until the command reader takes them: one that comes while
+// the libraries load or the options are read would otherwise end us with its default action.
+void HoldStopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Nobody reads our output once the converter is gone: the kernel sends SIGTERM when the
+// process that started us dies, and we finish the output as "q" would instead of running on
+// to the end of the file. The request holds for the process that exec'd us, so a script
+// between the converter and us must exec us. The converter names itself in
+// ROZA9D_PARENT_PID, which catches a converter that died before the request was made; without
+// it, only a death while we asked is caught.
+void StopWithParent() {
+  const pid_t parentBefore = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  pid_t expected = parentBefore;
+  if (const char* named = std::getenv("ROZA9D_PARENT_PID")) {
+    char* end = nullptr;
+    const long pid = std::strtol(named, &end, 10);
+    if (end != named && *end == '\0' && pid > 0) expected = static_cast<pid_t>(pid);
+  }
+  if (::getppid() != expected) ::kill(::getpid(), SIGTERM);  // pending until the reader takes it
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+  HoldStopSignals();
+  StopWithParent();
   EnsureStandardDescriptors();
   // A converter that closed its end of the pipes must not kill us mid-write of the output.
   std::signal(SIGPIPE, SIG_IGN);

@@ -5,7 +5,9 @@
 #include "platform/FileOps.h"
 #include "platform/TempFolder.h"
 
+#include <cstdlib>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -137,6 +139,11 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
                                    "started safely. Move Corvane to a folder without one.");
     const std::string exe = TFFMpeg::ExecutableName();
     return "\"" + programDir + exe + "\"" + line.substr(exe.size());
+}
+
+void AnnounceEncoderParent()
+{
+    ::setenv(kEncoderParentVariable, std::to_string(::getpid()).c_str(), 1);
 }
 
 } // namespace engine

@@ -36,6 +36,13 @@ struct EncoderCommandInputs
 // The wrapper's file name inside the temporary folder.
 inline constexpr const char* kWrapperName = "d9a.avs";
 
+// The encoder asks the kernel to stop it when the process that started it dies. This process
+// names itself in the environment that its encoders inherit, so an encoder that starts after
+// its converter already died stops too. Call once at start-up, before any other thread runs
+// (the environment is not safe to change while threads read it).
+inline constexpr const char* kEncoderParentVariable = "ROZA9D_PARENT_PID";
+void AnnounceEncoderParent();
+
 // Fills `ffmpeg` for one file and returns the encoder's command line. `sourcePath` and
 // `outputPath` are the blank-free short forms (an empty source passes through: no input
 // option, and the encoder fails on its own). Writes the wrapper "d9a.avs" into the temporary

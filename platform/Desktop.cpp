@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGridLayout>
+#include <QSpacerItem>
 #include <QUrl>
 #include <deque>
 
@@ -50,14 +52,36 @@ void ShowError(const QString& message)
         ErrorHook()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), message,
-                    QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    MakeMessageBox(QMessageBox::Critical, message, QMessageBox::Ok, QApplication::activeWindow())->exec();
 }
 
 void ShowException(const std::exception& e) { ShowError(QString::fromLocal8Bit(e.what())); }
 
 void SetErrorHook(std::function<void(const QString&)> hook) { ErrorHook() = std::move(hook); }
+
+int WidthForTitle(const QString& title)
+{
+    // Title bars set their text in a bold face, often larger than the widgets' one; the close
+    // button, the window icon and the padding take about as much again as a short title.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.15);
+    else font.setPixelSize(font.pixelSize() * 115 / 100);
+    constexpr int kTitleBarAllowance = 130;
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleBarAllowance;
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons, QWidget* parent)
+{
+    auto box = std::make_unique<QMessageBox>(icon, ApplicationTitle(), text, buttons, parent);
+    // The box sizes itself to its layout's minimum when shown: a fixed spacer across the
+    // bottom row raises that minimum to the title's width.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+        grid->addItem(new QSpacerItem(WidthForTitle(box->windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
 
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
@@ -68,8 +92,7 @@ QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
         Answers().pop_front();
         return a;
     }
-    QMessageBox box(icon, ApplicationTitle(), text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return static_cast<QMessageBox::StandardButton>(MakeMessageBox(icon, text, buttons, parent)->exec());
 }
 
 void QueueAnswer(QMessageBox::StandardButton answer) { Answers().push_back(answer); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -40,6 +41,14 @@ void Guarded(Fn&& fn)
         ShowError(QStringLiteral("Unknown error"));
     }
 }
+
+// A message box captioned with the application title, wide enough that the window manager
+// shows the whole title (Qt's own allowance is too small for a bold title with CJK text and
+// the title bar's buttons). Every box the program shows is made here.
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString& text,
+                                            QMessageBox::StandardButtons buttons, QWidget* parent);
+// The width a window needs so that its title bar shows `title` whole.
+int WidthForTitle(const QString& title);
 
 // A modal question in a message box captioned with the application title. Tests queue the
 // next answers with QueueAnswer; each call then takes the oldest queued answer instead of

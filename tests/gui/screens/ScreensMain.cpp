@@ -11,6 +11,7 @@
 #include "ScreenGrabber.h"
 
 #include "AppForms.h"
+#include "QtTranslations.h"
 #include "TApplication.h"
 #include "TfrmCommon.h"
 #include "TfrmHelpDialog.h"
@@ -23,6 +24,7 @@
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "platform/TempFolder.h"
+#include "sources/OpenFileDialog.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
@@ -30,6 +32,7 @@
 #include "sources/TfrmOverWrite.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -197,6 +200,7 @@ void ShootAll(ScreenGrabber& shots)
         {"02-menu-file", ui.N_1, nullptr},
         {"03-menu-skin", ui.N_Skin, nullptr},
         {"04-menu-tools", ui.N_Tools, ui.N_OtherProducts},
+        {"04b-menu-tools-language", ui.N_Tools, ui.N_Language},
         {"05-menu-help", ui.N_Help, nullptr},
     };
     for (const auto& m : menus) {
@@ -228,16 +232,39 @@ void ShootAll(ScreenGrabber& shots)
     frmOverWrite->hide();
 
     // The plain report of a run whose failures were no missing decoder.
-    QMessageBox report(QMessageBox::Warning, platform::ApplicationTitle(),
-                       Fill(w.Texts.msgRunSummary, {"4", "0", "2"}) + "\n\n" + w.Texts.msgFailedFiles + "\n/home/user/Videos/lecture 03.mp4: cannot write "
-                           "/media/usb/lecture 03.mp4: no space left on the disk\n/home/user/Music/concert.mp3: "
-                           "the start time 00:10:00.00 lies beyond the end of the input (00:04:12.31)\n\n"
-                           + w.Texts.msgFinishInfo,
-                       QMessageBox::Yes | QMessageBox::No, &w);
-    report.show();
+    const auto report = platform::MakeMessageBox(
+        QMessageBox::Warning,
+        Fill(w.Texts.msgRunSummary, {"4", "0", "2"}) + "\n\n" + w.Texts.msgFailedFiles + "\n/home/user/Videos/lecture 03.mp4: cannot write "
+            "/media/usb/lecture 03.mp4: no space left on the disk\n/home/user/Music/concert.mp3: "
+            "the start time 00:10:00.00 lies beyond the end of the input (00:04:12.31)\n\n"
+            + w.Texts.msgFinishInfo,
+        QMessageBox::Yes | QMessageBox::No, &w);
+    report->show();
     ScreenGrabber::Settle(400);
-    shots.SaveWidget("11-run-report", &report);
-    report.hide();
+    shots.SaveWidget("11-run-report", report.get());
+    report->hide();
+
+    // The small boxes of the Help and Tools menus, as platform::Ask shows them.
+    const struct { const char* name; QString text; QMessageBox::StandardButtons buttons; } boxes[] = {
+        {"12-update-from-package", w.Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No},
+        {"13-language-restart", w.Texts.msgLanguageRestart, QMessageBox::Ok},
+    };
+    for (const auto& b : boxes) {
+        const auto box = platform::MakeMessageBox(QMessageBox::Information, b.text, b.buttons, &w);
+        box->show();
+        ScreenGrabber::Settle(400);
+        shots.SaveWidget(QString::fromLatin1(b.name), box.get());
+        box->hide();
+    }
+
+    // The open-file dialog of the Add button, in Qt's own texts.
+    QFileDialog open(&w);
+    sources::SetUpOpenFileDialog(open);
+    open.setDirectory(QDir::homePath());
+    open.show();
+    ScreenGrabber::Settle(900);
+    shots.SaveWidget("14-open-file", &open);
+    open.hide();
 
     FrmBatchAdd->ShowModeless();
     ScreenGrabber::Settle(900);
@@ -275,6 +302,7 @@ int main(int argc, char** argv)
     WriteFile(dir + "config.ini", config);
 
     frmCommon = new TfrmCommon(dir);
+    InstallQtTranslations(frmCommon->LanguageId);
     CreateApplicationWindows();
     frmMain->show();
     ScreenGrabber::Settle(600);

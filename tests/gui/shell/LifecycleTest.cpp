@@ -9,6 +9,7 @@
 
 #include "console/TConsoleIO.h"
 #include "platform/AppPaths.h"
+#include "platform/Desktop.h"
 #include "platform/TempFolder.h"
 #include "profiles/TFormatList.h"
 #include "sources/SourceList.h"
@@ -175,16 +176,11 @@ TEST_F(LifecycleTest, CloseWithNothingSelectedWritesMinusOne)
     EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "-1");
 }
 
-class UpdaterTest : public LifecycleTest, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(UpdaterTest, StartsTheUpdaterAndEndsWithoutTheCloseHandling)
+TEST_F(LifecycleTest, WithAnUpdaterCheckForUpdatesStartsItAndEndsWithoutTheCloseHandling)
 {
-    const bool withUpdater = GetParam();
     const std::string marker = programDir + "updater-ran";
-    if (withUpdater) {
-        WriteFile("update.EXE", "#!/bin/sh\ntouch '" + marker + "'\n");
-        chmod((programDir + "update.EXE").c_str(), 0755);
-    }
+    WriteFile("update.EXE", "#!/bin/sh\ntouch '" + marker + "'\n");
+    chmod((programDir + "update.EXE").c_str(), 0755);
     WriteConfig("[setting]\ndisplayHelpDialog=0\n");
     Start();
     ShowAndPaint();
@@ -195,14 +191,58 @@ TEST_P(UpdaterTest, StartsTheUpdaterAndEndsWithoutTheCloseHandling)
     // No close handling: the index was not saved and the shared context is still there.
     EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "<missing>");
     EXPECT_NE(frmCommon, nullptr);
-    if (withUpdater) {
-        QElapsedTimer t;
-        t.start();
-        while (!platform::FileExists(marker) && t.elapsed() < 5000) QTest::qWait(20);
-        EXPECT_TRUE(platform::FileExists(marker));
-    }
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    QElapsedTimer t;
+    t.start();
+    while (!platform::FileExists(marker) && t.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_TRUE(platform::FileExists(marker));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UpdaterTest, ::testing::Bool());
+struct NoUpdaterCase
+{
+    const char* name;
+    const char* updaterMode; // nullptr: no update.EXE; else the file's mode, e.g. "0644"
+    QMessageBox::StandardButton answer;
+    bool opensHomePage;
+};
+
+class NoUpdaterTest : public LifecycleTest, public ::testing::WithParamInterface<NoUpdaterCase> {};
+
+// Where no updater ships (a distribution's package), the item says where updates come from
+// and the program, with its list, stays.
+TEST_P(NoUpdaterTest, CheckForUpdatesExplainsAndKeepsTheProgram)
+{
+    if (GetParam().updaterMode) {
+        WriteFile("update.EXE", "#!/bin/sh\nexit 0\n");
+        chmod((programDir + "update.EXE").c_str(), std::stoi(GetParam().updaterMode, nullptr, 8));
+    }
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n");
+    Start();
+    ShowAndPaint();
+    const std::string clip = programDir + "clip.avi";
+    WriteFile("clip.avi", "x");
+    frmMain->AddSourceFile(QString::fromStdString(clip));
+    ASSERT_EQ(frmMain->Sources->RowCount(), 1);
+    platform::AskedQuestions().clear();
+    platform::QueueAnswer(GetParam().answer);
+    QTimer::singleShot(0, [] { frmMain->ui()->N_Update->trigger(); });
+    QTimer::singleShot(300, [] { QApplication::exit(7); }); // still running: it was not ended
+    EXPECT_EQ(QApplication::exec(), 7) << "the program ended";
+    ASSERT_NE(frmMain, nullptr);
+    EXPECT_EQ(frmMain->Sources->RowCount(), 1);
+    EXPECT_NE(frmCommon, nullptr);
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_EQ(platform::AskedQuestions().front(), frmMain->Texts.msgUpdateFromPackage);
+    EXPECT_FALSE(frmMain->Texts.msgUpdateFromPackage.isEmpty());
+    if (GetParam().opensHomePage) EXPECT_EQ(openedAddresses, QStringList{QString::fromStdString(frmCommon->HomePageUrl)});
+    else EXPECT_TRUE(openedAddresses.isEmpty());
+    platform::AskedQuestions().clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoUpdaterTest, ::testing::Values(
+    NoUpdaterCase{"none_yes_opens_home_page", nullptr, QMessageBox::Yes, true},
+    NoUpdaterCase{"none_no_opens_nothing", nullptr, QMessageBox::No, false},
+    NoUpdaterCase{"not_executable_counts_as_none", "0644", QMessageBox::No, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

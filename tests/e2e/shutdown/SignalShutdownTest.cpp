@@ -1,0 +1,220 @@
+// Corvane ended by a signal while the real encoder converts a real file: SIGKILL leaves the
+// encoder to the kernel's parent-death signal, SIGTERM, SIGINT and SIGHUP close the window as
+// the user would. Either way no encoder is left after 2 s and nothing takes the final name.
+// The encoder on its own: one that starts after its converter died stops at once.
+#include "support/RunProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Ten minutes of picture at one frame a second: converting it takes far longer than the test
+// waits, so every end seen here is a stop.
+const std::string kSource = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/mkv-600s-1fps.mkv";
+
+struct ProcStat
+{
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    char state = '?';
+    std::string name;
+};
+
+std::vector<ProcStat> Processes()
+{
+    std::vector<ProcStat> all;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(e.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...
+        const auto open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        ProcStat p;
+        p.pid = std::stoi(pid);
+        p.name = line.substr(open + 1, close - open - 1);
+        std::istringstream rest(line.substr(close + 2));
+        rest >> p.state >> p.ppid;
+        all.push_back(p);
+    }
+    return all;
+}
+
+// The encoder that `parent` started, or 0.
+pid_t EncoderOf(pid_t parent)
+{
+    for (const ProcStat& p : Processes())
+        if (p.ppid == parent && p.name == "roza9d.exe" && p.state != 'Z') return p.pid;
+    return 0;
+}
+
+// True when `pid` has ended (reaped here, as this process is the orphans' reaper, or gone).
+bool Ended(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds limit)
+{
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::uintmax_t BytesIn(const std::string& folder)
+{
+    std::uintmax_t total = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file()) total += e.file_size();
+    return total;
+}
+
+class ShutdownTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!fs::exists(kSource)) GTEST_SKIP() << "the media corpus is not there (" << kSource << ")";
+        // Orphans come to this process, so an encoder that outlives its converter is seen and
+        // reaped here rather than by init.
+        ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+        char pattern[] = "/tmp/corvane-shutdown-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        work = std::string(pattern) + "/";
+        programDir = work + "program/";
+        outputDir = work + "out/";
+        fs::create_directories(programDir);
+        fs::create_directories(outputDir);
+        const fs::path bin = CORVANE_BIN_DIR;
+        for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
+            fs::create_symlink(bin / entry, programDir + entry);
+        std::ofstream(programDir + "config.ini")
+            << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=0\noutputFolder=" << outputDir << "\n";
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : {encoder, driver})
+            if (pid > 0 && !Ended(pid)) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        if (!work.empty()) fs::remove_all(work);
+    }
+
+    // Starts the driver and returns once its encoder has written some seconds of output.
+    void StartRun()
+    {
+        QProcess process;
+        process.setProgram(QStringLiteral(CORVANE_TESTS_BIN_DIR "/corvane_signal_driver"));
+        process.setArguments({QString::fromStdString(programDir), QString::fromStdString(kSource)});
+        qint64 pid = 0;
+        ASSERT_TRUE(process.startDetached(&pid)) << "cannot start the driver";
+        // Detached, it is a child of the process that QProcess forks and exits at once, so it
+        // comes to this process as an orphan; it is waited for as a child all the same.
+        driver = static_cast<pid_t>(pid);
+        ASSERT_TRUE(WaitFor([&] { return (encoder = EncoderOf(driver)) != 0; }, 30s)) << "no encoder started";
+        ASSERT_TRUE(WaitFor([&] { return BytesIn(outputDir) > 32 * 1024; }, 30s)) << "the encoder wrote nothing";
+    }
+
+    std::string work, programDir, outputDir;
+    pid_t driver = 0;
+    pid_t encoder = 0;
+};
+
+struct SignalCase
+{
+    const char* name;
+    int signal;
+    bool closesTheWindow; // the close handling runs: the stopped file is kept as "(partial)"
+};
+
+class EndedBySignal : public ShutdownTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndedBySignal, LeavesNoEncoderAndNoFileUnderTheFinalName)
+{
+    StartRun();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(::kill(driver, GetParam().signal), 0);
+    EXPECT_TRUE(WaitFor([&] { return Ended(encoder); }, 2000ms)) << "the encoder outlived Corvane by 2 s";
+    int status = 0;
+    ASSERT_TRUE(WaitFor([&] { return ::waitpid(driver, &status, WNOHANG) == driver; }, 20s)) << "Corvane did not end";
+    driver = 0;
+    const std::vector<std::string> names = Entries(outputDir);
+    for (const std::string& n : names) EXPECT_NE(n, "mkv-600s-1fps.mp4") << "a stopped file took the final name";
+    if (GetParam().closesTheWindow) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_EQ(names, std::vector<std::string>{"mkv-600s-1fps (partial).mp4"});
+        QByteArray out;
+        EXPECT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                                      QString::fromStdString(outputDir + "mkv-600s-1fps (partial).mp4")},
+                                          &out),
+                  0);
+        EXPECT_GT(out.trimmed().toDouble(), 0.0) << "the kept part does not play: " << out.toStdString();
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal, ::testing::Values(
+    SignalCase{"SIGKILL", SIGKILL, false},
+    SignalCase{"SIGTERM", SIGTERM, true},
+    SignalCase{"SIGINT", SIGINT, true},
+    SignalCase{"SIGHUP", SIGHUP, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An encoder whose converter died before it could ask to be told (here: it names a parent it
+// does not have) stops at once, finishing its output as on a stop.
+TEST_F(ShutdownTest, EncoderStartedAfterItsParentDiedStopsAtOnce)
+{
+    const std::string output = outputDir + "orphan.mp4";
+    QProcess encoderProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ROZA9D_PARENT_PID", "1"); // never this test's own process
+    encoderProcess.setProcessEnvironment(env);
+    const auto started = std::chrono::steady_clock::now();
+    encoderProcess.start(QString::fromStdString(programDir + "roza9d.exe"),
+                         {"-i", QString::fromStdString(kSource), "-y", "-f", "mp4", "-vcodec", "mpeg4",
+                          QString::fromStdString(output)});
+    ASSERT_TRUE(encoderProcess.waitForFinished(30000));
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(encoderProcess.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(encoderProcess.exitCode(), 255) << encoderProcess.readAllStandardError().toStdString();
+    EXPECT_LT(took, 10s);
+}
+
+} // namespace
