@@ -21,7 +21,9 @@ enum ExitStatus : int {
   // The output cannot be written: its folder is missing or read-only, the disk is full, any
   // write error, an existing target that is not a regular file.
   ExitOutput = 4,
-  ExitSignal = 255,  // stopped by SIGINT/SIGTERM; the output was still finalised
+  // Stopped by SIGINT/SIGTERM; the output was still finalised. Also a stop ("q" too) that
+  // came while the input was being opened, before any output existed.
+  ExitSignal = 255,
 };
 
 // Every failure travels as this exception up to main(), which prints its one-line message

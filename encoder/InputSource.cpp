@@ -36,7 +36,7 @@ bool WantsVideo(const EncoderOptions& o, const AVOutputFormat* output) {
 
 } // namespace
 
-InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) {
+InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* interrupt) : m_path(options.input) {
   bool fromScript = ScriptReader::IsScriptPath(options.input) && options.inputFormat.empty();
   if (fromScript) {
     ScriptSource source = ScriptReader().ReadFile(options.input);
@@ -61,13 +61,16 @@ InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) 
   // The input is a local file: no network access, whatever a playlist inside it may name.
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   if (options.loop) av_dict_set(&opts, "loop", "1", 0);
-  AVFormatContext* ctx = nullptr;
+  AVFormatContext* ctx = avformat_alloc_context();
+  if (!ctx) throw std::bad_alloc();
+  if (interrupt) ctx->interrupt_callback = *interrupt;
   ClearLastLibavError();
   // "file:" keeps a name with a colon from being taken for a protocol.
   std::string url = "file:" + m_path;
   int err = avformat_open_input(&ctx, url.c_str(), format, &opts);
   bool loopUnused = options.loop && av_dict_get(opts, "loop", nullptr, 0);
   av_dict_free(&opts);
+  if (err == AVERROR_EXIT) throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
   if (err < 0) {
     std::string why = err == AVERROR_INVALIDDATA ? "not a video or audio file this encoder can read"
                                                  : AvFailureReason(err);
@@ -76,6 +79,8 @@ InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) 
   m_context.reset(ctx);
   if (loopUnused) throw EncoderError("-loop works only for image inputs, and " + m_path + " is not one", ExitBadOptions);
   err = avformat_find_stream_info(ctx, nullptr);
+  if (interrupt && interrupt->callback(interrupt->opaque))
+    throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
   if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err), ExitInput);
 }
 

@@ -215,6 +215,11 @@ int64_t OutputFile::Position() const {
   return lagging == INT64_MAX ? furthest : lagging;
 }
 
+int64_t OutputFile::StreamEnd(int streamIndex) const {
+  std::lock_guard<std::mutex> lock(m_positionMutex);
+  return streamIndex >= 0 && static_cast<size_t>(streamIndex) < m_streamEnds.size() ? m_streamEnds[streamIndex] : 0;
+}
+
 void OutputFile::MarkStreamFinished(int streamIndex) {
   std::lock_guard<std::mutex> lock(m_positionMutex);
   if (m_streamFinished.size() <= static_cast<size_t>(streamIndex)) {
