@@ -34,22 +34,36 @@ bool WantsVideo(const EncoderOptions& o, const AVOutputFormat* output) {
          output->video_codec != AV_CODEC_ID_MJPEG;
 }
 
+// Only a file can be converted: a named pipe or a device would block the opening (where no
+// stop reaches) or never end, and a folder holds nothing to read. Checked before any open.
+// Returns the file's size.
+off_t RequireRegularFile(const std::string& path, const std::string& origin) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw EncoderError("cannot open input " + path + origin + ": " + StatFailure(errno), ExitInput);
+  const char* kind = S_ISDIR(st.st_mode)    ? "it is a folder"
+                     : S_ISFIFO(st.st_mode) ? "it is a named pipe (FIFO), not a file; save what it carries to a file and convert that"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a file"
+                     : S_ISSOCK(st.st_mode) ? "it is a socket, not a file"
+                     : !S_ISREG(st.st_mode) ? "it is not a regular file"
+                                            : nullptr;
+  if (kind) throw EncoderError("cannot open input " + path + origin + ": " + kind, ExitInput);
+  return st.st_size;
+}
+
 } // namespace
 
 InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* interrupt) : m_path(options.input) {
   bool fromScript = ScriptReader::IsScriptPath(options.input) && options.inputFormat.empty();
   if (fromScript) {
+    RequireRegularFile(options.input, "");
     ScriptSource source = ScriptReader().ReadFile(options.input);
     m_path = source.path;
     m_quarterTurnsLeft = source.quarterTurnsLeft;
   }
   const std::string origin = fromScript ? " (named in " + options.input + ")" : std::string();
 
-  struct stat st {};
-  if (::stat(m_path.c_str(), &st) != 0)
-    throw EncoderError("cannot open input " + m_path + origin + ": " + StatFailure(errno), ExitInput);
-  if (S_ISDIR(st.st_mode)) throw EncoderError("cannot open input " + m_path + origin + ": it is a folder", ExitInput);
-  if (S_ISREG(st.st_mode) && st.st_size == 0)
+  if (RequireRegularFile(m_path, origin) == 0)
     throw EncoderError("cannot read input " + m_path + origin + ": the file is empty", ExitInput);
 
   const AVInputFormat* format = nullptr;

@@ -198,6 +198,13 @@ void OutputFile::WritePacket(AVPacket* packet, int streamIndex, AVRational timeB
     if (end > m_streamEnds[streamIndex]) m_streamEnds[streamIndex] = end;
   }
   int err = av_interleaved_write_frame(m_context, packet);
+  if (err < 0 && m_writeErrno.load() == 0 && err != AVERROR(ENOMEM)) {
+    // Nothing failed to reach the disk: the muxer refused the packet for what it holds (a
+    // jump in time it cannot represent), which comes from the input, not from the output.
+    throw EncoderError("the " + std::string(m_context->oformat->name) + " format refused the converted data (" +
+                           AvFailureReason(err) + "); the input's timestamps are damaged",
+                       ExitInput);
+  }
   if (err < 0) throw EncoderError(WriteFailure(err), ExitOutput);
 }
 

@@ -29,6 +29,12 @@ constexpr size_t kVideoPacketQueueSize = 24;
 constexpr size_t kAudioPacketQueueSize = 48;
 constexpr size_t kFrameQueueSize = 8;
 
+// The input's name as the user gave it (it is opened as "file:NAME").
+std::string InputName(const AVFormatContext* ic) {
+  std::string url = ic->url ? ic->url : "";
+  return url.rfind("file:", 0) == 0 ? url.substr(5) : url;
+}
+
 std::string CodecLongName(const AVCodec* c) {
   return std::string(c->name) + (c->long_name ? std::string(" (") + c->long_name + ")" : std::string());
 }
@@ -108,10 +114,14 @@ StreamPipeline::~StreamPipeline() {
 void StreamPipeline::OpenDecoder() {
   const AVCodecParameters* par = m_inStream->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const char* kind = m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
+  if (par->codec_id == AV_CODEC_ID_NONE)
+    throw EncoderError("cannot read input " + InputName(m_input) + ": the header of its " + kind + " stream " +
+                       std::to_string(m_inputIndex) + " is damaged (it names no codec)", ExitInput);
   if (!codec) {
     const char* name = avcodec_get_name(par->codec_id);
     throw EncoderError(std::string("no decoder for the ") + (m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio") +
-                       " codec " + name + " of stream " + std::to_string(m_inputIndex) + " of " + m_input->url +
+                       " codec " + name + " of stream " + std::to_string(m_inputIndex) + " of " + InputName(m_input) +
                        "; this file cannot be converted", ExitInput);
   }
   m_decoder.reset(avcodec_alloc_context3(codec));
@@ -133,12 +143,19 @@ void StreamPipeline::OpenDecoder() {
   }
   av_dict_free(&opts);
   if (err < 0) throw EncoderError("cannot open the " + std::string(codec->name) + " decoder: " + AvFailureReason(err), ExitInput);
+  // Opening the input decodes a little of each stream to learn its format; when nothing could
+  // be decoded the file ends (or is damaged) right after its header.
+  if ((m_type == AVMEDIA_TYPE_VIDEO && m_decoder->pix_fmt == AV_PIX_FMT_NONE) ||
+      (m_type == AVMEDIA_TYPE_AUDIO && m_decoder->sample_fmt == AV_SAMPLE_FMT_NONE))
+    throw EncoderError("cannot read input " + InputName(m_input) + ": its " + kind + " stream " +
+                       std::to_string(m_inputIndex) + " holds nothing that can be decoded (the file is cut short or damaged)",
+                       ExitInput);
   if (m_type == AVMEDIA_TYPE_VIDEO && (m_decoder->width <= 0 || m_decoder->height <= 0))
     throw EncoderError("cannot tell the picture size of video stream " + std::to_string(m_inputIndex) + " of " +
-                       m_input->url + "; the file may be damaged", ExitInput);
+                       InputName(m_input) + "; the file may be damaged", ExitInput);
   if (m_type == AVMEDIA_TYPE_AUDIO && (m_decoder->sample_rate <= 0 || m_decoder->ch_layout.nb_channels <= 0))
     throw EncoderError("cannot tell the sample rate or channels of audio stream " + std::to_string(m_inputIndex) +
-                       " of " + m_input->url + "; the file may be damaged", ExitInput);
+                       " of " + InputName(m_input) + "; the file may be damaged", ExitInput);
 }
 
 void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {

@@ -52,6 +52,30 @@ const FailureCase kCases[] = {
     {"MissingFile", [] { return WorkFolder() + "/no-such-file.avi"; }, kMp4, kUsualOutput, 3, "no such file"},
     {"InputIsAFolder", [] { return WorkFolder(); }, kMp4, kUsualOutput, 3, "it is a folder"},
     {"EmptyFile", [] { return Make("empty.avi", ""); }, kMp4, kUsualOutput, 3, "empty"},
+    // Opening a named pipe blocks until something writes to it, and a device never ends.
+    {"InputIsANamedPipe",
+     [] {
+       std::string path = WorkFolder() + "/pipe.avi";
+       RunProgram({"mkfifo", path});
+       return path;
+     },
+     kMp4, kUsualOutput, 3, "it is a named pipe"},
+    {"InputIsADevice", [] { return std::string("/dev/zero"); }, kMp4, kUsualOutput, 3, "it is a device"},
+    {"CutRightAfterItsHeader",
+     [] {
+       std::string whole = ReadFile(Fixture("avi"));
+       return Make("cut-after-header.avi", whole.substr(0, whole.find("movi") + 4));
+     },
+     kMp4, kUsualOutput, 3, "cut short or damaged"},
+    {"DamagedStreamHeader",
+     [] {
+       // The sound stream's format tag overwritten: a stream that names no codec.
+       std::string avi = ReadFile(Fixture("avi"));
+       size_t strf = avi.find("strf", avi.find("strf") + 4);
+       avi.replace(strf + 8, 2, "\xFE\xCA");
+       return Make("damaged-header.avi", avi);
+     },
+     kMp4, kUsualOutput, 3, "header of its audio stream 1 is damaged"},
     {"RandomBytesNamedAvi", [] { return Make("random.avi", RandomBytes(256 * 1024)); }, kMp4, kUsualOutput, 3,
      "cannot read input"},
     {"TruncatedMp4",
