@@ -284,7 +284,7 @@ int Transcoder::Run(RunControl& control) {
                   seconds, usage.ru_maxrss);
     WriteStderrLine(bench);
   }
-  if (control.StopRequested()) {
+  if (control.StopRequested() && m_exitAfterRun) {
     // The output is complete and on disk. Closing an encoder waits for the pictures its own
     // threads still work on (a second or more with a long look-ahead at a large size), which
     // would break the promise to end soon after a stop; the process ends right after this,
