@@ -16,7 +16,8 @@ enum ExitStatus : int {
   ExitBadOptions = 1,
   ExitScriptError = 2,  // a wrapper script that this encoder cannot read
   // The input is unreadable or unsupported: missing, empty, not media, damaged or cut, a
-  // stream without a decoder, no stream to convert, nothing decodable.
+  // stream without a decoder, no stream to convert, nothing decodable, a named pipe or a
+  // device, timestamps that would make the video run far past its content or lose part of it.
   ExitInput = 3,
   // The output cannot be written: its folder is missing or read-only, the disk is full, any
   // write error, an existing target that is not a regular file.

@@ -99,7 +99,12 @@ private:
       if (m_options.readAtNativeRate && packet->dts != AV_NOPTS_VALUE) {
         int64_t due = av_rescale_q(packet->dts, st->time_base, AV_TIME_BASE_Q) - m_inputStart - m_options.start.value_or(0);
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
-        if (due > elapsed) std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(due - elapsed, 1000000)));
+        if (due > elapsed) {
+          // At most a second per packet, in short naps so that a stop is seen at once.
+          const auto until = Clock::now() + std::chrono::microseconds(std::min<int64_t>(due - elapsed, 1000000));
+          for (auto now = Clock::now(); now < until && !m_control.StopRequested() && !m_control.Failed(); now = Clock::now())
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+        }
       }
       PacketPtr queued = MakePacket();
       av_packet_move_ref(queued.get(), packet.get());
