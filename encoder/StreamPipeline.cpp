@@ -147,7 +147,7 @@ bool StreamPipeline::FilterFrame(AVFrame* frame) {
     // The stream changed its picture size or sound format midway: finish what the old graph
     // holds and continue with a graph made for the new frames and the same output.
     if (CloseGraphInput() >= 0) PullFromGraph();
-    m_graphRebuilt = true;
+    m_graphRebuilt = m_graphRebuilt || m_sourceEnd != AV_NOPTS_VALUE;  // the first graph saw frames
     BuildGraph(frame);
   }
   int64_t length = m_type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : frame->pkt_duration;

@@ -27,7 +27,7 @@ int64_t TimestampRepair::Repair(AVPacket* packet, const AVStream* stream) {
   const int64_t t = dts != AV_NOPTS_VALUE ? dts : pts;
   if (t == AV_NOPTS_VALUE) return 0;
   int64_t length = packet->duration > 0 ? av_rescale_q(packet->duration, tb, AV_TIME_BASE_Q) : 0;
-  if (length > kForwardLimit || length < 0) {
+  if (length > kLongestDuration || length < 0) {
     packet->duration = 0;
     length = 0;
   }
@@ -36,8 +36,11 @@ int64_t TimestampRepair::Repair(AVPacket* packet, const AVStream* stream) {
   int64_t closed = 0;
   if (s.next != AV_NOPTS_VALUE) {
     auto jumps = [&](int64_t offset) {
-      int64_t delta = t + offset - s.next;
-      return delta > kForwardLimit || delta < -kBackwardLimit;
+      const int64_t at = t + offset;
+      if (at < s.start - kBackwardLimit) return true;
+      if (at <= s.next + kForwardLimit) return false;
+      const int64_t others = OthersReached(packet->stream_index);
+      return others == AV_NOPTS_VALUE || at > others + kForwardLimit;
     };
     if (jumps(s.offset)) {
       closed = t + s.offset - s.next;
@@ -56,13 +59,21 @@ int64_t TimestampRepair::Repair(AVPacket* packet, const AVStream* stream) {
     if (packet->pts != AV_NOPTS_VALUE) packet->pts += shift;
     if (packet->dts != AV_NOPTS_VALUE) packet->dts += shift;
   }
-  const int64_t next = t + s.offset + length;
-  s.next = s.next == AV_NOPTS_VALUE ? next : std::max(s.next, next);
+  s.start = t + s.offset;
+  s.next = s.start + length;
   const int64_t end = (pts != AV_NOPTS_VALUE ? pts : t) + s.offset + length;
   s.end = s.end == AV_NOPTS_VALUE ? end : std::max(s.end, end);
   int64_t readEnd = m_readEnd.load();
   if (readEnd == AV_NOPTS_VALUE || s.end > readEnd) m_readEnd.store(s.end);
   return closed;
+}
+
+int64_t TimestampRepair::OthersReached(int streamIndex) const {
+  int64_t reached = AV_NOPTS_VALUE;
+  for (const auto& [index, state] : m_streams)
+    if (index != streamIndex && state.next != AV_NOPTS_VALUE && (reached == AV_NOPTS_VALUE || state.next > reached))
+      reached = state.next;
+  return reached;
 }
 
 int64_t TimestampRepair::StreamEnd(int streamIndex) const {

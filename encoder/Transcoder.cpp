@@ -265,7 +265,7 @@ int Transcoder::Run(RunControl& control) {
   for (const auto& p : pipelines) frames += p->FramesEncoded();
   if (frames == 0 && !control.StopRequested())
     throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path() +
-                       " in the chosen range",
+                       " in the chosen range (the file may be cut short or damaged)",
                        ExitInput);
   if (!control.StopRequested())
     CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());

@@ -120,6 +120,9 @@ std::string Fixture(const std::string& name) {
       {"fill", {"fill.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=0.08", "-vf",
                              "setpts='PTS+if(gte(N,1),4.8/TB,0)'", "-fps_mode", "passthrough", "-c:v", "libx264",
                              "-pix_fmt", "yuv420p", "-bf", "0"}}},
+      // A slide show: pictures 8 s apart (each stated as one frame long) over 16 s of sound.
+      {"slides", {"slides.mkv", Lavfi(video, stereo, 16) + std::vector<std::string>{"-vf", "select='not(mod(n\\,200))'",
+                                "-fps_mode", "passthrough", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}}},
       {"halves", {"halves.avi", Lavfi("color=black:size=160x120:rate=25,drawbox=x=0:y=0:w=80:h=120:color=white:t=fill", "", 2) +
                                    std::vector<std::string>{"-c:v", "mpeg4", "-q:v", "2"}}},
   };

@@ -17,8 +17,8 @@ constexpr int kFixtureRate = 25;
 const std::string& WorkFolder();
 
 // A fixture by name (avi, avipcm, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg,
-// ratechange, long, sparsekeys, halves, gap, fill, joinback, joinahead, damagedts), made on
-// first use.
+// ratechange, long, sparsekeys, halves, gap, fill, joinback, joinahead, damagedts, slides),
+// made on first use.
 std::string Fixture(const std::string& name);
 
 // A transport stream with the time of its nth video packet (from 1) moved by `seconds`.

@@ -3,6 +3,7 @@
 // finished, playable output.
 #include "EncoderFixtures.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -28,18 +29,21 @@ struct TimelineCase {
   Options options;
   double videoSeconds;  // what the source holds
   double audioSeconds;  // 0: no sound
+  bool jumps;           // the input's timestamps jump (and the run says it closed the gap)
 };
 
 void PrintTo(const TimelineCase& c, std::ostream* os) { *os << c.name; }
 
 const TimelineCase kTimelineCases[] = {
     // Without repair: a runaway of 25 repeated pictures per second for ten days.
-    {"ForwardGapOfTenDays", "gap", kToMp4Silent, 2.0, 0},
+    {"ForwardGapOfTenDays", "gap", kToMp4Silent, 2.0, 0, true},
     // One picture a day ahead, the next one back in place.
-    {"OnePictureADayAhead", "damagedts", kToMp4, 3.0, 3.0},
+    {"OnePictureADayAhead", "damagedts", kToMp4, 3.0, 3.0, true},
     // Without repair: everything after the join is dropped and the run says it succeeded.
-    {"JoinJumpingBack", "joinback", kToMp4, 6.0, 6.0},
-    {"JoinJumpingAheadAnHour", "joinahead", kToMp4, 6.0, 6.0},
+    {"JoinJumpingBack", "joinback", kToMp4, 6.0, 6.0, true},
+    {"JoinJumpingAheadAnHour", "joinahead", kToMp4, 6.0, 6.0, true},
+    // Not a jump: the sound plays through the 8 s between the pictures, which are content.
+    {"SlideShowKeepsItsPace", "slides", kToMp4, 8.0, 16.0, false},
 };
 
 class EncoderTimeline : public ::testing::TestWithParam<TimelineCase> {};
@@ -55,14 +59,14 @@ TEST_P(EncoderTimeline, OutputHoldsTheWholeContentWithoutTheJump) {
   const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
   RecordProperty("seconds", std::to_string(seconds));
   ASSERT_EQ(r.exitStatus, 0) << r.standardError;
-  EXPECT_NE(r.standardError.find("continues without the gap"), std::string::npos) << r.standardError;
+  EXPECT_EQ(r.standardError.find("continues without the gap") != std::string::npos, c.jumps) << r.standardError;
   EXPECT_NEAR(StreamSeconds(output, "v"), c.videoSeconds, 0.5);
   if (c.audioSeconds > 0) {
     EXPECT_NEAR(StreamSeconds(output, "a"), c.audioSeconds, 0.5);
   }
   double duration = 0, last = 0;
   EXPECT_EQ(CheckMarkers(r.standardError, duration, last), "");
-  EXPECT_LT(last, c.videoSeconds + 1) << "the progress went past the content";
+  EXPECT_LT(last, std::max(c.videoSeconds, c.audioSeconds) + 1) << "the progress went past the content";
 }
 
 INSTANTIATE_TEST_SUITE_P(Jumps, EncoderTimeline, ::testing::ValuesIn(kTimelineCases),

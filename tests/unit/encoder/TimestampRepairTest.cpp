@@ -47,6 +47,15 @@ const RepairCase kCases[] = {
      {{0, 0, 40}, {1, 0, 20}, {0, 40, 40}, {0, kDay, 40}, {1, 20, 20}, {1, 40, 20}},
      {0, 0, 40, 80, 20, 40},
      1},
+    // A slide show: one picture every ten seconds while the sound plays on; the sound fills
+    // the gaps, so they are content.
+    {"SlideShowWithSoundKeepsItsGaps",
+     {{0, 0, 0}, {1, 0, 3000}, {1, 3000, 3000}, {1, 6000, 3000}, {1, 9000, 3000}, {0, 10000, 0}},
+     {0, 0, 3000, 6000, 9000, 10000},
+     0},
+    {"StatedDurationCoversTheGap", {{0, 0, 10000}, {0, 10000, 40}}, {0, 10000}, 0},
+    // A damaged duration of 50 s: the next packet is not taken for a jump back.
+    {"LongDurationShiftsNothing", {{0, 0, 40}, {0, 40, 50000}, {0, 80, 40}, {0, 120, 40}}, {0, 40, 80, 120}, 0},
     {"MissingTimesPassThrough", {{0, 0, 40}, {0, kNone, 40}, {0, 80, 40}}, {0, kNone, 80}, 0},
     // Beyond any real clock: dropped, the decoder then places the picture after the last one.
     {"AbsurdTimeDropped", {{0, 0, 40}, {0, INT64_MAX / 2, 40}, {0, 80, 40}}, {0, kNone, 80}, 0},
