@@ -154,7 +154,8 @@ void CheckVideoFollowsContent(const std::vector<std::unique_ptr<StreamPipeline>>
     if (produced > expected + kRunawayMargin) throw EncoderError(RunawayMessage(path, produced, expected), ExitInput);
     if (produced < expected - kLossAllowed)
       throw EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the " + FormatClock(expected) +
-                             " of video in " + path + " could be converted: its timestamps cannot be followed (the input is damaged)",
+                             " of video in " + path + " could be converted; the input is damaged (pictures that cannot be "
+                             "decoded, or timestamps that cannot be followed)",
                          ExitInput);
   }
 }
