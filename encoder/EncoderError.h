@@ -16,12 +16,15 @@ enum ExitStatus : int {
   ExitBadOptions = 1,
   ExitScriptError = 2,  // a wrapper script that this encoder cannot read
   // The input is unreadable or unsupported: missing, empty, not media, damaged or cut, a
-  // stream without a decoder, no stream to convert, nothing decodable.
+  // stream without a decoder, no stream to convert, nothing decodable, a named pipe or a
+  // device, timestamps that would make the video run far past its content or lose part of it.
   ExitInput = 3,
   // The output cannot be written: its folder is missing or read-only, the disk is full, any
   // write error, an existing target that is not a regular file.
   ExitOutput = 4,
-  ExitSignal = 255,  // stopped by SIGINT/SIGTERM; the output was still finalised
+  // Stopped by SIGINT/SIGTERM; the output was still finalised. Also a stop ("q" too) that
+  // came while the input was being opened, before any output existed.
+  ExitSignal = 255,
 };
 
 // Every failure travels as this exception up to main(), which prints its one-line message

@@ -34,22 +34,36 @@ bool WantsVideo(const EncoderOptions& o, const AVOutputFormat* output) {
          output->video_codec != AV_CODEC_ID_MJPEG;
 }
 
+// Only a file can be converted: a named pipe or a device would block the opening (where no
+// stop reaches) or never end, and a folder holds nothing to read. Checked before any open.
+// Returns the file's size.
+off_t RequireRegularFile(const std::string& path, const std::string& origin) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0)
+    throw EncoderError("cannot open input " + path + origin + ": " + StatFailure(errno), ExitInput);
+  const char* kind = S_ISDIR(st.st_mode)    ? "it is a folder"
+                     : S_ISFIFO(st.st_mode) ? "it is a named pipe (FIFO), not a file; save what it carries to a file and convert that"
+                     : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "it is a device, not a file"
+                     : S_ISSOCK(st.st_mode) ? "it is a socket, not a file"
+                     : !S_ISREG(st.st_mode) ? "it is not a regular file"
+                                            : nullptr;
+  if (kind) throw EncoderError("cannot open input " + path + origin + ": " + kind, ExitInput);
+  return st.st_size;
+}
+
 } // namespace
 
-InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) {
+InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* interrupt) : m_path(options.input) {
   bool fromScript = ScriptReader::IsScriptPath(options.input) && options.inputFormat.empty();
   if (fromScript) {
+    RequireRegularFile(options.input, "");
     ScriptSource source = ScriptReader().ReadFile(options.input);
     m_path = source.path;
     m_quarterTurnsLeft = source.quarterTurnsLeft;
   }
   const std::string origin = fromScript ? " (named in " + options.input + ")" : std::string();
 
-  struct stat st {};
-  if (::stat(m_path.c_str(), &st) != 0)
-    throw EncoderError("cannot open input " + m_path + origin + ": " + StatFailure(errno), ExitInput);
-  if (S_ISDIR(st.st_mode)) throw EncoderError("cannot open input " + m_path + origin + ": it is a folder", ExitInput);
-  if (S_ISREG(st.st_mode) && st.st_size == 0)
+  if (RequireRegularFile(m_path, origin) == 0)
     throw EncoderError("cannot read input " + m_path + origin + ": the file is empty", ExitInput);
 
   const AVInputFormat* format = nullptr;
@@ -61,13 +75,16 @@ InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) 
   // The input is a local file: no network access, whatever a playlist inside it may name.
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   if (options.loop) av_dict_set(&opts, "loop", "1", 0);
-  AVFormatContext* ctx = nullptr;
+  AVFormatContext* ctx = avformat_alloc_context();
+  if (!ctx) throw std::bad_alloc();
+  if (interrupt) ctx->interrupt_callback = *interrupt;
   ClearLastLibavError();
   // "file:" keeps a name with a colon from being taken for a protocol.
   std::string url = "file:" + m_path;
   int err = avformat_open_input(&ctx, url.c_str(), format, &opts);
   bool loopUnused = options.loop && av_dict_get(opts, "loop", nullptr, 0);
   av_dict_free(&opts);
+  if (err == AVERROR_EXIT) throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
   if (err < 0) {
     std::string why = err == AVERROR_INVALIDDATA ? "not a video or audio file this encoder can read"
                                                  : AvFailureReason(err);
@@ -76,6 +93,8 @@ InputSource::InputSource(const EncoderOptions& options) : m_path(options.input) 
   m_context.reset(ctx);
   if (loopUnused) throw EncoderError("-loop works only for image inputs, and " + m_path + " is not one", ExitBadOptions);
   err = avformat_find_stream_info(ctx, nullptr);
+  if (interrupt && interrupt->callback(interrupt->opaque))
+    throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
   if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err), ExitInput);
 }
 

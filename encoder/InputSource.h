@@ -11,7 +11,8 @@ namespace encoder {
 // turns). Opening reads enough of the file to know its streams and duration.
 class InputSource {
 public:
-  explicit InputSource(const EncoderOptions& options);
+  // interrupt, when given, lets a stop end the opening and any later read at once.
+  explicit InputSource(const EncoderOptions& options, const AVIOInterruptCB* interrupt = nullptr);
 
   AVFormatContext* context() const { return m_context.get(); }
   const std::string& path() const { return m_path; }  // the media file actually read

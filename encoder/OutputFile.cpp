@@ -177,6 +177,13 @@ void OutputFile::WritePacket(AVPacket* packet, int streamIndex, AVRational timeB
     if (end > m_streamEnds[streamIndex]) m_streamEnds[streamIndex] = end;
   }
   int err = av_interleaved_write_frame(m_context, packet);
+  if (err < 0 && m_writeErrno.load() == 0 && err != AVERROR(ENOMEM)) {
+    // Nothing failed to reach the disk: the muxer refused the packet for what it holds (a
+    // jump in time it cannot represent), which comes from the input, not from the output.
+    throw EncoderError("the " + std::string(m_context->oformat->name) + " format refused the converted data (" +
+                           AvFailureReason(err) + "); the input's timestamps are damaged",
+                       ExitInput);
+  }
   if (err < 0) throw EncoderError(WriteFailure(err), ExitOutput);
 }
 
@@ -192,6 +199,11 @@ int64_t OutputFile::Position() const {
     if (!finished) lagging = std::min(lagging, end);
   }
   return lagging == INT64_MAX ? furthest : lagging;
+}
+
+int64_t OutputFile::StreamEnd(int streamIndex) const {
+  std::lock_guard<std::mutex> lock(m_positionMutex);
+  return streamIndex >= 0 && static_cast<size_t>(streamIndex) < m_streamEnds.size() ? m_streamEnds[streamIndex] : 0;
 }
 
 void OutputFile::MarkStreamFinished(int streamIndex) {

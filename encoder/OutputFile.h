@@ -38,6 +38,8 @@ public:
   // of the stream that lags most, so that the number shown is what plays in every stream.
   int64_t Position() const;
   void MarkStreamFinished(int streamIndex);
+  // The end of the latest packet written to one stream, microseconds; 0 before the first.
+  int64_t StreamEnd(int streamIndex) const;
   int64_t BytesWritten() const { return m_bytes.load(); }
 
   // Throws when writing already failed on another thread.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace encoder {
 namespace {
@@ -77,7 +78,17 @@ private:
                      ExitScriptError);
 }
 
+// Stands for "not a regular file" between LoadFromDisk and Load: a named pipe or a device
+// would block the reading or never end.
+constexpr int kNotAFile = ENODEV;
+
 std::optional<std::string> LoadFromDisk(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
+    return std::nullopt;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::string text;
@@ -124,7 +135,11 @@ std::string ScriptReader::Load(const std::string& path, const std::function<void
   std::optional<std::string> text = m_loader(path);
   if (!text) {
     int err = errno;
-    fail(err == ENOENT ? std::string("no such file") : err ? std::string(std::strerror(err)) : std::string("unreadable"));
+    fail(err == ENOENT     ? std::string("no such file")
+         : err == EISDIR   ? std::string("it is a folder")
+         : err == kNotAFile ? std::string("it is not a regular file (a named pipe or a device)")
+         : err             ? std::string(std::strerror(err))
+                           : std::string("unreadable"));
     throw EncoderError("cannot read script " + path, ExitScriptError);
   }
   if (text->size() > kMaxScriptSize) fail("too large for a wrapper script (over 64 KiB)");

@@ -17,7 +17,8 @@ extern "C" {
 
 namespace encoder {
 namespace {
-constexpr std::chrono::milliseconds kStopAllowance{500};
+// A stop must end the run within half a second; the rest of it goes to the trailer and the sync.
+constexpr std::chrono::milliseconds kStopAllowance{200};
 }
 
 void StreamPipeline::Start(RunControl& control) {
@@ -45,6 +46,12 @@ void StreamPipeline::Join() {
 void StreamPipeline::Abort() {
   m_packets.Abort();
   m_frames.Abort();
+}
+
+void StreamPipeline::DetachCodecs() {
+  Join();
+  (void)m_encoder.release();
+  (void)m_decoder.release();
 }
 
 void StreamPipeline::DecodeLoop() {
@@ -140,7 +147,7 @@ bool StreamPipeline::FilterFrame(AVFrame* frame) {
     // The stream changed its picture size or sound format midway: finish what the old graph
     // holds and continue with a graph made for the new frames and the same output.
     if (CloseGraphInput() >= 0) PullFromGraph();
-    m_graphRebuilt = true;
+    m_graphRebuilt = m_graphRebuilt || m_sourceEnd != AV_NOPTS_VALUE;  // the first graph saw frames
     BuildGraph(frame);
   }
   int64_t length = m_type == AVMEDIA_TYPE_AUDIO ? frame->nb_samples : frame->pkt_duration;
@@ -162,6 +169,9 @@ int StreamPipeline::CloseGraphInput() {
 
 bool StreamPipeline::PullFromGraph() {
   for (;;) {
+    // One frame in can mean many out (pictures repeated to fill a gap in time); a stop or a
+    // failure elsewhere must not wait for all of them.
+    if (m_control->StopRequested() || m_control->Failed()) return true;
     FramePtr filtered = MakeFrame();
     int err = av_buffersink_get_frame(m_sink, filtered.get());
     if (err == AVERROR(EAGAIN)) return true;

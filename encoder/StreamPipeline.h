@@ -35,12 +35,16 @@ public:
   StreamPipeline& operator=(const StreamPipeline&) = delete;
 
   int inputIndex() const { return m_inputIndex; }
+  int outputIndex() const { return m_outIndex; }
   AVMediaType type() const { return m_type; }
   BoundedQueue<PacketPtr>& packets() { return m_packets; }
 
   void Start(RunControl& control);
   void Join();
   void Abort();  // releases every thread of this stream at once
+  // Once the threads have ended: leaves the codec contexts unfreed, for a process that ends
+  // now and must not wait for an encoder's own threads to wind down.
+  void DetachCodecs();
 
   std::string Description() const;  // output settings, for the human-readable log
   std::string Summary() const;      // frames and such, once finished

@@ -29,6 +29,18 @@ constexpr size_t kVideoPacketQueueSize = 24;
 constexpr size_t kAudioPacketQueueSize = 48;
 constexpr size_t kFrameQueueSize = 8;
 
+// The input's name as the user gave it (it is opened as "file:NAME").
+std::string InputName(const AVFormatContext* ic) {
+  std::string url = ic->url ? ic->url : "";
+  return url.rfind("file:", 0) == 0 ? url.substr(5) : url;
+}
+
+// Opening the input learns each stream's format by decoding a little of it. When that found
+// no picture or sound (the first pictures come late, or the file ends after its header), the
+// graph is built for the common format; the first frame that differs rebuilds it.
+AVPixelFormat KnownOrCommon(AVPixelFormat f) { return f == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : f; }
+AVSampleFormat KnownOrCommon(AVSampleFormat f) { return f == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_S16 : f; }
+
 std::string CodecLongName(const AVCodec* c) {
   return std::string(c->name) + (c->long_name ? std::string(" (") + c->long_name + ")" : std::string());
 }
@@ -108,10 +120,14 @@ StreamPipeline::~StreamPipeline() {
 void StreamPipeline::OpenDecoder() {
   const AVCodecParameters* par = m_inStream->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const char* kind = m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
+  if (par->codec_id == AV_CODEC_ID_NONE)
+    throw EncoderError("cannot read input " + InputName(m_input) + ": the header of its " + kind + " stream " +
+                       std::to_string(m_inputIndex) + " is damaged (it names no codec)", ExitInput);
   if (!codec) {
     const char* name = avcodec_get_name(par->codec_id);
     throw EncoderError(std::string("no decoder for the ") + (m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio") +
-                       " codec " + name + " of stream " + std::to_string(m_inputIndex) + " of " + m_input->url +
+                       " codec " + name + " of stream " + std::to_string(m_inputIndex) + " of " + InputName(m_input) +
                        "; this file cannot be converted", ExitInput);
   }
   m_decoder.reset(avcodec_alloc_context3(codec));
@@ -135,10 +151,10 @@ void StreamPipeline::OpenDecoder() {
   if (err < 0) throw EncoderError("cannot open the " + std::string(codec->name) + " decoder: " + AvFailureReason(err), ExitInput);
   if (m_type == AVMEDIA_TYPE_VIDEO && (m_decoder->width <= 0 || m_decoder->height <= 0))
     throw EncoderError("cannot tell the picture size of video stream " + std::to_string(m_inputIndex) + " of " +
-                       m_input->url + "; the file may be damaged", ExitInput);
+                       InputName(m_input) + "; the file may be damaged", ExitInput);
   if (m_type == AVMEDIA_TYPE_AUDIO && (m_decoder->sample_rate <= 0 || m_decoder->ch_layout.nb_channels <= 0))
     throw EncoderError("cannot tell the sample rate or channels of audio stream " + std::to_string(m_inputIndex) +
-                       " of " + m_input->url + "; the file may be damaged", ExitInput);
+                       " of " + InputName(m_input) + "; the file may be damaged", ExitInput);
 }
 
 void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
@@ -183,7 +199,7 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
   m_videoChain.padColor = o.padColor;
   m_videoChain.aspect = o.aspect;
   if (codec->pix_fmts) {
-    AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, m_decoder->pix_fmt, 0, nullptr);
+    AVPixelFormat best = avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, KnownOrCommon(m_decoder->pix_fmt), 0, nullptr);
     if (best != AV_PIX_FMT_NONE) m_videoChain.pixelFormats = {av_get_pix_fmt_name(best)};
   }
   BuildGraph(nullptr);
@@ -285,11 +301,11 @@ void StreamPipeline::SetupAudio(const AVCodec* codec) {
     av_channel_layout_copy(&layout, &m_decoder->ch_layout);
   }
 
-  AVSampleFormat format = m_decoder->sample_fmt;
+  AVSampleFormat format = KnownOrCommon(m_decoder->sample_fmt);
   if (codec->sample_fmts) {
     format = codec->sample_fmts[0];
     for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
-      if (*f == m_decoder->sample_fmt) format = *f;
+      if (*f == KnownOrCommon(m_decoder->sample_fmt)) format = *f;
   }
 
   m_audioChain.trimStart = o.start;
@@ -380,7 +396,7 @@ void StreamPipeline::BuildGraph(const AVFrame* sample) {
   if (video) {
     int w = sample ? sample->width : m_decoder->width;
     int h = sample ? sample->height : m_decoder->height;
-    int fmt = sample ? sample->format : m_decoder->pix_fmt;
+    int fmt = sample ? sample->format : KnownOrCommon(m_decoder->pix_fmt);
     AVRational sar = sample ? sample->sample_aspect_ratio : m_decoder->sample_aspect_ratio;
     if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
     m_sourceTimeBase = m_inStream->time_base;
@@ -391,7 +407,7 @@ void StreamPipeline::BuildGraph(const AVFrame* sample) {
     m_graphFormat = fmt;
   } else {
     int rate = sample ? sample->sample_rate : m_decoder->sample_rate;
-    int fmt = sample ? sample->format : m_decoder->sample_fmt;
+    int fmt = sample ? sample->format : KnownOrCommon(m_decoder->sample_fmt);
     AVChannelLayout layout{};
     if (sample && sample->ch_layout.nb_channels > 0) av_channel_layout_copy(&layout, &sample->ch_layout);
     else av_channel_layout_copy(&layout, &m_decoder->ch_layout);

@@ -6,6 +6,7 @@
 #include "StderrWriter.h"
 #include "StreamPipeline.h"
 #include "Target.h"
+#include "TimestampRepair.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMarkerInterval = std::chrono::milliseconds(250);
+// How far the video may run past the content it was made from (the last picture's length,
+// rounding) and how much of it may go missing (pictures the frame rate conversion drops
+// where timestamps step back within the repair's tolerance) before the run is a failure.
+constexpr int64_t kRunawayMargin = 2 * AV_TIME_BASE;
+constexpr int64_t kLossAllowed = AV_TIME_BASE;
+constexpr int kJumpWarnings = 5;
 
 void CheckNotSameFile(const std::string& input, const std::string& output) {
   struct stat in {}, out {};
@@ -32,9 +39,9 @@ void CheckNotSameFile(const std::string& input, const std::string& output) {
 class Demuxer {
 public:
   Demuxer(AVFormatContext* input, const std::string& path, const EncoderOptions& options, int64_t inputStart,
-          std::map<int, StreamPipeline*> streams, RunControl& control)
+          std::map<int, StreamPipeline*> streams, TimestampRepair& repair, RunControl& control)
       : m_input(input), m_path(path), m_options(options), m_inputStart(inputStart), m_streams(std::move(streams)),
-        m_control(control) {}
+        m_repair(repair), m_control(control) {}
 
   void Run() {
     try {
@@ -66,6 +73,7 @@ private:
         continue;
       }
       if (err == AVERROR_EOF) break;
+      if (err == AVERROR_EXIT && m_control.StopRequested()) break;  // a stop ended the read
       if (err < 0) {
         // Damage at the very end of a file (a cut-off last packet) ends the input; damage
         // anywhere else would silently lose the rest of it, so that is a failure.
@@ -81,11 +89,22 @@ private:
         continue;
       }
       AVStream* st = m_input->streams[packet->stream_index];
+      if (int64_t jump = m_repair.Repair(packet.get(), st)) {
+        if (m_repair.Repairs() <= kJumpWarnings)
+          WriteStderrLine("warning: the timestamps of input stream " + std::to_string(packet->stream_index) + " jump " +
+                          (jump > 0 ? "ahead" : "back") + " by " + FormatClock(jump > 0 ? jump : -jump) +
+                          "; the output continues without the gap");
+      }
       if (m_options.hexDump) av_pkt_dump2(stderr, packet.get(), 1, st);
       if (m_options.readAtNativeRate && packet->dts != AV_NOPTS_VALUE) {
         int64_t due = av_rescale_q(packet->dts, st->time_base, AV_TIME_BASE_Q) - m_inputStart - m_options.start.value_or(0);
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
-        if (due > elapsed) std::this_thread::sleep_for(std::chrono::microseconds(std::min<int64_t>(due - elapsed, 1000000)));
+        if (due > elapsed) {
+          // At most a second per packet, in short naps so that a stop is seen at once.
+          const auto until = Clock::now() + std::chrono::microseconds(std::min<int64_t>(due - elapsed, 1000000));
+          for (auto now = Clock::now(); now < until && !m_control.StopRequested() && !m_control.Failed(); now = Clock::now())
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+        }
       }
       PacketPtr queued = MakePacket();
       av_packet_move_ref(queued.get(), packet.get());
@@ -103,14 +122,51 @@ private:
   const EncoderOptions& m_options;
   int64_t m_inputStart;
   std::map<int, StreamPipeline*> m_streams;
+  TimestampRepair& m_repair;
   RunControl& m_control;
 };
+
+// Where content read up to inputEnd (microseconds on the input's repaired timeline) ends in
+// the output.
+int64_t OutputTimeOf(int64_t inputEnd, int64_t inputStart, const EncoderOptions& o) {
+  int64_t t = inputEnd - inputStart + o.inputTimeOffset - o.start.value_or(0);
+  if (o.duration) t = std::min(t, *o.duration);
+  return t;
+}
+
+std::string RunawayMessage(const std::string& path, int64_t output, int64_t content) {
+  return "the timestamps of " + path + " cannot be followed: its video would run to " + FormatClock(output) +
+         " from " + FormatClock(std::max<int64_t>(content, 0)) + " of content; the input is damaged";
+}
+
+// Video is where content can run away (the frame rate conversion repeats pictures to fill
+// time) or go missing (it drops pictures that go back in time); sound is timed by counting
+// its samples and cannot do either.
+void CheckVideoFollowsContent(const std::vector<std::unique_ptr<StreamPipeline>>& pipelines, const OutputFile& output,
+                              const TimestampRepair& repair, int64_t inputStart, const EncoderOptions& o,
+                              const std::string& path) {
+  for (const auto& p : pipelines) {
+    if (p->type() != AVMEDIA_TYPE_VIDEO) continue;
+    int64_t contentEnd = repair.StreamEnd(p->inputIndex());
+    if (contentEnd == AV_NOPTS_VALUE) continue;
+    int64_t expected = OutputTimeOf(contentEnd, inputStart, o);
+    int64_t produced = output.StreamEnd(p->outputIndex());
+    if (produced > expected + kRunawayMargin) throw EncoderError(RunawayMessage(path, produced, expected), ExitInput);
+    if (produced < expected - kLossAllowed)
+      throw EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the " + FormatClock(expected) +
+                             " of video in " + path + " could be converted; the input is damaged (pictures that cannot be "
+                             "decoded, or timestamps that cannot be followed)",
+                         ExitInput);
+  }
+}
 
 } // namespace
 
 int Transcoder::Run(RunControl& control) {
   const Clock::time_point started = Clock::now();
-  InputSource input(m_options);
+  const AVIOInterruptCB interrupt{[](void* opaque) { return static_cast<RunControl*>(opaque)->StopRequested() ? 1 : 0; },
+                                  &control};
+  InputSource input(m_options, &interrupt);
   for (const std::string& line : input.Describe()) WriteStderrLine(line);
   if (input.duration() != AV_NOPTS_VALUE) WriteStderrLine(DurationMarker(input.duration()));
 
@@ -164,7 +220,8 @@ int Transcoder::Run(RunControl& control) {
   control.SetAbortHook([&pipelines] {
     for (const auto& p : pipelines) p->Abort();
   });
-  Demuxer demuxer(input.context(), input.path(), m_options, input.startTime(), byInput, control);
+  TimestampRepair repair;
+  Demuxer demuxer(input.context(), input.path(), m_options, input.startTime(), byInput, repair, control);
   for (const auto& p : pipelines) p->Start(control);
 
   std::mutex doneMutex;
@@ -188,6 +245,16 @@ int Transcoder::Run(RunControl& control) {
         for (const auto& p : pipelines) p->packets().CloseAndDiscard();
         stopHandled = true;
       }
+      // A safety net behind the repair: video that outruns everything read so far is
+      // pictures repeated without end.
+      if (int64_t readEnd = repair.ReadEnd(); readEnd != AV_NOPTS_VALUE && !control.Failed()) {
+        int64_t limit = OutputTimeOf(readEnd, input.startTime(), m_options) + kRunawayMargin;
+        for (const auto& p : pipelines) {
+          int64_t produced = output.StreamEnd(p->outputIndex());
+          if (p->type() == AVMEDIA_TYPE_VIDEO && produced > limit)
+            control.Fail(EncoderError(RunawayMessage(input.path(), produced, limit - kRunawayMargin), ExitInput));
+        }
+      }
       WriteStderrLine(TimeMarker(output.Position()));
     }
   }
@@ -199,8 +266,10 @@ int Transcoder::Run(RunControl& control) {
   for (const auto& p : pipelines) frames += p->FramesEncoded();
   if (frames == 0 && !control.StopRequested())
     throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path() +
-                       " in the chosen range",
+                       " in the chosen range (the file may be cut short or damaged)",
                        ExitInput);
+  if (!control.StopRequested())
+    CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());
 
   output.Finish();
   WriteStderrLine(TimeMarker(output.Position()));
@@ -220,6 +289,13 @@ int Transcoder::Run(RunControl& control) {
                   usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6,
                   seconds, usage.ru_maxrss);
     WriteStderrLine(bench);
+  }
+  if (control.StopRequested() && m_exitAfterRun) {
+    // The output is complete and on disk. Closing an encoder waits for the pictures its own
+    // threads still work on (a second or more with a long look-ahead at a large size), which
+    // would break the promise to end soon after a stop; the process ends right after this,
+    // so the codecs are left for it to drop.
+    for (auto& p : pipelines) p->DetachCodecs();
   }
   return control.StoppedBySignal() ? ExitSignal : ExitOk;
 }

@@ -14,8 +14,13 @@ public:
   explicit Transcoder(EncoderOptions options) : m_options(std::move(options)) {}
   int Run(RunControl& control);
 
+  // For a process that ends right after Run(): a stopped run leaves its codecs unfreed so
+  // that closing them cannot delay the end (an encoder waits for its own threads).
+  void SetExitAfterRun(bool exitAfterRun) { m_exitAfterRun = exitAfterRun; }
+
 private:
   EncoderOptions m_options;
+  bool m_exitAfterRun = false;
 };
 
 } // namespace encoder

@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
     encoder::InstallLibavLog(options.debug);
     encoder::RunControl control;
     encoder::CommandReader commands(control);
-    return encoder::Transcoder(std::move(options)).Run(control);
+    encoder::Transcoder transcoder(std::move(options));
+    transcoder.SetExitAfterRun(true);
+    return transcoder.Run(control);
   } catch (const encoder::EncoderError& e) {
     encoder::WriteStderrLine(std::string("error: ") + e.what());
     return e.exitStatus();

@@ -44,6 +44,27 @@ std::string RandomBytes(size_t n) {
   return s;
 }
 
+// An AVI whose video chunks after the first third hold only zeros: they keep their place and
+// time, but no picture decodes from them.
+std::string AviWithBlankVideoTail() {
+  std::string avi = ReadFile(Fixture("avi"));
+  std::vector<std::pair<size_t, size_t>> video;  // payload offset and size
+  for (size_t pos = avi.find("movi") + 4; pos + 8 <= avi.size();) {
+    const std::string tag = avi.substr(pos, 4);
+    const size_t size = static_cast<unsigned char>(avi[pos + 4]) | static_cast<unsigned char>(avi[pos + 5]) << 8 |
+                        static_cast<unsigned char>(avi[pos + 6]) << 16 | static_cast<size_t>(static_cast<unsigned char>(avi[pos + 7])) << 24;
+    if (tag == "idx1") break;
+    if (tag == "LIST") {
+      pos += 12;
+      continue;
+    }
+    if (tag == "00dc") video.emplace_back(pos + 8, size);
+    pos += 8 + size + (size & 1);
+  }
+  for (size_t i = video.size() / 3; i < video.size(); ++i) avi.replace(video[i].first, video[i].second, video[i].second, '\0');
+  return Make("blank-video-tail.avi", avi);
+}
+
 const Options kMp4 = {{"y", ""}, {"f", "mp4"}, {"ss", "00:00:00"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}};
 
 // Exit statuses: 1 the command line asks something impossible, 2 an unreadable wrapper
@@ -52,6 +73,32 @@ const FailureCase kCases[] = {
     {"MissingFile", [] { return WorkFolder() + "/no-such-file.avi"; }, kMp4, kUsualOutput, 3, "no such file"},
     {"InputIsAFolder", [] { return WorkFolder(); }, kMp4, kUsualOutput, 3, "it is a folder"},
     {"EmptyFile", [] { return Make("empty.avi", ""); }, kMp4, kUsualOutput, 3, "empty"},
+    // Opening a named pipe blocks until something writes to it, and a device never ends.
+    {"InputIsANamedPipe",
+     [] {
+       std::string path = WorkFolder() + "/pipe.avi";
+       RunProgram({"mkfifo", path});
+       return path;
+     },
+     kMp4, kUsualOutput, 3, "it is a named pipe"},
+    {"InputIsADevice", [] { return std::string("/dev/zero"); }, kMp4, kUsualOutput, 3, "it is a device"},
+    {"CutRightAfterItsHeader",
+     [] {
+       std::string whole = ReadFile(Fixture("avi"));
+       return Make("cut-after-header.avi", whole.substr(0, whole.find("movi") + 4));
+     },
+     kMp4, kUsualOutput, 3, "cut short or damaged"},
+    {"DamagedStreamHeader",
+     [] {
+       // The sound stream's format tag overwritten: a stream that names no codec.
+       std::string avi = ReadFile(Fixture("avi"));
+       size_t strf = avi.find("strf", avi.find("strf") + 4);
+       avi.replace(strf + 8, 2, "\xFE\xCA");
+       return Make("damaged-header.avi", avi);
+     },
+     kMp4, kUsualOutput, 3, "header of its audio stream 1 is damaged"},
+    // Two of the three seconds of pictures lost: a failure, never a short "success".
+    {"VideoLostAfterItsFirstSecond", AviWithBlankVideoTail, kMp4, kUsualOutput, 3, "the input is damaged"},
     {"RandomBytesNamedAvi", [] { return Make("random.avi", RandomBytes(256 * 1024)); }, kMp4, kUsualOutput, 3,
      "cannot read input"},
     {"TruncatedMp4",

@@ -40,7 +40,36 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
+// The 33-bit 90 kHz time in a PES header's five bytes, and back with its marker bits.
+int64_t ReadPesTime(const std::string& d, size_t at) {
+  auto b = [&](size_t i) { return static_cast<int64_t>(static_cast<unsigned char>(d[at + i])); };
+  return ((b(0) >> 1) & 7) << 30 | b(1) << 22 | (b(2) >> 1) << 15 | b(3) << 7 | b(4) >> 1;
+}
+
+void WritePesTime(std::string& d, size_t at, int64_t t) {
+  t &= (int64_t{1} << 33) - 1;
+  const int prefix = (static_cast<unsigned char>(d[at]) >> 4) & 0xF;
+  d[at] = static_cast<char>(prefix << 4 | ((t >> 30) & 7) << 1 | 1);
+  d[at + 1] = static_cast<char>((t >> 22) & 0xFF);
+  d[at + 2] = static_cast<char>(((t >> 15) & 0x7F) << 1 | 1);
+  d[at + 3] = static_cast<char>((t >> 7) & 0xFF);
+  d[at + 4] = static_cast<char>((t & 0x7F) << 1 | 1);
+}
+
 } // namespace
+
+std::string ShiftOnePesTime(std::string ts, int nth, int64_t seconds) {
+  size_t at = std::string::npos;
+  for (int i = 0; i < nth; ++i) {
+    at = ts.find(std::string("\x00\x00\x01\xE0", 4), at == std::string::npos ? 0 : at + 1);
+    if (at == std::string::npos) throw std::runtime_error("the stream has fewer video packets than asked");
+  }
+  const unsigned char flags = static_cast<unsigned char>(ts[at + 7]);
+  const int64_t shift = seconds * 90000;
+  if (flags & 0x80) WritePesTime(ts, at + 9, ReadPesTime(ts, at + 9) + shift);
+  if (flags & 0x40) WritePesTime(ts, at + 14, ReadPesTime(ts, at + 14) + shift);
+  return ts;
+}
 
 const std::string& WorkFolder() {
   static WorkFolderHolder holder;
@@ -82,9 +111,45 @@ std::string Fixture(const std::string& name) {
       // "2 channels" where the graph was built for stereo.
       {"avipcm", {"pcm.avi", av + std::vector<std::string>{"-c:v", "mpeg4", "-c:a", "pcm_s16le"}}},
       // Left half white, right half black: shows which way a picture was turned.
+      // A forward jump of ten days after one second, as a damaged or paused recording has.
+      {"gap", {"gap.mkv", {"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-vf",
+                           "setpts='PTS+if(gte(N,25),864000/TB,0)'", "-fps_mode", "passthrough", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", "-bf", "0"}}},
+      // One picture, then the next 4.8 s later: a gap short enough to be filled by repeating the
+      // first picture, which at a large size and rate takes the encoder a while.
+      {"fill", {"fill.mkv", {"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=0.08", "-vf",
+                             "setpts='PTS+if(gte(N,1),4.8/TB,0)'", "-fps_mode", "passthrough", "-c:v", "libx264",
+                             "-pix_fmt", "yuv420p", "-bf", "0"}}},
+      // A slide show: pictures 8 s apart (each stated as one frame long) over 16 s of sound.
+      {"slides", {"slides.mkv", Lavfi(video, stereo, 16) + std::vector<std::string>{"-vf", "select='not(mod(n\\,200))'",
+                                "-fps_mode", "passthrough", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "libvorbis"}}},
       {"halves", {"halves.avi", Lavfi("color=black:size=160x120:rate=25,drawbox=x=0:y=0:w=80:h=120:color=white:t=fill", "", 2) +
                                    std::vector<std::string>{"-c:v", "mpeg4", "-q:v", "2"}}},
   };
+  if (name == "joinback" || name == "joinahead") {
+    // Two transport stream recordings joined byte for byte; the second one's clock starts
+    // 23 s before the first one's (a recorder that restarted) or an hour after it.
+    const std::string second = name == "joinback" ? "7" : "3610";
+    std::string parts;
+    for (const std::string& offset : {std::string("30"), second}) {
+      std::string part = WorkFolder() + "/" + name + "-" + offset + ".ts";
+      MakeMedia(av + std::vector<std::string>{"-c:v", "mpeg2video", "-c:a", "mp2", "-output_ts_offset", offset, "-f", "mpegts"}, part);
+      parts += ReadFile(part);
+    }
+    std::string path = WorkFolder() + "/" + name + ".ts";
+    WriteFile(path, parts);
+    made[name] = path;
+    return path;
+  }
+  if (name == "damagedts") {
+    // A transport stream in which one picture's time is a day off, as a damaged byte makes it.
+    std::string clean = WorkFolder() + "/clean.ts";
+    MakeMedia(av + std::vector<std::string>{"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts"}, clean);
+    std::string path = WorkFolder() + "/damagedts.ts";
+    WriteFile(path, ShiftOnePesTime(ReadFile(clean), 30, 20 * 3600));
+    made[name] = path;
+    return path;
+  }
   if (name == "ratechange") {
     // MPEG audio whose second half has another sample rate and channel count, as a stream
     // cut together from two sources has: the decoder changes format midway.

@@ -3,6 +3,7 @@
 // one run, and the way the converter shapes an encoder command line.
 #include "EncoderProcess.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,8 +17,12 @@ constexpr int kFixtureRate = 25;
 const std::string& WorkFolder();
 
 // A fixture by name (avi, avipcm, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg,
-// ratechange, long, sparsekeys, halves, still6), made on first use.
+// ratechange, long, sparsekeys, halves, gap, fill, joinback, joinahead, damagedts, slides),
+// made on first use.
 std::string Fixture(const std::string& name);
+
+// A transport stream with the time of its nth video packet (from 1) moved by `seconds`.
+std::string ShiftOnePesTime(std::string ts, int nth, int64_t seconds);
 
 // What the converter writes for RealMedia and Matroska sources: a one-line script, and the
 // second line when the picture is to be turned.

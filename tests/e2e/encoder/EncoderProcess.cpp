@@ -56,6 +56,7 @@ ProcessResult RunProgram(const RunRequest& request) {
       if (!request.input.empty() && write(in[1], request.input.data(), request.input.size()) < 0) {
         // the child may already be gone
       }
+      if (request.signal) kill(pid, request.signal);
       close(in[1]);
       inputDone = true;
       inputTime = Clock::now();

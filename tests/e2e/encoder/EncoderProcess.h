@@ -22,6 +22,8 @@ struct RunRequest {
   // Written to standard input after `inputDelay`; standard input is closed afterwards.
   std::string input;
   std::chrono::milliseconds inputDelay{0};
+  // When set, this signal is sent after `inputDelay` too (after the input, if any).
+  int signal = 0;
   std::chrono::seconds timeout{120};
 };
 
