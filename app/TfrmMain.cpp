@@ -14,6 +14,7 @@
 #include "platform/TempFolder.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
+#include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
 #include "sources/TfrmOverWrite.h"
@@ -62,6 +63,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    // The item editor filters the list's events: it goes before the widgets do.
+    delete ItemEditor;
+    ItemEditor = nullptr;
     if (frmMain == this) frmMain = nullptr;
 }
 
