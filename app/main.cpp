@@ -4,8 +4,8 @@
 #include "TfrmCommon.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+#include "StartUp.h"
 
-#include "platform/CodePage.h"
 #include "platform/TempFolder.h"
 
 #include <clocale>
@@ -15,20 +15,7 @@ int main(int argc, char** argv)
     std::setlocale(LC_ALL, "");
     TApplication app(argc, argv);
 
-    frmCommon = new TfrmCommon();
-
-    // Painted at once: no event loop runs yet.
-    frmSplash = new TfrmSplash(platform::FromSystemBytes(frmCommon->SplashFile));
-    frmSplash->show();
-    frmSplash->repaint();
-    QCoreApplication::processEvents();
-
-    // The main window first, so it is the application's main window, then the dialogs.
-    CreateApplicationWindows();
-
-    frmSplash->hide();
-
-    frmMain->show();
+    StartUp();
     const int rc = app.exec();
 
     // The close handling released the shared context and the splash; the updater's way out

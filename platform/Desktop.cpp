@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <deque>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -21,6 +22,12 @@ std::deque<QMessageBox::StandardButton>& Answers()
 {
     static std::deque<QMessageBox::StandardButton> answers;
     return answers;
+}
+// Null while errors are shown at once.
+std::unique_ptr<QStringList>& HeldErrors()
+{
+    static std::unique_ptr<QStringList> held;
+    return held;
 }
 QString& Title()
 {
@@ -46,6 +53,10 @@ void SetOpenAddressHook(std::function<void(const QString&)> hook) { OpenHook() =
 
 void ShowError(const QString& message)
 {
+    if (HeldErrors()) {
+        if (!HeldErrors()->contains(message)) HeldErrors()->append(message);
+        return;
+    }
     if (ErrorHook()) {
         ErrorHook()(message);
         return;
@@ -58,6 +69,24 @@ void ShowError(const QString& message)
 void ShowException(const std::exception& e) { ShowError(QString::fromLocal8Bit(e.what())); }
 
 void SetErrorHook(std::function<void(const QString&)> hook) { ErrorHook() = std::move(hook); }
+
+void HoldErrors()
+{
+    if (!HeldErrors()) HeldErrors() = std::make_unique<QStringList>();
+}
+
+void ReleaseHeldErrors()
+{
+    if (!HeldErrors()) return;
+    const QStringList held = *HeldErrors();
+    HeldErrors().reset();
+    if (held.isEmpty()) return;
+    QMetaObject::invokeMethod(
+        qApp, [held] {
+            for (const QString& message : held) ShowError(message);
+        },
+        Qt::QueuedConnection);
+}
 
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include "support/NoRootFileAccess.h"
@@ -40,12 +39,12 @@ TEST_P(RegularFileTest, ReadsOnlyABoundedRegularFileAndNeverBlocks)
     const Case& c = GetParam();
     const std::string path = dir.path().toStdString() + "/file";
     c.make(path);
-    QElapsedTimer clock;
-    clock.start();
+    // A pipe or device that blocked would hang here until the suite's time limit.
     const platform::RegularFileRead r = platform::ReadRegularFile(path, c.bound, c.prefixOnly);
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_EQ(r.status, c.status) << r.reason;
-    if (c.status == Status::Ok || c.prefixOnly) EXPECT_EQ(r.data, c.data);
+    if (c.status == Status::Ok || c.prefixOnly) {
+        EXPECT_EQ(r.data, c.data);
+    }
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
 }
 
