@@ -8,7 +8,12 @@
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+constexpr int kLatestErrorsMs = 3000;
+} // namespace
 
 TfrmMain* StartUp(const std::string& programDir)
 {
@@ -28,6 +33,8 @@ TfrmMain* StartUp(const std::string& programDir)
 
     frmSplash->hide();
     frmMain->show();
-    platform::ReleaseHeldErrors();
+    // The main window's first paint shows the held errors; should it never be painted (a
+    // window system that shows nothing), they come all the same.
+    QTimer::singleShot(kLatestErrorsMs, qApp, [] { platform::ReleaseHeldErrors(); });
     return frmMain;
 }

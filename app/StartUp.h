@@ -8,5 +8,5 @@
 class TfrmMain;
 
 // `programDir` empty: the executable's folder. Returns the main window, shown; the held
-// messages are shown from the event loop.
+// messages are shown from the event loop after its first paint.
 TfrmMain* StartUp(const std::string& programDir = {});

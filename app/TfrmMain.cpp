@@ -135,6 +135,9 @@ void TfrmMain::FormPaint()
         // Shown once the paint is over, without waiting for it.
         QTimer::singleShot(0, frmHelpDialog, [] { frmHelpDialog->show(); });
     }
+    // What start-up held back goes on top of the window and the welcome dialog, now that the
+    // user sees where it belongs.
+    QTimer::singleShot(0, this, [] { platform::ReleaseHeldErrors(); });
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event)
