@@ -34,7 +34,8 @@ std::string UnreadableIniMessage(const std::string& file, const std::string& rea
     return "The settings file \"" + file + "\" could not be read: " + reason
            + ". Corvane uses its default settings and leaves that file as it is, so the settings"
              " in it are not lost; settings you change now are not saved. Make it a readable"
-             " file again (for example: chmod u+rw \"" + file + "\") and start Corvane again.";
+             " file again (when it lacks read permission: chmod u+rw \"" + file + "\") and start"
+             " Corvane again.";
 }
 
 std::string ReadIniString(const std::string& file, const std::string& section,
