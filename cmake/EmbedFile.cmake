@@ -5,7 +5,6 @@ get_filename_component(inputName "${INPUT}" NAME)
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hexLength)
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
-string(REGEX REPLACE "(([^,]*,){16})" "\\1\n    " bytes "${bytes}")
 math(EXPR length "${hexLength} / 2")
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from ${inputName} at build time; edit that file instead.
