@@ -18,7 +18,8 @@ function(corvane_add_test)
   set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
   if(CORVANE_SANITIZE STREQUAL "address")
     # An undefined-behaviour report fails the test instead of scrolling past.
-    list(APPEND _env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+    list(APPEND _env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+                     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "${_env}")
