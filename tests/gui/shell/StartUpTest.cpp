@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,23 @@ TEST_F(StartUpTest, AKeyWithAnEmptyValueGivesAnEmptyText)
     EXPECT_EQ(frmMain->windowTitle(), "");
     EXPECT_EQ(frmMain->ui()->ActionFileAdd->text(), "Add it");
     EXPECT_EQ(frmMain->ui()->ActionFileDelete->text(), "");
+}
+
+// File > Exit with the item editor open over the list: the program goes down without an
+// undefined-behaviour or memory report (what the address-sanitizer build checks).
+TEST_F(StartUpTest, FileExitWithTheItemEditorOpenEndsCleanly)
+{
+    StartUpAndShow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    frmMain->AddSourceFile(QString::fromStdString(programDir + "a.avi"));
+    QTreeWidget* list = frmMain->ui()->listViewFiles;
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    EXPECT_TRUE(frmMain->ui()->GroupBoxEditItem->isVisible());
+    frmMain->ui()->ActionExit->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(frmMain->isVisible());
+    DestroyApplicationWindows();
 }
 
 std::string Slurp(const std::string& path)
