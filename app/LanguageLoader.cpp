@@ -8,6 +8,7 @@
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
+#include "platform/RegularFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,6 +18,11 @@
 #include <QTreeWidget>
 
 #include <strings.h>
+
+#include <string_view>
+
+// The bytes of en.ini, generated at build time.
+extern const std::string_view kBuiltinEnglishLanguage;
 
 namespace {
 
@@ -169,11 +175,43 @@ const std::vector<Section>& Table()
 
 } // namespace
 
-QString ReadLanguageText(const std::string& file, const char* section, const char* key)
+TLanguageSource BuiltinEnglishSource()
 {
-    const std::string bytes = platform::ReadIniString(file, section, key, "");
-    const bool gbk = strcasecmp(platform::FileNameOf(file).c_str(), "gb.ini") == 0;
-    return platform::DecodeBytes(QByteArray::fromStdString(bytes), gbk ? "GBK" : "ASCII");
+    TLanguageSource source;
+    source.Texts = platform::IniText(std::string(kBuiltinEnglishLanguage));
+    source.Encoding = "ASCII";
+    return source;
+}
+
+TLanguageSource LoadLanguageSource(const std::string& file)
+{
+    const platform::RegularFileRead read = platform::ReadRegularFile(file, kMaxLanguageFileBytes);
+    std::string reason = read.reason;
+    TLanguageSource source;
+    if (read.ok()) {
+        source.Texts = platform::IniText(read.data);
+        source.Encoding = strcasecmp(platform::FileNameOf(file).c_str(), "gb.ini") == 0 ? "GBK" : "ASCII";
+        // A file that answers none of the keys is not a language file (a truncated download,
+        // a file of another kind put in its place): its "texts" would blank every window.
+        bool any = false;
+        std::string value;
+        for (const Section& s : Table())
+            for (const Row& r : s.rows) any = any || source.Texts.Find(s.name, r.key, value);
+        if (any) return source;
+        reason = "it holds none of the texts Corvane looks for";
+    }
+    source = BuiltinEnglishSource();
+    source.Problem = "The language file \"" + file + "\" could not be read: " + reason
+                     + ". Corvane shows its built-in English texts instead. To get the interface"
+                       " in your language back, restore that file (reinstalling Corvane puts it"
+                       " back) and start Corvane again.";
+    return source;
+}
+
+QString LanguageText(const TLanguageSource& source, const char* section, const char* key)
+{
+    const std::string bytes = source.Texts.Read(section, key, "");
+    return platform::DecodeBytes(QByteArray::fromStdString(bytes), source.Encoding);
 }
 
 std::vector<std::pair<std::string, std::string>> LanguageKeys()
@@ -186,9 +224,14 @@ std::vector<std::pair<std::string, std::string>> LanguageKeys()
 
 void ApplyLanguageFile(const std::string& file, const TLanguageWindows& w, TLanguageTexts& texts)
 {
+    ApplyLanguage(LoadLanguageSource(file), w, texts);
+}
+
+void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLanguageTexts& texts)
+{
     auto apply = [&](const char* section, QWidget* window, const std::vector<Row>& rows) {
         for (const Row& row : rows) {
-            const QString text = ReadLanguageText(file, section, row.key);
+            const QString text = LanguageText(source, section, row.key);
             switch (row.target) {
             case Target::AppTitle:
                 platform::SetApplicationTitle(text);

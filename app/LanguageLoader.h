@@ -2,6 +2,8 @@
 // Applies a language file to the windows: every caption the user sees and the message texts
 // that later code formats and shows. Each key is read with an empty default and assigned at
 // once, so a key missing from the file empties its target.
+#include "platform/IniText.h"
+
 #include <QString>
 #include <string>
 #include <utility>
@@ -49,13 +51,33 @@ struct TLanguageWindows
     QWidget* frmHelpDialog = nullptr;
 };
 
-// Reads one value of a language file as display text. The Chinese file is GBK and the
-// English one ASCII whatever the locale, so the Chinese interface reads right on a UTF-8
-// desktop too.
-QString ReadLanguageText(const std::string& file, const char* section, const char* key);
+// Largest language file read; the shipped ones are a few KiB.
+constexpr std::size_t kMaxLanguageFileBytes = 4 * 1024 * 1024;
+
+// A language file read once, at start-up: its texts, or, when the file is missing, can't be
+// read or holds none of the keys, the English texts compiled into the program, so the
+// windows never come up blank.
+struct TLanguageSource
+{
+    platform::IniText Texts;
+    // How the values are encoded: the Chinese file is GBK and the English one ASCII whatever
+    // the locale, so the Chinese interface reads right on a UTF-8 desktop too.
+    const char* Encoding = "ASCII";
+    // Empty, or what the user is to be told once: which file could not be used, why, and what
+    // to do about it.
+    std::string Problem;
+};
+TLanguageSource LoadLanguageSource(const std::string& file);
+// The English texts compiled in (the bytes of en.ini).
+TLanguageSource BuiltinEnglishSource();
+
+// One value of a language as display text; a key present with an empty value gives "".
+QString LanguageText(const TLanguageSource& source, const char* section, const char* key);
 
 // Every (section, key) a language file supplies, in the order they are applied.
 std::vector<std::pair<std::string, std::string>> LanguageKeys();
 
 // Sets every caption, the application title (platform::SetApplicationTitle) and `texts`.
+void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& windows, TLanguageTexts& texts);
+// The same after reading `file` once (its problem, if any, is not reported).
 void ApplyLanguageFile(const std::string& file, const TLanguageWindows& windows, TLanguageTexts& texts);

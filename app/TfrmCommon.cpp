@@ -1,6 +1,7 @@
 #include "TfrmCommon.h"
 
 #include "BugReport.h"
+#include "LanguageLoader.h"
 
 #include "app/skin/SkinOperations.h"
 #include "platform/AppPaths.h"
@@ -51,6 +52,10 @@ void TfrmCommon::InitContext(const std::string& programDir)
     ProgramDir = programDir;
     if (ProgramDir.empty() || ProgramDir.back() != '/') ProgramDir += '/';
     ConfigFile = platform::SettingsDirFor(ProgramDir) + "config.ini";
+    // A settings file that exists but can't be read is left alone (IniFile refuses to write
+    // over it) and the user is told why the settings are the defaults.
+    const std::string unreadable = platform::IniFileUnreadableReason(ConfigFile);
+    SettingsProblem = unreadable.empty() ? std::string() : platform::UnreadableIniMessage(ConfigFile, unreadable);
     LanguageId = platform::ReadIniInt(ConfigFile, "common", "language", 2);
 
     const bool chinese = LanguageId == 1;
@@ -85,7 +90,7 @@ std::string TfrmCommon::LogFile() const
 
 std::string TfrmCommon::ReadProductName() const
 {
-    return platform::ReadIniString(LanguageFile, "frmMain", "caption", "");
+    return LoadLanguageSource(LanguageFile).Texts.Read("frmMain", "caption", "");
 }
 
 void TfrmCommon::OpenUrl(const std::string& address) const
@@ -133,10 +138,10 @@ void TfrmCommon::OpenCodecsPage(const std::string& extensionList) const
 void TfrmCommon::SendBugReport(const std::string& userName, const std::string& userEmail,
                                const std::string& orderId, const std::string& debugInfo, QWidget* parent) const
 {
-    // Read now, so an edited language file shows in the report. The language file has its own
+    // Read now, so an edited language file shows in the report. The language has its own
     // encoding; the report goes out in the locale's charset like every other field.
-    const QString product = platform::DecodeBytes(QByteArray::fromStdString(ReadProductName()),
-                                                  LanguageId == 1 ? "GBK" : "ASCII");
+    const TLanguageSource language = LoadLanguageSource(LanguageFile);
+    const QString product = LanguageText(language, "frmMain", "caption");
     const std::string body = bugreport::BuildFormBody(
         bugreport::ReportFields(userName, userEmail, orderId, debugInfo, platform::ToSystemBytes(product)));
     const QPointer<QWidget> owner(parent);

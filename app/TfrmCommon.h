@@ -36,8 +36,12 @@ public:
     bool LogFileEnabled() const;
     // The encoder log beside config.ini.
     std::string LogFile() const;
-    // Key `caption` of section frmMain in the language file, empty when missing.
+    // Key `caption` of section frmMain of the language file, read afresh at each call, empty
+    // when missing; the built-in English one when the file can't be used, as the windows show.
     std::string ReadProductName() const;
+    // Empty, or what the user is told at start-up about a config.ini that exists but can't
+    // be read (it is then never written over).
+    std::string SettingsProblem;
 
     void OpenUrl(const std::string& address) const;
     void OpenHomePage() const;

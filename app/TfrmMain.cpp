@@ -14,6 +14,7 @@
 #include "platform/TempFolder.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
+#include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
 #include "sources/TfrmOverWrite.h"
@@ -63,6 +64,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 
 TfrmMain::~TfrmMain()
 {
+    // The item editor filters the list's events: it goes before the widgets do.
+    delete ItemEditor;
+    ItemEditor = nullptr;
     if (frmMain == this) frmMain = nullptr;
 }
 
@@ -133,6 +137,9 @@ void TfrmMain::FormPaint()
         // Shown once the paint is over, without waiting for it.
         QTimer::singleShot(0, frmHelpDialog, [] { frmHelpDialog->show(); });
     }
+    // What start-up held back goes on top of the window and the welcome dialog, now that the
+    // user sees where it belongs.
+    QTimer::singleShot(0, this, [] { platform::ReleaseHeldErrors(); });
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event)

@@ -1,6 +1,9 @@
 #include "TfrmSplash.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -13,6 +16,8 @@ namespace {
 constexpr int kWidth = 420;
 constexpr int kHeight = 300;
 constexpr int kFadeMs = 1000;
+// A 420 x 300 bitmap is about 370 KiB.
+constexpr std::size_t kMaxSplashFileBytes = 8 * 1024 * 1024;
 } // namespace
 
 TfrmSplash::TfrmSplash(const QString& splashFile, QWidget* parent)
@@ -49,7 +54,10 @@ void TfrmSplash::showEvent(QShowEvent* event)
     update();
     activateWindow();
     // A missing or unreadable bitmap leaves an empty window: start-up does not depend on it.
-    const QPixmap picture(m_file);
+    // Read as a bounded regular file, so a pipe or device in its place can't hold start-up.
+    QPixmap picture;
+    const platform::RegularFileRead read = platform::ReadRegularFile(QFile::encodeName(m_file).toStdString(), kMaxSplashFileBytes);
+    if (read.ok()) picture.loadFromData(reinterpret_cast<const uchar*>(read.data.data()), static_cast<uint>(read.data.size()));
     if (!picture.isNull()) {
         imageSplash->setPixmap(picture);
         setMask(MaskFor(picture));

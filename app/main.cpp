@@ -1,14 +1,13 @@
 // Corvane's entry: the start-up sequence.
 #include "AppForms.h"
-#include "QtTranslations.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 #include "TfrmCommon.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+#include "StartUp.h"
 
 #include "engine/EncoderCommand.h"
-#include "platform/CodePage.h"
 #include "platform/TempFolder.h"
 
 #include <clocale>
@@ -23,22 +22,7 @@ int main(int argc, char** argv)
     // From here a stop signal closes the window instead of ending the process where it stands.
     TerminationSignals signalWatch(CloseOnTerminationSignal);
 
-    frmCommon = new TfrmCommon();
-    // Before any window: Qt's own texts in the language the shared context chose.
-    InstallQtTranslations(frmCommon->LanguageId);
-
-    // Painted at once: no event loop runs yet.
-    frmSplash = new TfrmSplash(platform::FromSystemBytes(frmCommon->SplashFile));
-    frmSplash->show();
-    frmSplash->repaint();
-    QCoreApplication::processEvents();
-
-    // The main window first, so it is the application's main window, then the dialogs.
-    CreateApplicationWindows();
-
-    frmSplash->hide();
-
-    frmMain->show();
+    StartUp();
     // Qt took its own options out of argv; what is left names files and folders to add.
     frmMain->AddStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
     const int rc = app.exec();

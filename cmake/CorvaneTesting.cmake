@@ -15,6 +15,12 @@ function(corvane_add_test)
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     CORVANE_TESTS_BIN_DIR="${CMAKE_BINARY_DIR}/tests-bin")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(_env "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(CORVANE_SANITIZE STREQUAL "address")
+    # An undefined-behaviour report fails the test instead of scrolling past.
+    list(APPEND _env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+                     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
+  endif()
   set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    ENVIRONMENT "${_env}")
 endfunction()

@@ -6,6 +6,7 @@
 #include <QSpacerItem>
 #include <QUrl>
 #include <deque>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -23,6 +24,12 @@ std::deque<QMessageBox::StandardButton>& Answers()
 {
     static std::deque<QMessageBox::StandardButton> answers;
     return answers;
+}
+// Null while errors are shown at once.
+std::unique_ptr<QStringList>& HeldErrors()
+{
+    static std::unique_ptr<QStringList> held;
+    return held;
 }
 QString& Title()
 {
@@ -48,6 +55,10 @@ void SetOpenAddressHook(std::function<void(const QString&)> hook) { OpenHook() =
 
 void ShowError(const QString& message)
 {
+    if (HeldErrors()) {
+        if (!HeldErrors()->contains(message)) HeldErrors()->append(message);
+        return;
+    }
     if (ErrorHook()) {
         ErrorHook()(message);
         return;
@@ -81,6 +92,24 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
         grid->addItem(new QSpacerItem(WidthForTitle(box->windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     return box;
+}
+
+void HoldErrors()
+{
+    if (!HeldErrors()) HeldErrors() = std::make_unique<QStringList>();
+}
+
+void ReleaseHeldErrors()
+{
+    if (!HeldErrors()) return;
+    const QStringList held = *HeldErrors();
+    HeldErrors().reset();
+    if (held.isEmpty()) return;
+    QMetaObject::invokeMethod(
+        qApp, [held] {
+            for (const QString& message : held) ShowError(message);
+        },
+        Qt::QueuedConnection);
 }
 
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,

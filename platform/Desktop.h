@@ -28,6 +28,11 @@ void ShowError(const QString& message);
 void ShowException(const std::exception& e);
 // Tests record the messages instead of showing a box.
 void SetErrorHook(std::function<void(const QString&)> hook);
+// Start-up holds its errors: a modal box then would keep the main window from appearing, with
+// nothing behind the box to repair. Held errors (each text once) are shown by
+// ReleaseHeldErrors from the event loop, after the window is up.
+void HoldErrors();
+void ReleaseHeldErrors();
 
 // Runs `fn` and hands any exception to the error box; use it at every event-loop entry point.
 template <typename Fn>

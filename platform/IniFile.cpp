@@ -1,108 +1,49 @@
 #include "IniFile.h"
 
+#include "RegularFile.h"
+
 #include <QSaveFile>
 
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace platform {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 std::string Trim(const std::string& s)
 {
     std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
     return s.substr(b, e - b);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = x - 'A' + 'a';
-        if (y >= 'A' && y <= 'Z') y = y - 'A' + 'a';
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// The file's lines without their line ends. `crlf` tells whether the file uses CR LF, so a
-// write keeps the style the file already has.
-bool ReadLines(const std::string& file, std::vector<std::string>& lines, bool& crlf)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string data = ss.str();
-    crlf = data.find("\r\n") != std::string::npos;
-    std::size_t start = 0;
-    while (start < data.size()) {
-        std::size_t nl = data.find('\n', start);
-        std::string line = data.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        if (nl == std::string::npos) break;
-        start = nl + 1;
-    }
-    return true;
-}
-
-// "[name]" -> name, or false when the line is no section header.
-bool SectionName(const std::string& line, std::string& name)
-{
-    const std::string t = Trim(line);
-    if (t.size() < 2 || t.front() != '[') return false;
-    const std::size_t close = t.find(']');
-    if (close == std::string::npos) return false;
-    name = Trim(t.substr(1, close - 1));
-    return true;
-}
-
-bool KeyLine(const std::string& line, std::string& key, std::string& value)
-{
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) return false;
-    key = Trim(line.substr(0, eq));
-    value = Trim(line.substr(eq + 1));
-    return true;
 }
 
 } // namespace
 
+std::string IniFileUnreadableReason(const std::string& file)
+{
+    const RegularFileRead r = ReadRegularFile(file, kIniMaxFileBytes);
+    return r.ok() || r.status == RegularFileRead::Status::Missing ? std::string() : r.reason;
+}
+
+std::string UnreadableIniMessage(const std::string& file, const std::string& reason)
+{
+    return "The settings file \"" + file + "\" could not be read: " + reason
+           + ". Corvane uses its default settings and leaves that file as it is, so the settings"
+             " in it are not lost; settings you change now are not saved. Make it a readable"
+             " file again (when it lacks read permission: chmod u+rw \"" + file + "\") and start"
+             " Corvane again.";
+}
+
 std::string ReadIniString(const std::string& file, const std::string& section,
                           const std::string& key, const std::string& def)
 {
-    std::vector<std::string> lines;
-    bool crlf = false;
-    if (!ReadLines(file, lines, crlf)) return def;
-
-    bool inSection = false, sectionSeen = false;
-    for (const std::string& line : lines) {
-        std::string name;
-        if (SectionName(line, name)) {
-            if (sectionSeen && inSection) break; // only the first matching section counts
-            inSection = EqualNoCase(name, section);
-            sectionSeen = sectionSeen || inSection;
-            continue;
-        }
-        if (!inSection) continue;
-        std::string k, v;
-        if (!KeyLine(line, k, v) || !EqualNoCase(k, key)) continue;
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.size() > kIniMaxValueBytes) v.resize(kIniMaxValueBytes);
-        return v;
-    }
-    return def;
+    const RegularFileRead r = ReadRegularFile(file, kIniMaxFileBytes);
+    if (!r.ok()) return def;
+    return IniText(r.data).Read(section, key, def);
 }
 
 bool ParseIniInt(const std::string& text, int& value)
@@ -144,47 +85,55 @@ int ReadIniInt(const std::string& file, const std::string& section, const std::s
 void WriteIniString(const std::string& file, const std::string& section,
                     const std::string& key, const std::string& value)
 {
-    std::vector<std::string> lines;
-    bool crlf = false;
-    ReadLines(file, lines, crlf);
+    const RegularFileRead r = ReadRegularFile(file, kIniMaxFileBytes);
+    if (!r.ok() && r.status != RegularFileRead::Status::Missing)
+        throw std::runtime_error(UnreadableIniMessage(file, r.reason));
+    std::vector<IniText::Line> lines = IniText::SplitLines(r.data);
+
+    // New lines end the way the file's first line does; a new file gets CR LF, as on Windows.
+    std::string eol = "\r\n";
+    for (const IniText::Line& l : lines)
+        if (!l.end.empty()) { eol = l.end; break; }
 
     // Find the first matching section, and in it the first matching key or the line after
     // the section's last key, where a new key goes.
     std::ptrdiff_t sectionLine = -1, keyLine = -1, insertAt = -1;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string name;
-        if (SectionName(lines[i], name)) {
+        if (IniText::SectionName(lines[i].text, name)) {
             if (sectionLine >= 0) break;
-            if (EqualNoCase(name, section)) { sectionLine = static_cast<std::ptrdiff_t>(i); insertAt = sectionLine + 1; }
+            if (IniText::EqualNoCase(name, section)) { sectionLine = static_cast<std::ptrdiff_t>(i); insertAt = sectionLine + 1; }
             continue;
         }
         if (sectionLine < 0) continue;
         std::string k, v;
-        if (KeyLine(lines[i], k, v)) {
-            if (EqualNoCase(k, key)) { keyLine = static_cast<std::ptrdiff_t>(i); break; }
+        if (IniText::KeyLine(lines[i].text, k, v)) {
+            if (IniText::EqualNoCase(k, key)) { keyLine = static_cast<std::ptrdiff_t>(i); break; }
             insertAt = static_cast<std::ptrdiff_t>(i) + 1;
-        } else if (!Trim(lines[i]).empty()) {
+        } else if (!Trim(lines[i].text).empty()) {
             insertAt = static_cast<std::ptrdiff_t>(i) + 1;
         }
     }
     const std::string entry = key + "=" + value;
+    auto insert = [&](std::size_t at, std::vector<IniText::Line> added) {
+        // A line that was last without a line end gets one when lines follow it.
+        if (at > 0 && lines[at - 1].end.empty()) lines[at - 1].end = eol;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    };
     if (keyLine >= 0) {
         // The key keeps the spelling it already has in the file.
         std::string existing, old;
-        KeyLine(lines[keyLine], existing, old);
-        lines[keyLine] = existing + "=" + value;
+        IniText::KeyLine(lines[keyLine].text, existing, old);
+        lines[keyLine].text = existing + "=" + value;
     } else if (sectionLine >= 0) {
-        lines.insert(lines.begin() + insertAt, entry);
+        insert(static_cast<std::size_t>(insertAt), {{entry, eol}});
     } else {
-        while (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
-        lines.push_back("[" + section + "]");
-        lines.push_back(entry);
+        while (!lines.empty() && Trim(lines.back().text).empty()) lines.pop_back();
+        insert(lines.size(), {{"[" + section + "]", eol}, {entry, eol}});
     }
 
-    const char* eol = crlf ? "\r\n" : "\n";
     std::string out;
-    for (const std::string& l : lines) { out += l; out += eol; }
-
+    for (const IniText::Line& l : lines) { out += l.text; out += l.end; }
     QSaveFile f(QString::fromLocal8Bit(file.c_str()));
     f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly) ||

@@ -3,10 +3,7 @@
 #include "ProfileError.h"
 #include "TextSplit.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/RegularFile.h"
 
 namespace profiles {
 namespace {
@@ -21,36 +18,20 @@ const std::string& At(const std::vector<std::string>& list, std::size_t index)
     return list[index];
 }
 
-std::string SystemReason(const std::string& what, const std::string& path, int error)
-{
-    return what + " \"" + path + "\": " + std::strerror(error);
-}
-
 } // namespace
 
 std::string ReadFirstLine(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ProfileError(SystemReason("Cannot open the profile file", path, errno));
-    std::string line;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            throw ProfileError(SystemReason("Cannot read the profile file", path, error));
-        }
-        if (n == 0) break;
-        const char* end = buffer + n;
-        const char* lineBreak = buffer;
-        while (lineBreak != end && *lineBreak != '\n' && *lineBreak != '\r') ++lineBreak;
-        line.append(buffer, static_cast<std::size_t>(lineBreak - buffer));
-        if (lineBreak != end) break;
-    }
-    ::close(fd);
-    return line;
+    // Only the first line counts, so a longer file is read up to the bound and its first
+    // line taken from there.
+    const platform::RegularFileRead read = platform::ReadRegularFile(path, kMaxProfileLineBytes, true);
+    if (!read.ok() && read.status != platform::RegularFileRead::Status::TooLarge)
+        throw ProfileError("Cannot read the profile file \"" + path + "\": " + read.reason);
+    const std::size_t lineBreak = read.data.find_first_of("\r\n");
+    if (lineBreak == std::string::npos && !read.ok())
+        throw ProfileError("Cannot read the profile file \"" + path + "\": its first line is longer than "
+                           + platform::SizeText(kMaxProfileLineBytes));
+    return read.data.substr(0, lineBreak);
 }
 
 std::vector<std::string> TVideoProfile::SplitFields(const std::string& text,

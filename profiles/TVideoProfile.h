@@ -102,8 +102,12 @@ private:
     bool AudioEnabled_ = false;
 };
 
+// Longest first line of a profile file; the shipped ones are a few hundred bytes.
+constexpr std::size_t kMaxProfileLineBytes = 1024 * 1024;
+
 // Reads a file's first line, up to the first CR or LF, as bytes. Throws ProfileError with the
-// path and the system's reason when the file can't be opened or read.
+// path and the reason when the file can't be read, is no regular file (a pipe, device or
+// folder) or its first line is longer than kMaxProfileLineBytes.
 std::string ReadFirstLine(const std::string& path);
 
 } // namespace profiles

@@ -70,6 +70,11 @@ SourceItemEditor::SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* p
     panel->hide();
 }
 
+SourceItemEditor::~SourceItemEditor()
+{
+    if (m_viewport) m_viewport->removeEventFilter(this);
+}
+
 void SourceItemEditor::CloseWhenRowIsGone()
 {
     if (!m_panel || m_panel->isHidden()) return;
@@ -83,9 +88,11 @@ void SourceItemEditor::CloseWhenRowIsGone()
 
 bool SourceItemEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_list && m_viewport && watched == m_viewport && event->type() == QEvent::MouseButtonRelease) {
+    // Only a mouse release is looked at, and only then is the list touched: the viewport's
+    // other events come also while the list is being destroyed.
+    if (event->type() == QEvent::MouseButtonRelease && watched == m_viewport.data() && m_list) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint inList = m_list->viewport()->mapTo(m_list, mouse->position().toPoint());
+        const QPoint inList = m_viewport->mapTo(m_list, mouse->position().toPoint());
         ListMouseUp(mouse->button(), inList.y());
     }
     return QObject::eventFilter(watched, event);

@@ -30,6 +30,10 @@ public:
 
     // Throws std::logic_error naming the first child that the panel lacks.
     SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* parent = nullptr);
+    // Stops filtering the list's events. A window that holds the list destroys its editor
+    // before the list (a filter still installed would be called while the list is half
+    // destroyed, when it is no longer a QTreeWidget).
+    ~SourceItemEditor() override;
 
     QWidget* Panel() const { return m_panel; }
     QLineEdit* StartField() const { return m_start; }

@@ -1,5 +1,7 @@
 #include "SkinParser.h"
 
+#include "platform/RegularFile.h"
+
 #include "SkinFileError.h"
 
 #include <QFile>
@@ -165,17 +167,10 @@ SkinDefinition ParseSkin(const QByteArray& text, const QString& fileName)
 
 SkinDefinition LoadSkin(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        Fail(path, 0, QStringLiteral("it can't be read (%1)").arg(file.errorString()));
-    if (file.size() > kMaxSkinFileBytes)
-        Fail(path, 0, QStringLiteral("it is larger than %1 KiB").arg(kMaxSkinFileBytes / 1024));
-    const QByteArray data = file.read(kMaxSkinFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        Fail(path, 0, QStringLiteral("it can't be read (%1)").arg(file.errorString()));
-    if (data.size() > kMaxSkinFileBytes)
-        Fail(path, 0, QStringLiteral("it is larger than %1 KiB").arg(kMaxSkinFileBytes / 1024));
-    return ParseSkin(data, path);
+    const platform::RegularFileRead read =
+        platform::ReadRegularFile(QFile::encodeName(path).toStdString(), kMaxSkinFileBytes);
+    if (!read.ok()) Fail(path, 0, QString::fromLocal8Bit(read.reason.c_str()));
+    return ParseSkin(QByteArray::fromStdString(read.data), path);
 }
 
 } // namespace skin

@@ -4,6 +4,7 @@
 //   corvane_signal_driver PROGRAM_DIR SOURCE
 // The output folder and the format come from PROGRAM_DIR/config.ini.
 #include "AppForms.h"
+#include "StartUp.h"
 #include "TApplication.h"
 #include "TerminationSignals.h"
 #include "TfrmCommon.h"
@@ -29,9 +30,7 @@ int main(int argc, char** argv)
     engine::AnnounceEncoderParent();
     TApplication app(argc, argv);
     TerminationSignals signalWatch(CloseOnTerminationSignal);
-    frmCommon = new TfrmCommon(argv[1]);
-    CreateApplicationWindows();
-    frmMain->show();
+    StartUp(argv[1]);
     const QString source = QString::fromLocal8Bit(argv[2]);
     QTimer::singleShot(0, [source] {
         frmMain->AddSourceFile(source);

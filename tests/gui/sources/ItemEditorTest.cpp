@@ -203,6 +203,47 @@ TEST_F(ItemEditorTest, DurationFieldTakesOnlyDigitsAndBackspace)
     EXPECT_FALSE(Start()->acceptDrops());
 }
 
+// A panel with the editor's controls, on `parent`.
+QGroupBox* MakePanel(QWidget* parent)
+{
+    auto* panel = new QGroupBox(parent);
+    (new QLabel(panel))->setObjectName("LabelEditItemFileName");
+    (new QLineEdit(panel))->setObjectName("MaskEditFileStartTime");
+    (new QLineEdit(panel))->setObjectName("MaskEditItemFileDuration");
+    (new QPushButton(panel))->setObjectName("ButtonEditItemOK");
+    (new QPushButton(panel))->setObjectName("ButtonEditItemCancel");
+    return panel;
+}
+
+// The editor filters the list's events. A window that made the list first and the editor
+// after destroys them in that order, and the list's viewport sends events while the list is
+// half destroyed: the filter must not take it for a list then (the address-sanitizer build,
+// with its undefined-behaviour checks, fails this test on such a call).
+TEST(ItemEditor, AWindowTakingItsListDownBeforeTheEditorStaysClean)
+{
+    sources_test::GuiApp();
+    auto* window = new QWidget;
+    window->resize(480, 400);
+    auto* tree = new QTreeWidget(window);
+    tree->setGeometry(7, 30, 460, 200);
+    QGroupBox* panel = MakePanel(window);
+    panel->setGeometry(7, 0, 453, 65);
+    (new SourceList(tree, window))->AddSourceFile("/v/a.avi");
+    new SourceItemEditor(tree, panel, window);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    EXPECT_TRUE(panel->isVisible());
+    delete window;
+
+    // An editor that outlives its list is released without touching what is gone.
+    QWidget other;
+    auto* otherTree = new QTreeWidget(&other);
+    auto editor = std::make_unique<SourceItemEditor>(otherTree, MakePanel(&other));
+    delete otherTree;
+    editor.reset();
+}
+
 TEST(ItemEditor, MissingControlIsNamed)
 {
     sources_test::GuiApp();

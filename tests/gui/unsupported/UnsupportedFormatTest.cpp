@@ -179,7 +179,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReportBodyTest, ::testing::Values(
              "z@example.cn", "", QString::fromUtf8("无法解码"),
              "user_name=%E5%BC%A0%E4%B8%89&user_email=z%40example%2Ecn&order_id=&"
              "debug_info=%E6%97%A0%E6%B3%95%E8%A7%A3%E7%A0%81&product_name=%E8%BD%AC%E6%8D%A2%E5%99%A8&"},
-    BodyCase{"no_language_file_key", 2, "[other]\nx=1\n", "n", "e", "o", "d",
+    // A file with texts but without this key (a file with none of the texts is no language
+    // file: the built-in English texts stand in for it).
+    BodyCase{"no_language_file_key", 2, "[frmMain]\nActionFileAdd=Add\n", "n", "e", "o", "d",
              "user_name=n&user_email=e&order_id=o&debug_info=d&product_name=&"}),
     [](const auto& info) { return std::string(info.param.name); });
 

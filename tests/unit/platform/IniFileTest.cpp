@@ -6,7 +6,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/NoRootFileAccess.h"
 
 namespace {
 
@@ -63,7 +67,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniReadTest, ::testing::Values(
     ReadCase{"key_in_other_section", "[a]\nk=1\n[b]\n", "b", "k", "<def>"},
     ReadCase{"crlf_lines", "[s]\r\nk=v\r\n", "s", "k", "v"},
     ReadCase{"empty_value", "[s]\nk=\n", "s", "k", ""},
-    ReadCase{"equals_in_value", "[s]\nk=a=b\n", "s", "k", "a=b"}),
+    ReadCase{"equals_in_value", "[s]\nk=a=b\n", "s", "k", "a=b"},
+    // Line ends: CR, LF and CR LF each end a line, mixed in one file too.
+    ReadCase{"cr_only_lines", "[s]\rk=v\rj=w\r", "s", "j", "w"},
+    ReadCase{"cr_only_value_ends_at_cr", "[s]\rk=v\r[t]\rk=x", "s", "k", "v"},
+    ReadCase{"mixed_line_ends", "[a]\r\nk=1\r[s]\nk=2\r\n", "s", "k", "2"},
+    ReadCase{"last_line_without_end", "[s]\nk=v", "s", "k", "v"},
+    // Quotes: one pair of the same kind around the whole value is removed.
+    ReadCase{"single_quotes_removed", "[s]\nk='a b'\n", "s", "k", "a b"},
+    ReadCase{"quotes_inside_blanks_removed", "[s]\nk=  \"a\"  \n", "s", "k", "a"},
+    ReadCase{"mixed_quotes_kept", "[s]\nk=\"a'\n", "s", "k", "\"a'"},
+    ReadCase{"one_pair_of_single_quotes", "[s]\nk=''x''\n", "s", "k", "'x'"},
+    ReadCase{"inner_quotes_kept", "[s]\nk=a \"b\" c\n", "s", "k", "a \"b\" c"},
+    ReadCase{"quote_alone_kept", "[s]\nk='\n", "s", "k", "'"},
+    ReadCase{"empty_quotes_give_empty", "[s]\nk=\"\"\n", "s", "k", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, MissingFileGivesDefault)
@@ -98,11 +115,85 @@ INSTANTIATE_TEST_SUITE_P(Cases, IniIntTest, ::testing::Values(
     IntCase{"x", 99}, IntCase{"", 99}, IntCase{"12abc", 99}, IntCase{"1.5", 99}, IntCase{"0x", 99},
     IntCase{"$", 99}, IntCase{"99999999999", 99}, IntCase{"1 2", 99}));
 
-TEST_F(IniFileTest, FirstWriteCreatesTheFile)
+TEST_F(IniFileTest, FirstWriteCreatesTheFileWithCrLf)
 {
     platform::WriteIniInt(file, "setting", "iComboxFormatIndex", 4);
-    EXPECT_EQ(Slurp(file), "[setting]\niComboxFormatIndex=4\n");
+    EXPECT_EQ(Slurp(file), "[setting]\r\niComboxFormatIndex=4\r\n");
     EXPECT_EQ(platform::ReadIniInt(file, "setting", "iComboxFormatIndex", 0), 4);
+}
+
+struct WriteCase
+{
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase> {};
+
+// An edit keeps every line's own line end; lines it adds take the line end of the file's first line.
+TEST_P(IniWriteTest, KeepsTheLineEndsOfTheFileItEdits)
+{
+    const WriteCase& c = GetParam();
+    Spit(file, c.before);
+    platform::WriteIniString(file, c.section, c.key, c.value);
+    EXPECT_EQ(Slurp(file), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IniWriteTest, ::testing::Values(
+    WriteCase{"lf_file_new_key", "[s]\nk=1\n", "s", "j", "2", "[s]\nk=1\nj=2\n"},
+    WriteCase{"crlf_file_new_section", "[s]\r\nk=1\r\n", "t", "j", "2", "[s]\r\nk=1\r\n[t]\r\nj=2\r\n"},
+    WriteCase{"cr_file_changed_key", "[s]\rk=1\rj=3\r", "s", "k", "2", "[s]\rk=2\rj=3\r"},
+    WriteCase{"mixed_file_kept_line_by_line", "[s]\r\nk=1\nj=3\r", "s", "j", "4", "[s]\r\nk=1\nj=4\r"},
+    WriteCase{"mixed_file_new_line_takes_first_end", "[s]\nk=1\r\n", "s", "j", "2", "[s]\nk=1\r\nj=2\n"},
+    WriteCase{"last_line_without_end_changed", "[s]\nk=1", "s", "k", "2", "[s]\nk=2"},
+    WriteCase{"last_line_without_end_gets_one_before_a_new_line", "[s]\r\nk=1", "s", "j", "2", "[s]\r\nk=1\r\nj=2\r\n"},
+    WriteCase{"empty_file_gets_crlf", "", "s", "k", "v", "[s]\r\nk=v\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, AFileThatCanNotBeReadIsNeverWrittenOver)
+{
+    // Mode 0200: it may be written but not read, so a write would lose the other settings.
+    const std::string settings = "[common]\r\nlanguage=1\r\n[setting]\r\nlogfile=1\r\n";
+    Spit(file, settings);
+    chmod(file.c_str(), 0200);
+    {
+        testsupport::NoRootFileAccess noRoot;
+        ASSERT_TRUE(noRoot.Effective());
+        EXPECT_NE(platform::IniFileUnreadableReason(file).find("Permission denied"), std::string::npos);
+        try {
+            platform::WriteIniString(file, "setting", "outputFolder", "/x");
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(file), std::string::npos) << message;
+            EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+        }
+        EXPECT_EQ(platform::ReadIniInt(file, "common", "language", 2), 2); // defaults
+    }
+    chmod(file.c_str(), 0600);
+    EXPECT_EQ(Slurp(file), settings);
+}
+
+TEST_F(IniFileTest, ANonRegularOrHugeFileIsNotReadNorWrittenOver)
+{
+    mkfifo(file.c_str(), 0600);
+    EXPECT_EQ(platform::ReadIniString(file, "s", "k", "d"), "d"); // would block in open
+    EXPECT_NE(platform::IniFileUnreadableReason(file).find("named pipe"), std::string::npos);
+    EXPECT_THROW(platform::WriteIniString(file, "s", "k", "v"), std::runtime_error);
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    unlink(file.c_str());
+
+    const std::string huge = "[s]\nk=v\n" + std::string(platform::kIniMaxFileBytes, ';');
+    Spit(file, huge);
+    EXPECT_EQ(platform::ReadIniString(file, "s", "k", "d"), "d");
+    EXPECT_THROW(platform::WriteIniString(file, "s", "k", "w"), std::runtime_error);
+    EXPECT_EQ(Slurp(file).size(), huge.size());
 }
 
 TEST_F(IniFileTest, WriteReplacesTheFirstMatchAndKeepsEverythingElse)

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 using namespace profiles;
@@ -301,12 +303,20 @@ TEST_F(ProfileFileTest, AFailedLoadKeepsWhatItAssignedAndReportsWhy)
     }
 }
 
-TEST_F(ProfileFileTest, FilesThatCannotBeReadGiveTheSystemReason)
+TEST_F(ProfileFileTest, FilesThatCannotBeReadGiveTheReason)
 {
     TVideoProfile p;
+    const std::string fifo = dir.path().toStdString() + "/pipe.pf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string longLine = dir.path().toStdString() + "/long.pf";
+    std::ofstream(longLine, std::ios::binary) << std::string(profiles::kMaxProfileLineBytes + 1, 'x');
     const std::pair<std::string, std::string> cases[] = {
         {dir.path().toStdString() + "/missing.pf", "No such file or directory"},
-        {dir.path().toStdString(), "Is a directory"},
+        {dir.path().toStdString(), "it is a folder"},
+        // Neither blocks: a pipe is refused before it is opened, a device is never read.
+        {fifo, "named pipe"},
+        {"/dev/zero", "device"},
+        {longLine, "first line is longer than 1 MiB"},
     };
     for (const auto& [path, reason] : cases) {
         try {
@@ -316,6 +326,15 @@ TEST_F(ProfileFileTest, FilesThatCannotBeReadGiveTheSystemReason)
             EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
         }
     }
+}
+
+TEST_F(ProfileFileTest, OnlyTheFirstLineCountsTowardsTheBound)
+{
+    const std::string path = dir.path().toStdString() + "/big.pf";
+    std::ofstream(path, std::ios::binary) << FullLine("Big") << "\r\n" << std::string(2 * profiles::kMaxProfileLineBytes, 'x');
+    TVideoProfile p;
+    p.LoadFromFile(path);
+    EXPECT_EQ(p.ProfileName(), "Big");
 }
 
 TEST_F(ProfileFileTest, EncipheredLinesUseTheKeyFromTheSettingsFolder)
