@@ -20,8 +20,9 @@
 
 namespace {
 
-// Where a key's text goes.
-enum class Target { Caption, WindowTitle, AppTitle, Header, Stored, Status };
+// Where a key's text goes. Property: the object is "child.property", a text property of a
+// control inside the window.
+enum class Target { Caption, WindowTitle, AppTitle, Header, Stored, Status, Property };
 
 struct Row
 {
@@ -108,6 +109,24 @@ std::vector<Row> MainRows()
     return rows;
 }
 
+// The folder picker inside both folder dialogs.
+std::vector<Row> FolderChooserRows()
+{
+    return {{"checkBoxShowHidden", Target::Caption, "checkBoxShowHidden"},
+            {"buttonNewFolder", Target::Caption, "buttonNewFolder"},
+            {"placeHome", Target::Property, "folderChooser.placeHome"},
+            {"placeRoot", Target::Property, "folderChooser.placeRoot"},
+            {"msgFolderNotFound", Target::Property, "folderChooser.msgFolderNotFound"},
+            {"msgNewFolderName", Target::Property, "folderChooser.msgNewFolderName"},
+            {"msgNewFolderFailed", Target::Property, "folderChooser.msgNewFolderFailed"}};
+}
+
+std::vector<Row> operator+(std::vector<Row> rows, const std::vector<Row>& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
 struct Section
 {
     const char* name;
@@ -121,17 +140,19 @@ const std::vector<Section>& Table()
     static const std::vector<Section> table{
         {"App", nullptr, {{"Title", Target::AppTitle, ""}}},
         {"frmMain", &TLanguageWindows::frmMain, MainRows()},
-        {"frmDirectory", &TLanguageWindows::frmDirectory, {{"caption", Target::WindowTitle, ""},
+        {"frmDirectory", &TLanguageWindows::frmDirectory, std::vector<Row>{{"caption", Target::WindowTitle, ""},
                                                            {"labelDiretroy", Target::Caption, "LabelDirectory"},
                                                            {"buttonOK", Target::Caption, "ButtonOK"},
-                                                           {"buttonCancel", Target::Caption, "ButtonCancel"}}},
-        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd, {{"caption", Target::WindowTitle, ""},
+                                                           {"buttonCancel", Target::Caption, "ButtonCancel"}}
+                                                              + FolderChooserRows()},
+        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd, std::vector<Row>{{"caption", Target::WindowTitle, ""},
                                                          {"labelDirectory", Target::Caption, "labelDirectory"},
                                                          {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
                                                          {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
                                                          {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
                                                          {"buttonOK", Target::Caption, "buttonOK"},
-                                                         {"buttonCancel", Target::Caption, "buttonCancel"}}},
+                                                         {"buttonCancel", Target::Caption, "buttonCancel"}}
+                                                            + FolderChooserRows()},
         {"frmOverWrite", &TLanguageWindows::frmOverWrite, {{"caption", Target::WindowTitle, ""},
                                                            {"labelDes", Target::Caption, "labelDes"},
                                                            {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
@@ -193,6 +214,14 @@ void ApplyLanguageFile(const std::string& file, const TLanguageWindows& w, TLang
             case Target::Caption:
                 if (window) {
                     if (QObject* o = window->findChild<QObject*>(row.object)) SetCaption(o, text);
+                }
+                break;
+            case Target::Property:
+                if (window) {
+                    const QString spec = QString::fromLatin1(row.object);
+                    const int dot = spec.indexOf(u'.');
+                    if (QObject* o = window->findChild<QObject*>(spec.left(dot)))
+                        o->setProperty(spec.mid(dot + 1).toLatin1().constData(), text);
                 }
                 break;
             case Target::Header:
