@@ -167,6 +167,12 @@ bool FolderChooser::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void FolderChooser::showEvent(QShowEvent* event)
+{
+    FillPlaces();
+    QWidget::showEvent(event);
+}
+
 QString FolderChooser::SelectedFolder() const
 {
     const QModelIndexList selected = m_tree->selectionModel()->selectedIndexes();

@@ -56,6 +56,8 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The dialogs live as long as the program: volumes mounted since the last showing appear.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FillPlaces();
