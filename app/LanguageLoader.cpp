@@ -218,10 +218,10 @@ void ApplyLanguageFile(const std::string& file, const TLanguageWindows& w, TLang
                 break;
             case Target::Property:
                 if (window) {
-                    const QString spec = QString::fromLatin1(row.object);
-                    const int dot = spec.indexOf(u'.');
-                    if (QObject* o = window->findChild<QObject*>(spec.left(dot)))
-                        o->setProperty(spec.mid(dot + 1).toLatin1().constData(), text);
+                    const QString target = QString::fromLatin1(row.object);
+                    const int dot = target.indexOf(u'.');
+                    if (QObject* o = window->findChild<QObject*>(target.left(dot)))
+                        o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
                 }
                 break;
             case Target::Header:
