@@ -26,8 +26,9 @@ extern const std::string_view kBuiltinEnglishLanguage;
 
 namespace {
 
-// Where a key's text goes.
-enum class Target { Caption, WindowTitle, AppTitle, Header, Stored, Status };
+// Where a key's text goes. Property: the object is "child.property", a text property of a
+// control inside the window.
+enum class Target { Caption, WindowTitle, AppTitle, Header, Stored, Status, Property };
 
 struct Row
 {
@@ -120,6 +121,24 @@ std::vector<Row> MainRows()
     return rows;
 }
 
+// The folder picker inside both folder dialogs.
+std::vector<Row> FolderChooserRows()
+{
+    return {{"checkBoxShowHidden", Target::Caption, "checkBoxShowHidden"},
+            {"buttonNewFolder", Target::Caption, "buttonNewFolder"},
+            {"placeHome", Target::Property, "folderChooser.placeHome"},
+            {"placeRoot", Target::Property, "folderChooser.placeRoot"},
+            {"msgFolderNotFound", Target::Property, "folderChooser.msgFolderNotFound"},
+            {"msgNewFolderName", Target::Property, "folderChooser.msgNewFolderName"},
+            {"msgNewFolderFailed", Target::Property, "folderChooser.msgNewFolderFailed"}};
+}
+
+std::vector<Row> operator+(std::vector<Row> rows, const std::vector<Row>& more)
+{
+    rows.insert(rows.end(), more.begin(), more.end());
+    return rows;
+}
+
 struct Section
 {
     const char* name;
@@ -133,17 +152,19 @@ const std::vector<Section>& Table()
     static const std::vector<Section> table{
         {"App", nullptr, {{"Title", Target::AppTitle, ""}}},
         {"frmMain", &TLanguageWindows::frmMain, MainRows()},
-        {"frmDirectory", &TLanguageWindows::frmDirectory, {{"caption", Target::WindowTitle, ""},
+        {"frmDirectory", &TLanguageWindows::frmDirectory, std::vector<Row>{{"caption", Target::WindowTitle, ""},
                                                            {"labelDiretroy", Target::Caption, "LabelDirectory"},
                                                            {"buttonOK", Target::Caption, "ButtonOK"},
-                                                           {"buttonCancel", Target::Caption, "ButtonCancel"}}},
-        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd, {{"caption", Target::WindowTitle, ""},
+                                                           {"buttonCancel", Target::Caption, "ButtonCancel"}}
+                                                              + FolderChooserRows()},
+        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd, std::vector<Row>{{"caption", Target::WindowTitle, ""},
                                                          {"labelDirectory", Target::Caption, "labelDirectory"},
                                                          {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
                                                          {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
                                                          {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
                                                          {"buttonOK", Target::Caption, "buttonOK"},
-                                                         {"buttonCancel", Target::Caption, "buttonCancel"}}},
+                                                         {"buttonCancel", Target::Caption, "buttonCancel"}}
+                                                            + FolderChooserRows()},
         {"frmOverWrite", &TLanguageWindows::frmOverWrite, {{"caption", Target::WindowTitle, ""},
                                                            {"labelDes", Target::Caption, "labelDes"},
                                                            {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
@@ -242,6 +263,14 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
             case Target::Caption:
                 if (window) {
                     if (QObject* o = window->findChild<QObject*>(row.object)) SetCaption(o, text);
+                }
+                break;
+            case Target::Property:
+                if (window) {
+                    const QString target = QString::fromLatin1(row.object);
+                    const int dot = target.indexOf(u'.');
+                    if (QObject* o = window->findChild<QObject*>(target.left(dot)))
+                        o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
                 }
                 break;
             case Target::Header:

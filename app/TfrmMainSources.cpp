@@ -31,7 +31,7 @@ void TfrmMain::ConnectSources()
     ConnectAction(m_ui->ActionSetDirectory, &TfrmMain::ActionSetDirectoryExecute);
 }
 
-void TfrmMain::ActionFileAddExecute() { Sources->AddFromOpenDialog(this); }
+void TfrmMain::ActionFileAddExecute() { Sources->AddFromOpenDialog(this, frmCommon->ConfigFile); }
 
 void TfrmMain::ActionFileBatchAddExecute()
 {

@@ -2,8 +2,14 @@
 
 #include "SupportedExtensions.h"
 
+#include "platform/CodePage.h"
+#include "platform/Desktop.h"
+#include "platform/IniFile.h"
+
 #include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <deque>
 
 namespace sources {
@@ -28,6 +34,13 @@ QString& LastFolder()
     static QString folder;
     return folder;
 }
+QString& LastStart()
+{
+    static QString folder;
+    return folder;
+}
+const char* const kSection = "setting";
+const char* const kAddFolderKey = "addFolder";
 
 } // namespace
 
@@ -92,25 +105,47 @@ void SetUpOpenFileDialog(QFileDialog& dialog)
     dialog.setSizeGripEnabled(true);
 }
 
-QStringList ChooseSourceFiles(QWidget* parent)
+QString OpenFileStartFolder(const std::string& configFile)
+{
+    const QString last = configFile.empty()
+        ? LastFolder()
+        : platform::FromSystemBytes(platform::ReadIniString(configFile, kSection, kAddFolderKey, ""));
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    // Qt names ~/Videos (or the XDG_VIDEOS_DIR of user-dirs.dirs) even when it is missing.
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QFileInfo(videos).isDir()) return videos;
+    return QDir::homePath();
+}
+
+QStringList ChooseSourceFiles(QWidget* parent, const std::string& configFile)
 {
     LastTitle() = OpenFileDialogTitle();
     LastFilters() = OpenFileNameFilters();
+    LastStart() = OpenFileStartFolder(configFile);
+    QStringList names;
     if (!Answers().empty()) {
-        QStringList names = Answers().front();
+        names = Answers().front();
         Answers().pop_front();
-        return names;
+    } else {
+        QFileDialog dialog(parent, OpenFileDialogTitle(), LastStart());
+        SetUpOpenFileDialog(dialog);
+        if (dialog.exec() == QDialog::Accepted) names = dialog.selectedFiles();
     }
-    QFileDialog dialog(parent, OpenFileDialogTitle(), LastFolder());
-    SetUpOpenFileDialog(dialog);
-    if (dialog.exec() != QDialog::Accepted) return {};
-    const QStringList names = dialog.selectedFiles();
-    if (!names.isEmpty()) LastFolder() = QFileInfo(names.first()).absolutePath();
+    if (!names.isEmpty() && !names.first().isEmpty()) {
+        const QString folder = QFileInfo(names.first()).absolutePath();
+        LastFolder() = folder;
+        if (!configFile.empty() && folder != LastStart()) {
+            platform::Guarded([&] {
+                platform::WriteIniString(configFile, kSection, kAddFolderKey, platform::ToSystemBytes(folder));
+            });
+        }
+    }
     return names;
 }
 
 void QueueOpenFileAnswer(const QStringList& names) { Answers().push_back(names); }
 QString LastOpenFileDialogTitle() { return LastTitle(); }
 QStringList LastOpenFileDialogFilters() { return LastFilters(); }
+QString LastOpenFileDialogFolder() { return LastStart(); }
 
 } // namespace sources

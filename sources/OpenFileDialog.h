@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <string>
 
 class QFileDialog;
 class QWidget;
@@ -28,16 +29,24 @@ QStringList OpenFileNameFilters();
 // Gives `dialog` the title, options and filters of ActionFileAdd, the first filter selected.
 void SetUpOpenFileDialog(QFileDialog& dialog);
 
-// Shows the dialog (several files, resizable) and returns the chosen files as full paths in
-// the dialog's order; empty when cancelled. The dialog opens in the folder of the last
-// choice of this session.
-QStringList ChooseSourceFiles(QWidget* parent);
+// The folder the dialog opens in: the folder of the last choice (key addFolder of section
+// [setting] in `configFile`, kept across starts) while it exists, else the user's Videos
+// folder when there is one, else the home folder. Never the program's own folder. With an
+// empty `configFile` the last choice of this session counts instead.
+QString OpenFileStartFolder(const std::string& configFile);
+
+// Shows the dialog (several files, resizable) in OpenFileStartFolder and returns the chosen
+// files as full paths in the dialog's order; empty when cancelled. The folder of a choice is
+// written back to `configFile` (a failed write goes to the error box).
+QStringList ChooseSourceFiles(QWidget* parent, const std::string& configFile = {});
 
 // Tests: the next ChooseSourceFiles returns `names` without showing anything (an empty list
 // stands for Cancel). Answers are used in the order they were queued.
 void QueueOpenFileAnswer(const QStringList& names);
-// The title and name filters of the last dialog shown or answered from the queue.
+// The title, name filters and start folder of the last dialog shown or answered from the
+// queue.
 QString LastOpenFileDialogTitle();
 QStringList LastOpenFileDialogFilters();
+QString LastOpenFileDialogFolder();
 
 } // namespace sources

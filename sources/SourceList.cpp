@@ -226,9 +226,9 @@ void SourceList::RepaintNowAndThen()
     m_repaint.Done();
 }
 
-void SourceList::AddFromOpenDialog(QWidget* parent)
+void SourceList::AddFromOpenDialog(QWidget* parent, const std::string& configFile)
 {
-    for (const QString& name : ChooseSourceFiles(parent)) {
+    for (const QString& name : ChooseSourceFiles(parent, configFile)) {
         if (name.isEmpty()) break;
         AddSourceFile(name);
     }

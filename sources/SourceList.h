@@ -8,7 +8,7 @@
 // charset shows with replacement characters but is converted under its real name.
 //
 // Main-window wiring, one line per handler:
-//   ActionFileAddExecute      -> sources.AddFromOpenDialog(this)
+//   ActionFileAddExecute      -> sources.AddFromOpenDialog(this, configFile)
 //   ActionFileDeleteExecute   -> sources.DeleteSelectedRows()
 //   ActionFileClearAllExecute -> sources.ClearAll(this, msgClearAll)
 //   ActionFileMoveUpExecute   -> sources.MoveSelectedRowUp()   (and MoveSelectedRowDown)
@@ -87,8 +87,9 @@ public slots:
     void AddSourceFile(const QString& path);
     void AddSourceFile(const char* path) { AddSourceFile(QString::fromUtf8(path)); }
     void AddSourceBytes(const QByteArray& path) { AddSourceFile(path.toStdString()); }
-    // Asks for files with the open-file dialog and adds them in the order it returns them.
-    void AddFromOpenDialog(QWidget* parent);
+    // Asks for files with the open-file dialog and adds them in the order it returns them;
+    // the dialog's folder is remembered in `configFile` (see ChooseSourceFiles).
+    void AddFromOpenDialog(QWidget* parent, const std::string& configFile = {});
     // Adds the local files of a drop in their order, each under the exact bytes its URL
     // carries. A dropped folder is not scanned: it goes to AddSourceFile like a file, which
     // turns it away unless its name passes the extension test. Other URLs are ignored.

@@ -1,25 +1,21 @@
 #include "TFrmBatchAdd.h"
 
 #include "FolderScan.h"
-#include "FolderTreeModel.h"
+#include "FolderChooser.h"
 #include "platform/CodePage.h"
 #include "ui_FrmBatchAdd.h"
 
-#include <QDir>
 
 namespace sources {
 
-TFrmBatchAdd::TFrmBatchAdd(QWidget* parent, const QString& rootFolder, const QString& startFolder)
+TFrmBatchAdd::TFrmBatchAdd(QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::FrmBatchAdd>())
-    , m_tree(new FolderTreeModel(rootFolder, QString(), this))
 {
     m_ui->setupUi(this);
+    m_chooser = m_ui->folderChooser;
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setModal(false);
-    m_tree->Attach(m_ui->ShellTreeView);
-    m_tree->SelectFolder(m_ui->ShellTreeView,
-                         startFolder.isEmpty() ? QDir::homePath() : startFolder);
     connect(m_ui->buttonOK, &QPushButton::clicked, this, &TFrmBatchAdd::buttonOKClick);
     connect(m_ui->buttonCancel, &QPushButton::clicked, this, &TFrmBatchAdd::buttonCancelClick);
 }
@@ -33,16 +29,16 @@ void TFrmBatchAdd::ShowModeless()
     activateWindow();
 }
 
-QString TFrmBatchAdd::SelectedFolder() const { return m_tree->SelectedFolder(m_ui->ShellTreeView); }
+QString TFrmBatchAdd::SelectedFolder() const { return m_chooser->SelectedFolder(); }
 
 bool TFrmBatchAdd::SelectFolder(const QString& folder)
 {
-    return m_tree->SelectFolder(m_ui->ShellTreeView, folder);
+    return m_chooser->SelectFolder(folder);
 }
 
 void TFrmBatchAdd::buttonOKClick()
 {
-    const QString folder = SelectedFolder();
+    const QString folder = m_chooser->FolderForOk();
     if (folder.isEmpty()) return;
     hide();
     const std::string ext = platform::ToSystemBytes(m_ui->editExt->text().trimmed());

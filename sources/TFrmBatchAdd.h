@@ -14,16 +14,14 @@ class FrmBatchAdd;
 
 namespace sources {
 
-class FolderTreeModel;
+class FolderChooser;
 
 class TFrmBatchAdd : public QDialog
 {
     Q_OBJECT
 public:
-    // The tree shows the whole file system from `rootFolder` down, with the home folder (or
-    // `startFolder` when given) selected at first.
-    explicit TFrmBatchAdd(QWidget* parent = nullptr, const QString& rootFolder = QStringLiteral("/"),
-                          const QString& startFolder = QString());
+    // The home folder is selected at first.
+    explicit TFrmBatchAdd(QWidget* parent = nullptr);
     ~TFrmBatchAdd() override;
 
     // Shows the dialog without blocking the main window.
@@ -42,8 +40,10 @@ signals:
 public slots:
     // Esc and the close box: the same as Cancel.
     void reject() override;
-    // Hides the dialog, then scans the selected folder with the typed extension (trimmed; an
-    // empty field means "*") and the subfolder flag. With no folder selected it does nothing.
+    // Hides the dialog, then scans the chosen folder (the typed path when the path field was
+    // edited, else the selected one) with the typed extension (trimmed; an empty field means
+    // "*") and the subfolder flag. With no folder selected, or a typed folder that does not
+    // exist (said in a message), it does nothing.
     void buttonOKClick();
     void buttonCancelClick();
     // Ends a running scan after the current entry (the main window calls it when closing).
@@ -51,7 +51,7 @@ public slots:
 
 private:
     std::unique_ptr<Ui::FrmBatchAdd> m_ui;
-    FolderTreeModel* m_tree;
+    FolderChooser* m_chooser;
     int m_scanning = 0;   // scans run nested when OK is pressed again during one
     bool m_stopRequested = false;
 };

@@ -1,9 +1,8 @@
 #include "TFrmDirectory.h"
 
-#include "FolderTreeModel.h"
+#include "FolderChooser.h"
 #include "ui_FrmDirectory.h"
 
-#include <QDir>
 #include <QLineEdit>
 #include <deque>
 
@@ -16,32 +15,29 @@ std::deque<QString>& Answers()
 }
 } // namespace
 
-TFrmDirectory::TFrmDirectory(QWidget* parent, const QString& rootFolder, const QString& rootCaption)
+TFrmDirectory::TFrmDirectory(QWidget* parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::FrmDirectory>())
-    , m_tree(new FolderTreeModel(rootFolder.isEmpty() ? QDir::homePath() : rootFolder,
-                                 rootCaption, this))
 {
     m_ui->setupUi(this);
+    m_chooser = m_ui->folderChooser;
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_tree->Attach(m_ui->ShellTreeView1);
-    m_tree->SelectFolder(m_ui->ShellTreeView1, m_tree->RootFolder());
     connect(m_ui->ButtonOK, &QPushButton::clicked, this, &TFrmDirectory::ButtonOKClick);
     connect(m_ui->ButtonCancel, &QPushButton::clicked, this, &TFrmDirectory::ButtonCancelClick);
 }
 
 TFrmDirectory::~TFrmDirectory() = default;
 
-QString TFrmDirectory::SelectedFolder() const { return m_tree->SelectedFolder(m_ui->ShellTreeView1); }
+QString TFrmDirectory::SelectedFolder() const { return m_chooser->SelectedFolder(); }
 
 bool TFrmDirectory::SelectFolder(const QString& folder)
 {
-    return m_tree->SelectFolder(m_ui->ShellTreeView1, folder);
+    return m_chooser->SelectFolder(folder);
 }
 
 void TFrmDirectory::ButtonOKClick()
 {
-    const QString folder = SelectedFolder();
+    const QString folder = m_chooser->FolderForOk();
     if (folder.isEmpty()) return;
     m_chosenFolder = folder;
     done(Accepted);
@@ -58,6 +54,9 @@ void TFrmDirectory::reject() { ButtonCancelClick(); }
 bool TFrmDirectory::ChooseInto(QLineEdit* field)
 {
     int result = Rejected;
+    // The output folder is usually the place to start; a folder that is gone leaves the
+    // tree where it was.
+    SelectFolder(field->text());
     if (!Answers().empty()) {
         const QString folder = Answers().front();
         Answers().pop_front();

@@ -271,6 +271,8 @@ void ShootAll(ScreenGrabber& shots)
     shots.SaveWidget("09-folder-scan", FrmBatchAdd);
     FrmBatchAdd->hide();
 
+    // As Browse... opens it: at the current output folder.
+    FrmDirectory->SelectFolder(w.ui()->editOutputFolder->text());
     FrmDirectory->show();
     ScreenGrabber::Settle(900);
     shots.SaveWidget("10-output-folder", FrmDirectory);

@@ -8,10 +8,16 @@
 #include "TfrmUnSupportFormat.h"
 #include "ui_TfrmMain.h"
 
+#include "sources/TFrmBatchAdd.h"
+#include "sources/TFrmDirectory.h"
+
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -75,6 +81,15 @@ TEST_F(LanguageTest, ChineseFileReadsAsChineseOnAUtf8Desktop)
     EXPECT_EQ(frmMain->ui()->GroupBoxFormat->title(), QString::fromUtf8("输出格式"));
     EXPECT_EQ(platform::ApplicationTitle(), QString::fromUtf8("Corvane 视频转换器"));
     EXPECT_TRUE(frmMain->Texts.msgStatusRun.contains("%s"));
+    // The folder picker inside both folder dialogs, its places and its messages too.
+    for (QWidget* dialog : {static_cast<QWidget*>(FrmDirectory), static_cast<QWidget*>(FrmBatchAdd)}) {
+        EXPECT_EQ(dialog->findChild<QCheckBox*>("checkBoxShowHidden")->text(), QString::fromUtf8("显示隐藏文件夹"));
+        EXPECT_EQ(dialog->findChild<QPushButton*>("buttonNewFolder")->text(), QString::fromUtf8("新建文件夹"));
+        EXPECT_EQ(dialog->findChild<QListWidget*>("listPlaces")->item(0)->text(), QString::fromUtf8("主文件夹"));
+        const QString notFound = dialog->findChild<QObject*>("folderChooser")->property("msgFolderNotFound").toString();
+        EXPECT_TRUE(notFound.startsWith(QString::fromUtf8("文件夹")) && notFound.contains("%s"))
+            << notFound.toStdString();
+    }
     // The product name is the main window's caption, as bytes of the file.
     EXPECT_EQ(platform::DecodeBytes(QByteArray::fromStdString(frmCommon->ReadProductName()), "GBK"),
               frmMain->windowTitle());

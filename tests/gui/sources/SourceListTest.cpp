@@ -5,6 +5,7 @@
 #include "sources/SupportedExtensions.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -210,6 +211,47 @@ TEST_F(SourceListTest, OpenFileDialogAddsSupportedNamesInOrder)
     list.AddFromOpenDialog(nullptr);
     EXPECT_EQ(list.RowCount(), 2);
     EXPECT_EQ(sources::LastOpenFileDialogTitle(), "Open video files");
+}
+
+TEST(OpenFileDialog, StartsInTheLastFolderElseVideosElseHome)
+{
+    sources_test::GuiApp();
+    QTemporaryDir home;
+    QTemporaryDir other;
+    ASSERT_TRUE(home.isValid() && other.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    // No user-dirs.dirs there: Videos is ~/Videos.
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    const std::string config = home.path().toStdString() + "/config.ini";
+
+    // Nothing remembered, no Videos folder: home, never the program's folder.
+    EXPECT_EQ(sources::OpenFileStartFolder(config), home.path());
+    ASSERT_TRUE(QDir(home.path()).mkdir("Videos"));
+    EXPECT_EQ(sources::OpenFileStartFolder(config), home.path() + "/Videos");
+
+    // A choice is remembered in the settings file, so a later start opens there too.
+    QTreeWidget widget;
+    SourceList list{&widget};
+    sources::QueueOpenFileAnswer({other.path() + "/a.mp4"});
+    list.AddFromOpenDialog(nullptr, config);
+    EXPECT_EQ(sources::LastOpenFileDialogFolder(), home.path() + "/Videos");
+    EXPECT_EQ(sources::OpenFileStartFolder(config), other.path());
+    sources::QueueOpenFileAnswer({});   // cancelled: the folder stays
+    list.AddFromOpenDialog(nullptr, config);
+    EXPECT_EQ(sources::LastOpenFileDialogFolder(), other.path());
+    EXPECT_EQ(sources::OpenFileStartFolder(config), other.path());
+
+    // The remembered folder is gone: Videos again.
+    const QString gone = other.path();
+    other.remove();
+    EXPECT_EQ(sources::OpenFileStartFolder(config), home.path() + "/Videos");
+    EXPECT_FALSE(gone.isEmpty());
+
+    qputenv("HOME", oldHome);
+    if (oldXdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
 TEST(OpenFileDialog, FilterEntriesInOrder)
