@@ -1,4 +1,5 @@
 #pragma once
+#include <signal.h>
 #include <thread>
 
 namespace encoder {
@@ -9,6 +10,9 @@ class RunControl;
 // the output is finalised up to where it got. End of input changes nothing. SIGINT, SIGTERM
 // and SIGHUP stop it the same way (a second one gives up on the output). Create it before
 // any other thread so that those signals reach only this reader.
+// The signals that stop a conversion as "q" does: SIGINT, SIGTERM and SIGHUP.
+sigset_t StopSignals();
+
 class CommandReader {
 public:
   explicit CommandReader(RunControl& control);

@@ -34,11 +34,7 @@ void EnsureStandardDescriptors() {
 // The stop signals wait, blocked, until the command reader takes them: one that comes while
 // the libraries load or the options are read would otherwise end us with its default action.
 void HoldStopSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
+  const sigset_t set = encoder::StopSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 

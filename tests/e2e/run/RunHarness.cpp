@@ -1,3 +1,4 @@
+#include "support/Processes.h"
 #include "support/RunProgram.h"
 #include "RunHarness.h"
 #include "ui_TfrmMain.h"
@@ -180,21 +181,8 @@ QStringList FolderEntries(const std::string& folder)
 int LiveEncoderChildren()
 {
     int count = 0;
-    const std::string self = std::to_string(::getpid());
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...
-        const auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (line.substr(open + 1, close - open - 1) == "roza9d.exe" && ppid == self) ++count;
-    }
+    for (const test_support::ProcStat& p : test_support::Processes())
+        if (p.name == "roza9d.exe" && p.ppid == ::getpid()) ++count;
     return count;
 }
 

@@ -4,6 +4,8 @@
 // The encoder on its own: one that starts after its converter died stops at once.
 #include "support/RunProgram.h"
 
+#include "support/Processes.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -30,35 +32,8 @@ namespace {
 // waits, so every end seen here is a stop.
 const std::string kSource = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/mkv-600s-1fps.mkv";
 
-struct ProcStat
-{
-    pid_t pid = 0;
-    pid_t ppid = 0;
-    char state = '?';
-    std::string name;
-};
-
-std::vector<ProcStat> Processes()
-{
-    std::vector<ProcStat> all;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string pid = e.path().filename().string();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(e.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        // pid (comm) state ppid ...
-        const auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos) continue;
-        ProcStat p;
-        p.pid = std::stoi(pid);
-        p.name = line.substr(open + 1, close - open - 1);
-        std::istringstream rest(line.substr(close + 2));
-        rest >> p.state >> p.ppid;
-        all.push_back(p);
-    }
-    return all;
-}
+using test_support::ProcStat;
+using test_support::Processes;
 
 // The encoder that `parent` started, or 0.
 pid_t EncoderOf(pid_t parent)
