@@ -11,6 +11,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/EncoderCommand.h"
 #include "platform/Desktop.h"
+#include "platform/IniFile.h"
 #include "platform/TempFolder.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
@@ -21,12 +22,16 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
 
+#include <climits>
 #include <unistd.h>
 
 TfrmMain* frmMain = nullptr;
@@ -38,14 +43,12 @@ constexpr int kColumnWidths[] = {235, 75, 80, 205};
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
     , Overwrite([this] { return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0; })
     , m_ui(std::make_unique<Ui::TfrmMain>())
 {
     m_ui->setupUi(this);
-    // A fixed window: no resizing, no maximise.
-    m_ui->centralwidget->setFixedSize(m_ui->centralwidget->size());
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    ArrangeForResizing();
     m_ui->GroupBoxEditItem->raise();
 
     BindActions();
@@ -53,6 +56,8 @@ TfrmMain::TfrmMain(QWidget* parent)
     auto* header = m_ui->listViewFiles->header();
     header->setStretchLastSection(false);
     for (int c = 0; c < 4; ++c) header->resizeSection(c, kColumnWidths[c]);
+    // The file column takes what a wider window gives the list.
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
     ConnectSkins();
@@ -109,6 +114,67 @@ void TfrmMain::FormCreate()
     ActionLoadProfileExecute();
 }
 
+void TfrmMain::ArrangeForResizing()
+{
+    // The form is designed at one size: the list on top, the panel of buttons, progress, format,
+    // settings, output folder and Convert below it. Resizing gives the list all the extra room;
+    // the panel keeps the designed size and composition, centred under the list.
+    QWidget* central = m_ui->centralwidget;
+    const QSize designed = central->size();
+    QTreeWidget* list = m_ui->listViewFiles;
+    const QRect listArea = list->geometry();
+    const int panelTop = listArea.bottom() + 1;
+
+    auto* panel = new QWidget(central);
+    panel->setObjectName(QStringLiteral("panelBelowList"));
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->groupBoxButtons, m_ui->groupBoxStatus, m_ui->GroupBoxFormat,
+                                                       m_ui->groupBoxSettings, m_ui->groupBoxOutput, m_ui->buttonConvert}) {
+        const QRect at = w->geometry();
+        w->setParent(panel);
+        w->setGeometry(at.translated(0, -panelTop));
+    }
+    panel->setFixedSize(designed.width(), designed.height() - panelTop);
+
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, listArea.top(), 0, 0);
+    column->setSpacing(0);
+    auto* listRow = new QHBoxLayout;
+    listRow->setContentsMargins(listArea.left(), 0, designed.width() - listArea.right() - 1, 0);
+    listRow->addWidget(list);
+    column->addLayout(listRow, 1);
+    column->addWidget(panel, 0, Qt::AlignHCenter);
+    central->setMinimumSize(designed);
+}
+
+void TfrmMain::RestoreWindowPlacement()
+{
+    const std::string& ini = frmCommon->ConfigFile;
+    const int width = platform::ReadIniInt(ini, "window", "width", 0);
+    const int height = platform::ReadIniInt(ini, "window", "height", 0);
+    if (width > 0 && height > 0) resize(width, height);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int left = platform::ReadIniInt(ini, "window", "left", INT_MIN);
+    const int top = platform::ReadIniInt(ini, "window", "top", INT_MIN);
+    // A remembered place is used only while the window's top left is on a screen still there.
+    if (left != INT_MIN && top != INT_MIN && QGuiApplication::screenAt(QPoint(left, top) + QPoint(20, 20))) {
+        move(left, top);
+        if (platform::ReadIniInt(ini, "window", "maximized", 0) == 1) setWindowState(windowState() | Qt::WindowMaximized);
+    } else if (screen) {
+        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    }
+}
+
+void TfrmMain::SaveWindowPlacement()
+{
+    const std::string& ini = frmCommon->ConfigFile;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    platform::WriteIniInt(ini, "window", "width", normal.width());
+    platform::WriteIniInt(ini, "window", "height", normal.height());
+    platform::WriteIniInt(ini, "window", "left", frameGeometry().left());
+    platform::WriteIniInt(ini, "window", "top", frameGeometry().top());
+    platform::WriteIniInt(ini, "window", "maximized", isMaximized() ? 1 : 0);
+}
+
 void TfrmMain::FormShow()
 {
     LoadLanguage(frmCommon->LanguageFile);
@@ -124,8 +190,7 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (FirstPaintDone || m_shownOnce) return;
     m_shownOnce = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    if (frmCommon) RestoreWindowPlacement();
     platform::Guarded([this] { FormShow(); });
 }
 
@@ -159,6 +224,7 @@ void TfrmMain::FormClose()
     ::unlink((platform::TempFolder() + engine::kWrapperName).c_str());
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
+        SaveWindowPlacement();
     } catch (const std::exception& e) {
         // The window closes all the same; the user learns why the format was not kept.
         platform::ShowException(e);

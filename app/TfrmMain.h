@@ -58,6 +58,9 @@ public:
     // are added as the open-file dialog adds them, folders are scanned with their subfolders.
     // Relative names are taken from the current folder; the arguments are path bytes.
     void AddStartupArguments(const std::vector<std::string>& arguments);
+    // Size, place and maximised state of the window in config.ini ([window]).
+    void RestoreWindowPlacement();
+    void SaveWindowPlacement();
     void ActionFileDeleteExecute();
     void ActionFileClearAllExecute();
     void ActionFileMoveUpExecute();
@@ -134,6 +137,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Lays the designed form out so that resizing grows the list and keeps the panel below it.
+    void ArrangeForResizing();
     void BindActions();
     // Runs `handler` when `action` fires, its exceptions going to the error box.
     void ConnectAction(QAction* action, void (TfrmMain::*handler)());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -108,10 +109,48 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
     for (QAction* a : w.menuBar()->actions()) bar << a->menu()->objectName();
     EXPECT_EQ(bar, QStringList({"N_1", "N_Skin", "N_Tools", "N_Help"}));
 
-    // No resizing, no maximise.
-    EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+// Resizing gives the list the extra width and height; the panel below it (buttons, progress,
+// format, settings, output folder, Convert) keeps its designed size and stays whole.
+TEST_F(FormsTest, ResizingGrowsTheListAndKeepsThePanel)
+{
+    TfrmMain w;
+    EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     w.show();
-    EXPECT_EQ(w.minimumSize(), w.maximumSize());
+    const QSize designed = w.size();
+    QWidget* list = w.findChild<QWidget*>("listViewFiles");
+    QWidget* settings = w.findChild<QWidget*>("groupBoxSettings");
+    QWidget* convert = w.findChild<QWidget*>("buttonConvert");
+    const QSize listDesigned = list->size(), settingsBefore = settings->size(), convertBefore = convert->size();
+
+    w.resize(1100, 800);
+    QApplication::processEvents();
+    const QSize listAt1100 = list->size();
+    EXPECT_GT(listAt1100.width(), listDesigned.width() + 400);
+    EXPECT_GT(listAt1100.height(), listDesigned.height() + 100);
+    w.resize(1200, 900);
+    QApplication::processEvents();
+    ASSERT_EQ(w.size(), QSize(1200, 900));
+    // Every pixel more goes to the list.
+    EXPECT_EQ(list->size(), listAt1100 + QSize(100, 100));
+    EXPECT_EQ(settings->size(), settingsBefore);
+    EXPECT_EQ(convert->size(), convertBefore);
+    const QRect window(QPoint(0, 0), w.size());
+    for (QWidget* part : {settings, convert, w.findChild<QWidget*>("groupBoxOutput")}) {
+        const QRect at(part->mapTo(&w, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(window.contains(at)) << part->objectName().toStdString();
+        EXPECT_GT(at.top(), list->mapTo(&w, QPoint(0, list->height())).y() - 1) << part->objectName().toStdString();
+    }
+    // The file column takes the list's extra width.
+    EXPECT_GT(static_cast<QTreeWidget*>(list)->header()->sectionSize(0), 235 + 500);
+
+    // It cannot be made smaller than designed: the list keeps at least its designed size.
+    w.resize(300, 300);
+    QApplication::processEvents();
+    EXPECT_GE(w.width(), designed.width());
+    EXPECT_GE(list->height(), listDesigned.height() - 8);
+    EXPECT_EQ(settings->size(), settingsBefore);
 }
 
 TEST_F(FormsTest, DialogsHaveTheirControls)

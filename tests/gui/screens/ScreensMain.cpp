@@ -194,6 +194,13 @@ void ShootAll(ScreenGrabber& shots)
     OpenItemEditor(w);
     ScreenGrabber::Settle(300);
     shots.SaveWidget("01b-item-editor", &w);
+    // Resized: the list takes the room, the panel keeps its size.
+    const QSize designed = w.size();
+    w.resize(1100, 820);
+    ScreenGrabber::Settle(300);
+    shots.SaveWidget("01c-resized", &w);
+    w.resize(designed);
+    ScreenGrabber::Settle(300);
 
     Ui::TfrmMain& ui = *w.ui();
     const struct { const char* name; QMenu* menu; QMenu* submenu; } menus[] = {

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -246,3 +248,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoUpdaterTest, ::testing::Values(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+// The window's size and place are kept in config.ini at close and used at the next show; a
+// place off every screen is not used.
+TEST_F(LifecycleTest, WindowSizeAndPlaceAreRemembered)
+{
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n[window]\nwidth=1000\nheight=800\nleft=40\ntop=30\n");
+    Start();
+    ShowAndPaint();
+    EXPECT_EQ(frmMain->size(), QSize(1000, 800));
+    EXPECT_EQ(frmMain->pos(), QPoint(40, 30));
+    frmMain->resize(900, 700);
+    frmMain->move(60, 50);
+    QApplication::processEvents();
+    frmMain->close();
+    EXPECT_EQ(ReadConfigKey("window", "width"), "900");
+    EXPECT_EQ(ReadConfigKey("window", "height"), "700");
+    EXPECT_EQ(ReadConfigKey("window", "left"), "60");
+    EXPECT_EQ(ReadConfigKey("window", "top"), "50");
+}
+
+TEST_F(LifecycleTest, APlaceOffEveryScreenIsNotUsed)
+{
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n[window]\nwidth=700\nheight=700\nleft=-30000\ntop=-30000\n");
+    Start();
+    ShowAndPaint();
+    EXPECT_EQ(frmMain->size(), QSize(700, 700));
+    ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frmMain->frameGeometry().center()));
+}
