@@ -8,6 +8,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
+#include "platform/TempFolder.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -40,4 +41,14 @@ TfrmMain* StartUp(const std::string& programDir)
     // window system that shows nothing), they come all the same.
     QTimer::singleShot(kLatestErrorsMs, qApp, [] { platform::ReleaseHeldErrors(); });
     return frmMain;
+}
+
+void ShutDown()
+{
+    DestroyApplicationWindows();
+    delete frmSplash;
+    frmSplash = nullptr;
+    delete frmCommon;
+    frmCommon = nullptr;
+    platform::RemoveTempFolder();
 }

@@ -10,3 +10,7 @@ class TfrmMain;
 // `programDir` empty: the executable's folder. Returns the main window, shown; the held
 // messages are shown from the event loop after its first paint.
 TfrmMain* StartUp(const std::string& programDir = {});
+
+// After the message loop: the windows, and whatever the close handling left (the updater's way
+// out skips it), and the private temporary folder.
+void ShutDown();

@@ -8,7 +8,6 @@
 #include "StartUp.h"
 
 #include "engine/EncoderCommand.h"
-#include "platform/TempFolder.h"
 
 #include <clocale>
 #include <string>
@@ -27,13 +26,6 @@ int main(int argc, char** argv)
     frmMain->AddStartupArguments(std::vector<std::string>(argv + 1, argv + argc));
     const int rc = app.exec();
 
-    // The close handling released the shared context and the splash; the updater's way out
-    // skips it, so whatever is left goes here.
-    DestroyApplicationWindows();
-    delete frmSplash;
-    frmSplash = nullptr;
-    delete frmCommon;
-    frmCommon = nullptr;
-    platform::RemoveTempFolder();
+    ShutDown();
     return rc;
 }

@@ -13,7 +13,6 @@
 #include "ui_TfrmMain.h"
 
 #include "engine/EncoderCommand.h"
-#include "platform/TempFolder.h"
 
 #include <QTimer>
 
@@ -37,11 +36,6 @@ int main(int argc, char** argv)
         frmMain->ui()->ActionConvertNow->trigger();
     });
     const int rc = app.exec();
-    DestroyApplicationWindows();
-    delete frmSplash;
-    frmSplash = nullptr;
-    delete frmCommon;
-    frmCommon = nullptr;
-    platform::RemoveTempFolder();
+    ShutDown();
     return rc;
 }
