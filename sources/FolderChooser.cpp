@@ -99,8 +99,11 @@ FolderChooser::FolderChooser(QWidget* parent)
     for (int column = 1; column < m_files->columnCount(); ++column) m_tree->hideColumn(column);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    m_tree->header()->setStretchLastSection(false);
+    // Not ResizeToContents: sizing the column to its contents asks the filter for the rows of a
+    // folder while the file system model removes it (a folder deleted on disk while the dialog
+    // is open), and the filter then reads a row that is already gone and the program crashes.
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_tree->header()->setStretchLastSection(true);
     m_tree->setMinimumSize(300, 300);
     m_places->setMaximumWidth(180);
     m_places->setMinimumWidth(120);
