@@ -18,12 +18,6 @@ std::string WithSlash(std::string path)
     return path;
 }
 
-bool Taken(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-
 } // namespace
 
 OutputFolders OutputFoldersFor(const std::string& folderText)
@@ -64,9 +58,9 @@ RowPaths RowPathsFor(const std::string& longSource, const OutputFolders& folders
 
 namespace {
 
-// A file name may hold 255 bytes. Names the run derives keep room for a few "(1)" that
-// MakeUniqueFileName may add when the name is taken.
-constexpr std::size_t kLongestDerivedName = 255 - 4 * 3;
+// Names the run derives keep room for a few "(1)" that MakeUniqueFileName may add when the
+// name is taken.
+constexpr std::size_t kLongestDerivedName = platform::kFileNameMax - 4 * 3;
 
 // `path` with `suffix` between the file name's stem and its extension. A stem too long for the
 // result to be a valid file name loses bytes from its end, whole UTF-8 characters at a time,

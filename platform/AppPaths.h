@@ -1,6 +1,7 @@
 #pragma once
 // Where the program's files are: the program directory (read-only files come from there)
 // and the settings folder (config.ini and logFile.txt).
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -18,6 +19,9 @@ bool IsInstalledProgramDir(const std::string& programDir);
 // it is writable and not an installed one (the portable layout), otherwise
 // $XDG_CONFIG_HOME/corvane/ (created on use).
 std::string SettingsDirFor(const std::string& programDir);
+
+// The longest file name (one path component) the file systems we write to take, in bytes.
+inline constexpr std::size_t kFileNameMax = 255;
 
 // The directory part of a path up to and including its last "/"; "" when it has none.
 std::string DirectoryOf(const std::string& path);

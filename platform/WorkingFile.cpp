@@ -1,4 +1,5 @@
 #include "WorkingFile.h"
+#include "AppPaths.h"
 
 #include <cctype>
 #include <cerrno>
@@ -13,21 +14,6 @@
 
 namespace platform {
 namespace {
-
-constexpr std::size_t kNameMax = 255; // NAME_MAX of the file systems we write to
-
-std::string FolderPart(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {};
-    return path.substr(0, slash + 1); // with its "/"
-}
-
-std::string FileNamePart(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The host name as it goes into a working name: a "/" would make it a path.
 std::string HostName()
@@ -147,10 +133,10 @@ WriteTarget CheckWriteTarget(const std::string& path)
 std::string WorkingFileName(const std::string& target, long pid, const std::string& tag)
 {
     const std::string suffix = Suffix(tag, pid);
-    std::string name = FileNamePart(target);
-    const std::size_t room = kNameMax > suffix.size() + 1 ? kNameMax - suffix.size() - 1 : 0;
+    std::string name = FileNameOf(target);
+    const std::size_t room = kFileNameMax > suffix.size() + 1 ? kFileNameMax - suffix.size() - 1 : 0;
     if (name.size() > room) name.resize(room);
-    return FolderPart(target) + "." + name + suffix;
+    return DirectoryOf(target) + "." + name + suffix;
 }
 
 std::string EncoderWorkingFileName(const std::string& target, long pid)
