@@ -86,6 +86,15 @@ const AVCodec* FindEncoderFor(const std::string& requested, AVMediaType type) {
   return codec;
 }
 
+const AVCodec* PreferredDecoder(AVCodecID id) {
+  const char* library = id == AV_CODEC_ID_AMR_NB ? "libopencore_amrnb"
+                        : id == AV_CODEC_ID_AMR_WB ? "libopencore_amrwb"
+                                                   : nullptr;
+  if (library)
+    if (const AVCodec* c = avcodec_find_decoder_by_name(library)) return c;
+  return avcodec_find_decoder(id);
+}
+
 const AVCodec* DefaultEncoderFor(const AVOutputFormat* format, AVMediaType type) {
   AVCodecID id = type == AVMEDIA_TYPE_VIDEO ? format->video_codec : format->audio_codec;
   if (id == AV_CODEC_ID_NONE) return nullptr;

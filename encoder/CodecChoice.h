@@ -17,6 +17,11 @@ const AVCodec* FindEncoderFor(const std::string& name, AVMediaType type);
 // or hardware ones that the libraries might list first. nullptr when there is none.
 const AVCodec* PreferredEncoder(AVCodecID id);
 
+// The decoder we pick for a codec. The built-in AMR decoders read only the first of the several
+// frames that a 3GP or MOV packet holds and drop the rest (four fifths of a phone's sound), so
+// the library decoders that read them all come first. nullptr when there is none.
+const AVCodec* PreferredDecoder(AVCodecID id);
+
 // The container's default encoder for the type, or nullptr when the container has none.
 const AVCodec* DefaultEncoderFor(const AVOutputFormat* format, AVMediaType type);
 

@@ -119,7 +119,7 @@ StreamPipeline::~StreamPipeline() {
 
 void StreamPipeline::OpenDecoder() {
   const AVCodecParameters* par = m_inStream->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = PreferredDecoder(par->codec_id);
   const char* kind = m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   if (par->codec_id == AV_CODEC_ID_NONE)
     throw EncoderError("cannot read input " + InputName(m_input) + ": the header of its " + kind + " stream " +
