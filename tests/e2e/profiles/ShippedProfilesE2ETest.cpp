@@ -1,17 +1,11 @@
 // Every shipped profile at its defaults converts a real file through the real encoder, with the
 // command built as a conversion builds it; ffprobe then checks the container, the codecs, the
 // frame size, the sample rate and the channels that the profile asks for.
+#include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
-#include "console/CommandLine.h"
-#include "engine/EncoderCommand.h"
-#include "platform/CodePage.h"
 #include "platform/FileOps.h"
-#include "profiles/TFormatList.h"
-#include "profiles/TSettingsPanel.h"
-#include "profiles/TVideoProfile.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -99,41 +93,18 @@ protected:
 
 TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
 {
-    // The boxes as the main window's form has them.
-    QComboBox videoCodec, videoBitrate, frameRate, videoSize, aspect, audioCodec, audioBitrate,
-        sampleRate, channel;
-    for (QComboBox* b : {&videoBitrate, &frameRate, &videoSize, &audioBitrate, &sampleRate})
-        b->setEditable(true);
-    SettingsBoxes boxes{&videoCodec, &videoBitrate, &frameRate, &videoSize, &aspect,
-                        &audioCodec, &audioBitrate, &sampleRate, &channel};
-    TSettingsPanel panel(boxes);
-    TVideoProfile profile;
-    const auto text = [](QComboBox& b) { return platform::ToSystemBytes(b.currentText()); };
-
-    const std::vector<std::string> paths = TFormatList::ProfilePaths(kBinDir + "profile/");
+    testsupport::ProfileCommandBuilder builder;
+    const std::vector<std::string> paths = testsupport::ProfileCommandBuilder::ShippedProfiles();
     ASSERT_GE(paths.size(), 20u);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        profile.LoadFromFile(path);
-        panel.Apply(profile);
+        const testsupport::ProfileCommand command = builder.Build(
+            path, platform::ShortPath(source), dir.path().toStdString() + "/out", dir.path().toStdString());
+        const TVideoProfile& profile = builder.Profile();
+        const std::string& output = command.OutputPath;
+        SCOPED_TRACE(command.Line);
 
-        engine::EncoderCommandInputs in;
-        in.Boxes = {text(videoCodec), text(videoBitrate), text(frameRate), text(videoSize),
-                    text(aspect),     text(audioCodec),   text(audioBitrate), text(sampleRate),
-                    text(channel)};
-        in.CurrentFormat = panel.CurrentFormat();
-        in.CurrentExtension = panel.CurrentExtension();
-        in.VideoEnabled = profile.VideoEnabled();
-        in.ProgramDir = kBinDir;
-        in.TempFolder = dir.path().toStdString() + "/";
-        const std::string output =
-            dir.path().toStdString() + "/out." + panel.CurrentExtension();
-        engine::TFFMpeg ffmpeg;
-        const std::string line = engine::BuildEncoderCommand(
-            ffmpeg, in, platform::ShortPath(source), output, "00:00:00", "");
-        SCOPED_TRACE(line);
-
-        const std::vector<std::string> words = console::SplitCommandLine(line);
+        const std::vector<std::string>& words = command.Words;
         QStringList args;
         for (std::size_t i = 1; i < words.size(); ++i) args << QString::fromStdString(words[i]);
         QByteArray out, err;

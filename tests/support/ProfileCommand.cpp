@@ -1,0 +1,53 @@
+#include "ProfileCommand.h"
+
+#include "console/CommandLine.h"
+#include "engine/EncoderCommand.h"
+#include "platform/CodePage.h"
+#include "profiles/TFormatList.h"
+#include "profiles/TSettingsPanel.h"
+
+namespace testsupport {
+
+ProfileCommandBuilder::ProfileCommandBuilder()
+{
+    // The boxes the user can type into are editable on the form too.
+    for (QComboBox* b : {&videoBitrate_, &frameRate_, &videoSize_, &audioBitrate_, &sampleRate_})
+        b->setEditable(true);
+    panel_ = std::make_unique<profiles::TSettingsPanel>(profiles::SettingsBoxes{
+        &videoCodec_, &videoBitrate_, &frameRate_, &videoSize_, &aspect_, &audioCodec_,
+        &audioBitrate_, &sampleRate_, &channel_});
+}
+
+ProfileCommandBuilder::~ProfileCommandBuilder() = default;
+
+ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, const std::string& source,
+                                            const std::string& outputStem, const std::string& tempFolder)
+{
+    profile_.LoadFromFile(profilePath);
+    panel_->Apply(profile_);
+    const auto text = [](QComboBox& b) { return platform::ToSystemBytes(b.currentText()); };
+
+    engine::EncoderCommandInputs in;
+    in.Boxes = {text(videoCodec_), text(videoBitrate_), text(frameRate_),
+                text(videoSize_),  text(aspect_),       text(audioCodec_),
+                text(audioBitrate_), text(sampleRate_), text(channel_)};
+    in.CurrentFormat = panel_->CurrentFormat();
+    in.CurrentExtension = panel_->CurrentExtension();
+    in.VideoEnabled = profile_.VideoEnabled();
+    in.ProgramDir = CORVANE_BIN_DIR "/";
+    in.TempFolder = tempFolder.empty() || tempFolder.back() == '/' ? tempFolder : tempFolder + "/";
+
+    ProfileCommand command;
+    command.OutputPath = outputStem + "." + panel_->CurrentExtension();
+    engine::TFFMpeg ffmpeg;
+    command.Line = engine::BuildEncoderCommand(ffmpeg, in, source, command.OutputPath, "00:00:00", "");
+    command.Words = console::SplitCommandLine(command.Line);
+    return command;
+}
+
+std::vector<std::string> ProfileCommandBuilder::ShippedProfiles()
+{
+    return profiles::TFormatList::ProfilePaths(CORVANE_BIN_DIR "/profile/");
+}
+
+} // namespace testsupport

@@ -1,0 +1,52 @@
+#pragma once
+// The encoder's command line for a shipped profile at its defaults, built the way a conversion
+// builds it: the profile fills the settings boxes as the main window's form has them, and the
+// boxes' texts go through the same command assembly. Tests and benchmarks use it to drive the
+// real encoder exactly as the converter would. Needs a QApplication.
+#include "profiles/TVideoProfile.h"
+
+#include <QComboBox>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace profiles {
+class TSettingsPanel;
+}
+
+namespace testsupport {
+
+struct ProfileCommand
+{
+    std::string Line;               // as the runner gets it
+    std::vector<std::string> Words; // the line split as the runner splits it; the encoder first
+    std::string OutputPath;         // `outputStem` with the profile's extension
+};
+
+class ProfileCommandBuilder
+{
+public:
+    ProfileCommandBuilder();
+    ~ProfileCommandBuilder();
+
+    // Loads the profile at `profilePath` and builds the command that converts `source` (a path
+    // the command line can carry) to `outputStem` + "." + the profile's extension, from the start
+    // of the file to its end. `tempFolder` takes the wrapper script some sources need.
+    ProfileCommand Build(const std::string& profilePath, const std::string& source,
+                         const std::string& outputStem, const std::string& tempFolder);
+
+    // The profile loaded by the last Build.
+    const profiles::TVideoProfile& Profile() const { return profile_; }
+
+    // The shipped profile files in the program folder, in the order the program lists them.
+    static std::vector<std::string> ShippedProfiles();
+
+private:
+    QComboBox videoCodec_, videoBitrate_, frameRate_, videoSize_, aspect_, audioCodec_,
+        audioBitrate_, sampleRate_, channel_;
+    std::unique_ptr<profiles::TSettingsPanel> panel_;
+    profiles::TVideoProfile profile_;
+};
+
+} // namespace testsupport
