@@ -1,7 +1,8 @@
 // Corvane's entry: the start-up sequence.
 #include "AppForms.h"
 #include "TApplication.h"
-#include "TerminationSignals.h"
+#include "CloseOnTerminationSignal.h"
+#include "console/TerminationSignals.h"
 #include "TfrmCommon.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"

@@ -1,5 +1,7 @@
 #include "ConversionRun.h"
 
+#include "RowCommand.h"
+
 #include "console/TConsoleIO.h"
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
@@ -144,8 +146,8 @@ void ConversionRun::BeginRow(int row)
         m_target = EncoderTargetFor(paths);
         m_resolved = resolved;
         m_longOutput = paths.LongOutput;
-        const std::string command = BuildEncoderCommand(m_ffmpeg, m_snapshot.Command, paths.ShortSource, m_target,
-                                                        source.StartText, source.DurationText);
+        const std::string command =
+            RowCommandLine(m_ffmpeg, m_snapshot.Command, paths, source.StartText, source.DurationText);
         if (OnCommand) OnCommand(row, command);
 
         m_current = row;

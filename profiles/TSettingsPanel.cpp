@@ -1,7 +1,7 @@
 #include "TSettingsPanel.h"
 
+#include "ProfileSettings.h"
 #include "TVideoProfile.h"
-#include "TextSplit.h"
 #include "platform/CodePage.h"
 
 #include <QComboBox>
@@ -18,8 +18,8 @@ TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
         if (w) w->setVisible(false);
     if (QComboBox* aspect = boxes_.ComboBoxAspect) {
         aspect->clear();
-        aspect->addItems({QStringLiteral("auto"), QStringLiteral("4:3"), QStringLiteral("16:9"),
-                          QStringLiteral("16:10")});
+        const SettingChoices choices = AspectChoices();
+        for (const std::string& entry : choices.Entries) aspect->addItem(QString::fromStdString(entry));
         aspect->setCurrentIndex(0);
     }
 }
@@ -27,19 +27,12 @@ TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
 void TSettingsPanel::FillSettingBox(const std::string& defaultText, const std::string& choices,
                                     QComboBox* box, bool enabled)
 {
-    box->clear();
     int selected = -1;
-    for (const std::string& piece : SplitNonEmpty(choices, ";")) {
-        // "-1" is how a profile leaves a setting to the encoder; the user sees "auto".
-        box->addItem(piece == "-1" ? QStringLiteral("auto") : platform::FromSystemBytes(piece));
-        if (piece == defaultText) selected = box->count() - 1;
-    }
-    if (selected >= 0) {
-        box->setCurrentIndex(selected);
-    } else {
-        box->setCurrentIndex(-1);
-        if (box->isEditable()) box->setEditText(platform::FromSystemBytes(defaultText));
-    }
+    const SettingChoices s = ChoicesFor(defaultText, choices, box->isEditable(), enabled, &selected);
+    box->clear();
+    for (const std::string& entry : s.Entries) box->addItem(platform::FromSystemBytes(entry));
+    box->setCurrentIndex(selected);
+    if (selected < 0 && box->isEditable()) box->setEditText(platform::FromSystemBytes(s.Selected));
     box->setEnabled(enabled);
 }
 

@@ -1,7 +1,6 @@
 #include "ProfileCommand.h"
 
 #include "console/CommandLine.h"
-#include "engine/EncoderCommand.h"
 #include "platform/CodePage.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
@@ -20,11 +19,28 @@ ProfileCommandBuilder::ProfileCommandBuilder()
 
 ProfileCommandBuilder::~ProfileCommandBuilder() = default;
 
-ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, const std::string& source,
-                                            const std::string& outputStem, const std::string& tempFolder)
+engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string& profilePath,
+                                                             const std::string& tempFolder,
+                                                             const std::map<profiles::Setting, std::string>& chosen)
 {
     profile_.LoadFromFile(profilePath);
     panel_->Apply(profile_);
+    const std::map<profiles::Setting, QComboBox*> boxes = {
+        {profiles::Setting::VideoBitrate, &videoBitrate_}, {profiles::Setting::FrameRate, &frameRate_},
+        {profiles::Setting::VideoSize, &videoSize_},       {profiles::Setting::Aspect, &aspect_},
+        {profiles::Setting::AudioBitrate, &audioBitrate_}, {profiles::Setting::SampleRate, &sampleRate_},
+        {profiles::Setting::Channels, &channel_}};
+    for (const auto& [setting, text] : chosen) {
+        QComboBox* box = boxes.at(setting);
+        const QString wanted = platform::FromSystemBytes(text);
+        int index = -1;
+        for (int i = 0; i < box->count() && index < 0; ++i) {
+            const QString item = box->itemText(i);
+            if (item == wanted || item.mid(item.lastIndexOf(u']') + 1) == wanted) index = i;
+        }
+        if (index >= 0) box->setCurrentIndex(index);
+        else if (box->isEditable()) box->setEditText(wanted);
+    }
     const auto text = [](QComboBox& b) { return platform::ToSystemBytes(b.currentText()); };
 
     engine::EncoderCommandInputs in;
@@ -36,9 +52,15 @@ ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, cons
     in.VideoEnabled = profile_.VideoEnabled();
     in.ProgramDir = CORVANE_BIN_DIR "/";
     in.TempFolder = tempFolder.empty() || tempFolder.back() == '/' ? tempFolder : tempFolder + "/";
+    return in;
+}
 
+ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, const std::string& source,
+                                            const std::string& outputStem, const std::string& tempFolder)
+{
+    const engine::EncoderCommandInputs in = InputsFor(profilePath, tempFolder);
     ProfileCommand command;
-    command.OutputPath = outputStem + "." + panel_->CurrentExtension();
+    command.OutputPath = outputStem + "." + in.CurrentExtension;
     engine::TFFMpeg ffmpeg;
     command.Line = engine::BuildEncoderCommand(ffmpeg, in, source, command.OutputPath, "00:00:00", "");
     command.Words = console::SplitCommandLine(command.Line);

@@ -3,10 +3,13 @@
 // builds it: the profile fills the settings boxes as the main window's form has them, and the
 // boxes' texts go through the same command assembly. Tests and benchmarks use it to drive the
 // real encoder exactly as the converter would. Needs a QApplication.
+#include "engine/EncoderCommand.h"
+#include "profiles/ProfileSettings.h"
 #include "profiles/TVideoProfile.h"
 
 #include <QComboBox>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +39,13 @@ public:
     ProfileCommand Build(const std::string& profilePath, const std::string& source,
                          const std::string& outputStem, const std::string& tempFolder);
 
-    // The profile loaded by the last Build.
+    // Loads the profile, picks each `chosen` setting in its box as a user would (an entry the
+    // box lists, by its text or, for a size, by the size after its "[label]"; typed into an
+    // editable box otherwise) and returns what a conversion hands the command assembly.
+    engine::EncoderCommandInputs InputsFor(const std::string& profilePath, const std::string& tempFolder,
+                                           const std::map<profiles::Setting, std::string>& chosen = {});
+
+    // The profile loaded by the last Build or InputsFor.
     const profiles::TVideoProfile& Profile() const { return profile_; }
 
     // The shipped profile files in the program folder, in the order the program lists them.

@@ -3,7 +3,8 @@
 #include "ShellFixture.h"
 
 #include "AppForms.h"
-#include "TerminationSignals.h"
+#include "CloseOnTerminationSignal.h"
+#include "console/TerminationSignals.h"
 #include "TfrmCommon.h"
 #include "TfrmMain.h"
 #include "ui_TfrmMain.h"

@@ -1,11 +1,7 @@
 #include "TerminationSignals.h"
 
-#include "TfrmMain.h"
-
 #include "platform/Desktop.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QSocketNotifier>
 
 #include <cerrno>
@@ -67,24 +63,5 @@ void TerminationSignals::ReadSignals()
     while ((got = ::read(m_fds[1], numbers, sizeof numbers)) > 0 || (got < 0 && errno == EINTR)) {
         for (ssize_t i = 0; i < got; ++i)
             if (m_onSignal) platform::Guarded([&] { m_onSignal(numbers[i]); });
-    }
-}
-
-void CloseOnTerminationSignal(int)
-{
-    if (!frmMain || !frmMain->isVisible() || frmMain->Closing()) {
-        // Starting up (no window shown yet, nothing to keep) or closing already: queued, so it
-        // also ends an event loop that is still to start.
-        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-        return;
-    }
-    // The close handling stops the run first; a question the run has open then finds the run
-    // aborted when it returns.
-    frmMain->close();
-    for (int guard = 0; guard < 16; ++guard) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
-        else modal->close();
     }
 }

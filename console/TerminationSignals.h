@@ -1,8 +1,9 @@
 #pragma once
 // SIGTERM (logout, `kill`), SIGINT (Ctrl+C in the terminal that started us) and SIGHUP (that
-// terminal closing) end Corvane as closing its window does: a run in progress stops, its file
-// is kept as "(partial)" and never takes its final name. The signal handler only writes the
-// signal's number into a socket pair; the main thread's event loop (a run's nested one too)
+// terminal closing) reach a program's main thread as calls: the window closes as if the user
+// closed it, the command-line converter stops its run. Either way a run in progress stops, its
+// file is kept as "(partial)" and never takes its final name. The signal handler only writes
+// the signal's number into a socket pair; the main thread's event loop (a run's nested one too)
 // reads it and does the work.
 #include <QObject>
 
@@ -31,9 +32,3 @@ private:
     int m_fds[2] = {-1, -1}; // [0]: written by the handler, [1]: read on the main thread
     QSocketNotifier* m_notifier = nullptr;
 };
-
-// What Corvane does on such a signal: the main window closes as if the user closed it (its
-// close handling stops the run), and an open question or dialog is cancelled so that nothing
-// waits for an answer that will not come. A signal that comes before the window is shown, or
-// once it has closed, ends the event loop.
-void CloseOnTerminationSignal(int signal);

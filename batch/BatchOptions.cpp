@@ -1,0 +1,139 @@
+#include "BatchOptions.h"
+
+
+#include <charconv>
+#include <cstdio>
+
+namespace batch {
+namespace {
+
+using profiles::Setting;
+
+const std::map<std::string, Setting>& SettingOptions()
+{
+    static const std::map<std::string, Setting> options = {
+        {"--video-bitrate", Setting::VideoBitrate}, {"--frame-rate", Setting::FrameRate},
+        {"--size", Setting::VideoSize},             {"--aspect", Setting::Aspect},
+        {"--audio-bitrate", Setting::AudioBitrate}, {"--sample-rate", Setting::SampleRate},
+        {"--channels", Setting::Channels}};
+    return options;
+}
+
+// HH:MM:SS with minutes and seconds below 60, as the list's time columns take them.
+std::string TimeValue(const std::string& option, const std::string& text)
+{
+    int h = 0, m = 0, s = 0;
+    char tail = 0;
+    if (text.size() < 8 || std::sscanf(text.c_str(), "%d:%2d:%2d%c", &h, &m, &s, &tail) != 3 || h < 0 || m > 59
+        || s > 59 || m < 0 || s < 0)
+        throw UsageError(option + " takes a time as HH:MM:SS, such as 00:01:30, not \"" + text + "\"");
+    return text;
+}
+
+int JobsValue(const std::string& text)
+{
+    if (text == "auto") return 0;
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 64)
+        throw UsageError("--jobs takes a number from 1 to 64 or \"auto\", not \"" + text + "\"");
+    return n;
+}
+
+} // namespace
+
+BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
+{
+    BatchOptions o;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.Inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+            inlineValue = true;
+        }
+        const auto next = [&]() -> std::string {
+            if (inlineValue) return value;
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value; see corvane-batch --help");
+            return args[++i];
+        };
+        const auto flag = [&](bool& b) {
+            if (inlineValue) throw UsageError(arg + " takes no value");
+            b = true;
+        };
+        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end()) o.Settings[s->second] = next();
+        else if (arg == "--profile" || arg == "-p") o.Profile = next();
+        else if (arg == "--output" || arg == "-o") o.OutputFolder = next();
+        else if (arg == "--if-exists") {
+            const std::string v = next();
+            if (v == "skip") o.WhenExists = IfExists::Skip;
+            else if (v == "overwrite") o.WhenExists = IfExists::Overwrite;
+            else if (v == "rename") o.WhenExists = IfExists::Rename;
+            else if (v == "fail") o.WhenExists = IfExists::Fail;
+            else throw UsageError("--if-exists takes skip, overwrite, rename or fail, not \"" + v + "\"");
+        } else if (arg == "--recursive" || arg == "-r") flag(o.Recursive);
+        else if (arg == "--ext") {
+            o.Extension = next();
+            if (o.Extension.rfind("*.", 0) == 0) o.Extension = o.Extension.substr(2);
+            else if (!o.Extension.empty() && o.Extension[0] == '.') o.Extension = o.Extension.substr(1);
+            if (o.Extension.empty()) throw UsageError("--ext needs an extension such as avi, or * for every file");
+        } else if (arg == "--start") o.StartText = TimeValue(arg, next());
+        else if (arg == "--duration") o.DurationText = TimeValue(arg, next());
+        else if (arg == "--jobs" || arg == "-j") o.Jobs = JobsValue(next());
+        else if (arg == "--dry-run") flag(o.DryRun);
+        else if (arg == "--json") flag(o.Json);
+        else if (arg == "--quiet" || arg == "-q") flag(o.Quiet);
+        else if (arg == "--list-profiles") flag(o.ListProfiles);
+        else if (arg == "--help" || arg == "-h") flag(o.Help);
+        else if (arg == "--version") flag(o.Version);
+        else throw UsageError("unknown option " + arg + "; see corvane-batch --help");
+    }
+    if (o.Help || o.Version || o.ListProfiles) return o;
+    if (o.Profile.empty()) throw UsageError("choose a profile with --profile NAME (corvane-batch --list-profiles shows them)");
+    if (o.Inputs.empty()) throw UsageError("name at least one file or folder to convert");
+    if (o.OutputFolder.empty()) throw UsageError("--output needs a folder");
+    return o;
+}
+
+std::string BatchUsage()
+{
+    return R"(Usage: corvane-batch [options] FILE|FOLDER...
+Converts video and audio files with Corvane's profiles, without a window.
+
+  -p, --profile NAME|FILE   a profile as the format list shows it, or a .pf file
+      --list-profiles       print the profiles and what each offers
+      --video-bitrate K     --frame-rate R   --size WxH   --aspect auto|4:3|16:9|16:10
+      --audio-bitrate K     --sample-rate HZ --channels N
+                            the profile's settings; each must be one the profile offers
+  -o, --output DIR          where the outputs go (default: the current folder)
+      --if-exists skip|overwrite|rename|fail
+                            when an output name is taken (default: skip); never asks
+  -r, --recursive           scan folders' subfolders too
+      --ext EXT             scan folders for *.EXT only (default: every file)
+      --start HH:MM:SS      convert from this time of each file
+      --duration HH:MM:SS   convert this long
+  -j, --jobs N|auto         convert N files at once (default: 1)
+      --dry-run             print each encoder command line and convert nothing
+      --json                one JSON object per line for each event, then a summary
+  -q, --quiet               print only failures and the summary
+  -h, --help                this text
+      --version             the version
+
+Exit status: 0 when every file converted or was skipped, 1 when any failed,
+2 for bad usage, 130 when stopped by Ctrl+C (unfinished outputs are kept as
+"NAME (partial).EXT").
+)";
+}
+
+} // namespace batch

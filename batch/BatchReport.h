@@ -1,0 +1,49 @@
+#pragma once
+// What corvane-batch prints: plain lines, a live progress line per running file on a terminal,
+// or one JSON object per line for each event and a summary at the end.
+#include "engine/RowVerdict.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace batch {
+
+struct BatchCounts
+{
+    int converted = 0, skipped = 0, failed = 0, stopped = 0;
+};
+
+class BatchReport
+{
+public:
+    enum class Style { Text, Json };
+    // `out` takes events and the summary; `terminal` makes progress a line rewritten in place.
+    BatchReport(Style style, bool quiet, std::FILE* out, bool terminal);
+
+    void Started(int row, const std::string& source);
+    void Progress(int row, const std::string& source, int percent);
+    // `verdict.Reason` says why a file failed; `output` is the file written (or kept).
+    void Ended(int row, const std::string& source, const engine::RowVerdict& verdict, const std::string& output);
+    void Command(const std::string& source, const std::string& commandLine); // --dry-run
+    void Summary(int exitStatus);
+
+    const BatchCounts& Counts() const { return m_counts; }
+
+private:
+    void Line(const std::string& text);
+    void ClearProgress();
+
+    Style m_style;
+    bool m_quiet;
+    std::FILE* m_out;
+    bool m_terminal;
+    bool m_progressShown = false;
+    std::map<int, int> m_lastPercent;
+    BatchCounts m_counts;
+};
+
+// A verdict's name in the JSON events: converted, skipped, failed or stopped.
+std::string VerdictName(engine::RowState state);
+
+} // namespace batch

@@ -1,0 +1,235 @@
+#include "BatchRun.h"
+
+#include "console/TConsoleIO.h"
+#include "engine/RowCommand.h"
+#include "platform/AppPaths.h"
+#include "platform/OutputPaths.h"
+#include "profiles/ProfileSettings.h"
+#include "profiles/TFormatList.h"
+#include "sources/FolderScan.h"
+
+#include <sys/stat.h>
+
+namespace batch {
+namespace {
+
+using profiles::Setting;
+
+std::string ProfileFolder() { return platform::ProgramDir() + "profile/"; }
+
+// The format list's label of a profile.
+std::string LabelOf(const profiles::TVideoProfile& p) { return p.ProfileName() + "(*." + p.Extension() + ")"; }
+
+const char* OptionOf(Setting s)
+{
+    switch (s) {
+    case Setting::VideoBitrate: return "--video-bitrate";
+    case Setting::FrameRate: return "--frame-rate";
+    case Setting::VideoSize: return "--size";
+    case Setting::Aspect: return "--aspect";
+    case Setting::AudioBitrate: return "--audio-bitrate";
+    case Setting::SampleRate: return "--sample-rate";
+    case Setting::Channels: return "--channels";
+    default: return "";
+    }
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+BatchRun::BatchRun(BatchOptions options, BatchReport& report, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_report(report)
+{
+}
+
+BatchRun::~BatchRun() = default;
+
+std::vector<std::string> BatchRun::ProfileList()
+{
+    std::vector<std::string> lines;
+    profiles::TVideoProfile p;
+    for (const std::string& path : profiles::TFormatList::ProfilePaths(ProfileFolder())) {
+        try {
+            p.LoadFromFile(path);
+            lines.push_back(LabelOf(p) + "\t" + path);
+        } catch (const std::exception& e) {
+            lines.push_back("(unreadable)\t" + path + ": " + e.what());
+        }
+    }
+    return lines;
+}
+
+std::string BatchRun::FindProfileFile() const
+{
+    const std::string& wanted = m_options.Profile;
+    if (wanted.find('/') != std::string::npos || (wanted.size() > 3 && wanted.substr(wanted.size() - 3) == ".pf")) {
+        if (!IsRegularFile(wanted)) throw UsageError("no profile file " + wanted);
+        return wanted;
+    }
+    profiles::TVideoProfile p;
+    for (const std::string& path : profiles::TFormatList::ProfilePaths(ProfileFolder())) {
+        try {
+            p.LoadFromFile(path);
+        } catch (const std::exception&) {
+            continue; // an unreadable profile is not the one asked for; --list-profiles shows it
+        }
+        const std::string stem = platform::FileNameOf(path).substr(0, platform::FileNameOf(path).size() - 3);
+        if (wanted == LabelOf(p) || wanted == p.ProfileName() || wanted == stem) return path;
+    }
+    throw UsageError("no profile \"" + wanted + "\" in " + ProfileFolder()
+                     + "; corvane-batch --list-profiles shows the names");
+}
+
+engine::SettingsBoxes BatchRun::ChosenSettings() const
+{
+    profiles::ProfileSettings settings(m_profile);
+    for (const auto& [setting, text] : m_options.Settings) {
+        profiles::SettingChoices& choices = settings[setting];
+        if (!choices.Enabled)
+            throw UsageError(std::string(OptionOf(setting)) + ": the profile " + m_profile.ProfileName()
+                             + " fixes this setting");
+        const auto accepted = choices.Accept(text);
+        if (!accepted) {
+            std::string offered;
+            for (const std::string& e : choices.Entries) offered += (offered.empty() ? "" : ", ") + e;
+            throw UsageError(std::string(OptionOf(setting)) + " " + text + ": the profile " + m_profile.ProfileName()
+                             + " offers " + offered);
+        }
+        choices.Selected = *accepted;
+    }
+    engine::SettingsBoxes b;
+    b.VideoCodec = settings[Setting::VideoCodec].Selected;
+    b.VideoBitrate = settings[Setting::VideoBitrate].Selected;
+    b.FrameRate = settings[Setting::FrameRate].Selected;
+    b.VideoSize = settings[Setting::VideoSize].Selected;
+    b.Aspect = settings[Setting::Aspect].Selected;
+    b.AudioCodec = settings[Setting::AudioCodec].Selected;
+    b.AudioBitrate = settings[Setting::AudioBitrate].Selected;
+    b.SampleRate = settings[Setting::SampleRate].Selected;
+    b.Channel = settings[Setting::Channels].Selected;
+    return b;
+}
+
+void BatchRun::CollectInputs()
+{
+    std::uint64_t id = 0;
+    const auto add = [&](const std::string& path) {
+        engine::RunRow row;
+        row.Path = path;
+        row.StartText = m_options.StartText.empty() ? "00:00:00" : m_options.StartText;
+        row.DurationText = m_options.DurationText;
+        row.Id = ++id;
+        m_snapshot.Rows.push_back(std::move(row));
+    };
+    for (const std::string& input : m_options.Inputs) {
+        if (IsRegularFile(input)) {
+            add(input);
+        } else if (platform::DirectoryExists(input)) {
+            sources::ScanFolder(input, m_options.Recursive, m_options.Extension, [&](const std::string& path) {
+                if (IsRegularFile(path)) add(path);
+                return true;
+            });
+        } else {
+            throw UsageError("no file or folder " + input);
+        }
+    }
+}
+
+void BatchRun::Prepare()
+{
+    try {
+        m_profile.LoadFromFile(FindProfileFile());
+    } catch (const UsageError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw UsageError(std::string("cannot read the profile: ") + e.what());
+    }
+    if (!platform::DirectoryExists(m_options.OutputFolder))
+        throw UsageError("no output folder " + m_options.OutputFolder + "; make it first or choose another with --output");
+    m_snapshot.OutputFolder = m_options.OutputFolder;
+    m_snapshot.Command.Boxes = ChosenSettings();
+    m_snapshot.Command.CurrentFormat = m_profile.ContainerFormat();
+    m_snapshot.Command.CurrentExtension = m_profile.Extension();
+    m_snapshot.Command.VideoEnabled = m_profile.VideoEnabled();
+    m_snapshot.Command.ProgramDir = platform::ProgramDir();
+    m_snapshot.StatusPattern = "%s";
+    m_snapshot.ResolveOutput = [this](const std::string& output, const std::string& source, const std::string&) {
+        return ResolveOutput(output, source);
+    };
+    CollectInputs();
+}
+
+std::string BatchRun::ResolveOutput(const std::string& output, const std::string& source)
+{
+    if (!platform::IsExistingFile(output)) return output;
+    switch (m_options.WhenExists) {
+    case IfExists::Overwrite: return output;
+    case IfExists::Rename: return platform::MakeUniqueFileName(output);
+    case IfExists::Fail: m_refusedExisting.insert(source); return {};
+    case IfExists::Skip: break;
+    }
+    return {};
+}
+
+int BatchRun::DryRun()
+{
+    const engine::OutputFolders folders = engine::OutputFoldersFor(m_snapshot.OutputFolder);
+    engine::TFFMpeg ffmpeg;
+    int status = 0;
+    for (const engine::RunRow& row : m_snapshot.Rows) {
+        try {
+            const engine::RowPaths paths = engine::RowPathsFor(row.Path, folders, m_snapshot.Command.CurrentExtension);
+            if (ResolveOutput(paths.LongOutput, row.Path).empty()) continue; // kept as it is
+            m_report.Command(row.Path, engine::RowCommandLine(ffmpeg, m_snapshot.Command, paths, row.StartText,
+                                                             row.DurationText));
+        } catch (const std::exception& e) {
+            m_report.Ended(-1, row.Path, {engine::RowState::Failed, engine::FailureKind::Other, e.what()}, {});
+            status = 1;
+        }
+    }
+    return m_refusedExisting.empty() ? status : 1;
+}
+
+void BatchRun::Start(std::function<void(int)> onFinished)
+{
+    m_runner = std::make_unique<TConsoleIO>();
+    m_run = std::make_unique<engine::ConversionRun>(m_runner.get());
+    m_run->OnRowStarting = [this](int row) { m_report.Started(row, m_snapshot.Rows[row].Path); };
+    m_run->OnProgress = [this](int row, const engine::ProgressDisplay& shown) {
+        m_report.Progress(row, m_snapshot.Rows[row].Path, shown.Percent);
+    };
+    m_run->OnRowEnded = [this](int row, const engine::RowResult& result) {
+        engine::RowVerdict verdict = result.Verdict;
+        if (verdict.State == engine::RowState::Skipped && m_refusedExisting.count(result.Source)) {
+            verdict = {engine::RowState::Failed, engine::FailureKind::Output,
+                       result.OutputPath + " exists already (--if-exists fail)"};
+        }
+        if (verdict.State == engine::RowState::Failed) ++m_failed;
+        m_report.Ended(row, result.Source, verdict, result.OutputPath);
+    };
+    m_run->OnFinished = [this, onFinished] {
+        const int status = ExitStatus();
+        m_report.Summary(status);
+        if (onFinished) onFinished(status);
+    };
+    m_run->Start(m_snapshot);
+}
+
+void BatchRun::Interrupt()
+{
+    m_interrupted = true;
+    if (m_run) m_run->Stop();
+}
+
+int BatchRun::ExitStatus() const
+{
+    if (m_interrupted) return 130;
+    return m_failed > 0 ? 1 : 0;
+}
+
+} // namespace batch

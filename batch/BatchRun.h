@@ -1,0 +1,63 @@
+#pragma once
+// corvane-batch's work: finds the profile and checks the chosen settings against it, collects
+// the files (folders scanned as the window's folder scan does), and converts them through the
+// same run class and command assembly as the window, telling a BatchReport what happens.
+#include "BatchOptions.h"
+#include "BatchReport.h"
+
+#include "engine/ConversionRun.h"
+#include "profiles/TVideoProfile.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+class TConsoleIO;
+
+namespace batch {
+
+class BatchRun : public QObject
+{
+    Q_OBJECT
+public:
+    BatchRun(BatchOptions options, BatchReport& report, QObject* parent = nullptr);
+    ~BatchRun() override;
+
+    // The profiles of the program's profile folder, as "Name(*.ext)" lines with their files.
+    static std::vector<std::string> ProfileList();
+
+    // Loads the profile, checks the settings and collects the files. Throws UsageError.
+    void Prepare();
+    // Prints each command line the run would start, and starts nothing. Returns the exit status.
+    int DryRun();
+    // Starts the run; `onFinished` is called with the exit status once every file is handled.
+    void Start(std::function<void(int status)> onFinished);
+    // Ctrl+C: the running encoders finish what they have under "(partial)" names, no file
+    // starts any more, and the exit status becomes 130.
+    void Interrupt();
+
+    const engine::RunSnapshot& Snapshot() const { return m_snapshot; }
+
+private:
+    std::string FindProfileFile() const;
+    engine::SettingsBoxes ChosenSettings() const;
+    void CollectInputs();
+    std::string ResolveOutput(const std::string& output, const std::string& source);
+    int ExitStatus() const;
+
+    BatchOptions m_options;
+    BatchReport& m_report;
+    profiles::TVideoProfile m_profile;
+    engine::RunSnapshot m_snapshot;
+    std::unique_ptr<TConsoleIO> m_runner;
+    std::unique_ptr<engine::ConversionRun> m_run;
+    std::set<std::string> m_refusedExisting; // sources whose output name was taken under --if-exists fail
+    bool m_interrupted = false;
+    int m_failed = 0;
+};
+
+} // namespace batch

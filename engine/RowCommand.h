@@ -1,0 +1,15 @@
+#pragma once
+// The encoder's command line for one file of a run, from its paths and times: the file it
+// writes is the working name beside the output, never the output's final name. The run starts
+// exactly this; a dry run prints it.
+#include "EncoderCommand.h"
+#include "RowPaths.h"
+
+#include <string>
+
+namespace engine {
+
+std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
+                           const std::string& startText, const std::string& durationText);
+
+} // namespace engine

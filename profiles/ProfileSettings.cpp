@@ -1,0 +1,66 @@
+#include "ProfileSettings.h"
+
+#include "TVideoProfile.h"
+#include "TextSplit.h"
+
+namespace profiles {
+
+std::optional<std::string> SettingChoices::Accept(const std::string& text) const
+{
+    for (const std::string& e : Entries) {
+        // A size may carry a "[label]" in front; the bare size names it too.
+        const std::size_t bracket = e.rfind(']');
+        if (e == text || (bracket != std::string::npos && e.substr(bracket + 1) == text)) return e;
+    }
+    return std::nullopt;
+}
+
+SettingChoices ChoicesFor(const std::string& defaultText, const std::string& choices, bool editable, bool enabled,
+                          int* selectedIndex)
+{
+    SettingChoices s;
+    s.Enabled = enabled;
+    s.Editable = editable;
+    int selected = -1;
+    for (const std::string& piece : SplitNonEmpty(choices, ";")) {
+        s.Entries.push_back(piece == "-1" ? "auto" : piece);
+        if (piece == defaultText) selected = static_cast<int>(s.Entries.size()) - 1;
+    }
+    if (selected >= 0) s.Selected = s.Entries[static_cast<std::size_t>(selected)];
+    else if (editable) s.Selected = defaultText;
+    if (selectedIndex) *selectedIndex = selected;
+    return s;
+}
+
+SettingChoices AspectChoices()
+{
+    SettingChoices s;
+    s.Entries = {"auto", "4:3", "16:9", "16:10"};
+    s.Selected = "auto";
+    s.Enabled = true;
+    return s;
+}
+
+bool IsEditable(Setting s)
+{
+    return s == Setting::VideoBitrate || s == Setting::FrameRate || s == Setting::VideoSize
+           || s == Setting::AudioBitrate || s == Setting::SampleRate;
+}
+
+ProfileSettings::ProfileSettings(const TVideoProfile& p)
+{
+    const auto fill = [this](Setting s, const std::string& defaultText, const std::string& choices, bool enabled) {
+        (*this)[s] = ChoicesFor(defaultText, choices, IsEditable(s), enabled);
+    };
+    fill(Setting::VideoCodec, p.VideoCodecDefault(), p.VideoCodecValues(), p.VideoCodecEnabled());
+    fill(Setting::VideoBitrate, p.VideoBitrateDefault(), p.VideoBitrateValues(), p.VideoBitrateEnabled());
+    fill(Setting::FrameRate, p.FrameRateDefault(), p.FrameRateValues(), p.FrameRateEnabled());
+    fill(Setting::VideoSize, p.VideoSizeDefault(), p.VideoSizeValues(), p.VideoSizeEnabled());
+    (*this)[Setting::Aspect] = AspectChoices();
+    fill(Setting::AudioCodec, p.AudioCodecDefault(), p.AudioCodecValues(), p.AudioCodecEnabled());
+    fill(Setting::AudioBitrate, p.AudioBitrateDefault(), p.AudioBitrateValues(), p.AudioBitrateEnabled());
+    fill(Setting::SampleRate, p.SampleRateDefault(), p.SampleRateValues(), p.SampleRateEnabled());
+    fill(Setting::Channels, p.ChannelsDefault(), p.ChannelsValues(), p.ChannelsEnabled());
+}
+
+} // namespace profiles

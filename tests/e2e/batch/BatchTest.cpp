@@ -1,0 +1,245 @@
+// corvane-batch as a script uses it: the real program, the real encoder, the shipped profiles.
+#include "support/ProfileCommand.h"
+#include "support/RunProgram.h"
+#include "engine/RowCommand.h"
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using profiles::Setting;
+using testsupport::RunProgram;
+
+const QString kBatch = CORVANE_BIN_DIR "/corvane-batch";
+
+struct Result
+{
+    int status = -1;
+    std::string out, err;
+};
+
+Result Batch(const QStringList& args)
+{
+    QByteArray out, err;
+    Result r;
+    r.status = RunProgram(kBatch, args, &out, &err);
+    r.out = out.toStdString();
+    r.err = err.toStdString();
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+std::string Read(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class BatchE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "e2e_batch";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance()) new QApplication(argc, argv);
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        root = dir.path().toStdString();
+        fs::create_directories(root + "/in/sub/deeper");
+        fs::create_directories(root + "/out");
+        MakeClip(root + "/in/a.avi", 1);
+    }
+    static void MakeClip(const std::string& path, int seconds)
+    {
+        QByteArray err;
+        const QString d = QString::number(seconds);
+        ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                        "testsrc=size=160x120:rate=25:duration=" + d, "-f", "lavfi", "-i",
+                                        "sine=duration=" + d, "-c:v", "mpeg4", "-c:a", "mp3",
+                                        QString::fromStdString(path)},
+                             nullptr, &err),
+                  0)
+            << err.toStdString();
+    }
+    QTemporaryDir dir;
+    std::string root;
+};
+
+TEST_F(BatchE2E, ConvertsAFolderTreeTwoAtATimeWithJsonEvents)
+{
+    fs::copy_file(root + "/in/a.avi", root + "/in/sub/b.avi");
+    fs::copy_file(root + "/in/a.avi", root + "/in/sub/deeper/c.avi");
+    std::ofstream(root + "/in/sub/broken.avi") << "not a video";
+
+    const Result r = Batch({"--profile", "01-mp4-mpeg4", "--recursive", "--jobs", "2", "--json", "--output",
+                            QString::fromStdString(root + "/out"), QString::fromStdString(root + "/in")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    std::map<std::string, QJsonObject> ended;
+    QJsonObject summary;
+    for (const std::string& line : Lines(r.out)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line;
+        const QJsonObject o = doc.object();
+        if (o["event"] == "ended") ended[fs::path(o["file"].toString().toStdString()).filename()] = o;
+        if (o["event"] == "summary") summary = o;
+    }
+    EXPECT_EQ(summary["converted"].toInt(), 3);
+    EXPECT_EQ(summary["failed"].toInt(), 1);
+    EXPECT_EQ(summary["exit"].toInt(), 1);
+    ASSERT_EQ(ended.size(), 4u);
+    EXPECT_EQ(ended["broken.avi"]["verdict"], "failed");
+    EXPECT_NE(ended["broken.avi"]["reason"].toString().toStdString().find("broken.avi"), std::string::npos);
+    for (const char* name : {"a", "b", "c"}) {
+        EXPECT_EQ(ended[std::string(name) + ".avi"]["verdict"], "converted") << name;
+        QByteArray out;
+        EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                         QString::fromStdString(root + "/out/" + name + ".mp4")},
+                             &out),
+                  0);
+        EXPECT_NE(out.toStdString().find("mpeg4"), std::string::npos) << name;
+    }
+}
+
+TEST_F(BatchE2E, AnExistingOutputIsReplacedOnlyWhenAskedTo)
+{
+    struct Case {
+        const char* mode;
+        int status;
+        bool replaced;
+        bool renamed;
+    };
+    for (const Case& c : {Case{"skip", 0, false, false}, Case{"overwrite", 0, true, false},
+                          Case{"rename", 0, false, true}, Case{"fail", 1, false, false}}) {
+        SCOPED_TRACE(c.mode);
+        const std::string existing = root + "/out/a.mp4";
+        fs::remove(root + "/out/a(1).mp4");
+        std::ofstream(existing, std::ios::trunc) << "the user's own file";
+        const Result r = Batch({"-p", "01-mp4-mpeg4", "--if-exists", c.mode, "--json", "-o",
+                                QString::fromStdString(root + "/out"), QString::fromStdString(root + "/in/a.avi")});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        EXPECT_EQ(Read(existing) != "the user's own file", c.replaced);
+        EXPECT_EQ(fs::exists(root + "/out/a(1).mp4"), c.renamed);
+        if (std::string(c.mode) == "fail") {
+            EXPECT_NE(r.out.find("exists already"), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
+{
+    struct Case {
+        QStringList args;
+        const char* says;
+    };
+    const QString in = QString::fromStdString(root + "/in");
+    for (const Case& c : {Case{{"-p", "no such profile", in}, "--list-profiles"},
+                          Case{{"-p", "01-mp4-mpeg4", "--video-bitrate", "5", in}, "offers"},
+                          Case{{"-p", "01-mp4-mpeg4", "--size", "999x1", in}, "offers"},
+                          Case{{"-p", "01-mp4-mpeg4", QString::fromStdString(root + "/missing")}, "no file or folder"},
+                          Case{{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/nowhere"), in}, "no output folder"},
+                          Case{{"-p", "01-mp4-mpeg4", "--jobs", "many", in}, "--jobs"},
+                          Case{{"-p", "01-mp4-mpeg4", "--start", "1:2", in}, "HH:MM:SS"},
+                          Case{{"--frobnicate", in}, "unknown option"},
+                          Case{{in}, "--profile"}}) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = Batch(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+// The dry run prints exactly what the window's run would start for the same rows and the same
+// choices in its settings boxes.
+TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
+{
+    struct Case {
+        const char* profile;
+        std::map<Setting, std::string> chosen;
+        std::string start, duration;
+    };
+    const std::vector<Case> cases = {
+        {"01-mp4-mpeg4", {}, "", ""},
+        {"02-mp4-h264", {{Setting::VideoSize, "640x480"}, {Setting::VideoBitrate, "1500"}, {Setting::Aspect, "16:9"}}, "", ""},
+        {"05-3gp-h263", {}, "00:00:01", "00:00:02"},
+        {"20-mp3", {{Setting::AudioBitrate, "192"}, {Setting::SampleRate, "48000"}}, "", "00:00:05"},
+    };
+    const std::string out = root + "/out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.profile);
+        // A fresh window's boxes: the aspect box keeps its choice from one profile to the next.
+        testsupport::ProfileCommandBuilder builder;
+        std::string profilePath;
+        for (const std::string& p : testsupport::ProfileCommandBuilder::ShippedProfiles())
+            if (fs::path(p).stem() == c.profile) profilePath = p;
+        ASSERT_FALSE(profilePath.empty());
+        const engine::EncoderCommandInputs in = builder.InputsFor(profilePath, "", c.chosen);
+        engine::TFFMpeg ffmpeg;
+        const std::string source = root + "/in/a.avi";
+        const std::string expected = engine::RowCommandLine(
+            ffmpeg, in, engine::RowPathsFor(source, engine::OutputFoldersFor(out), in.CurrentExtension),
+            c.start.empty() ? "00:00:00" : c.start, c.duration);
+
+        QStringList args = {"--dry-run", "-p", c.profile, "-o", QString::fromStdString(out)};
+        static const std::map<Setting, QString> options = {
+            {Setting::VideoSize, "--size"}, {Setting::VideoBitrate, "--video-bitrate"}, {Setting::Aspect, "--aspect"},
+            {Setting::AudioBitrate, "--audio-bitrate"}, {Setting::SampleRate, "--sample-rate"}};
+        for (const auto& [setting, text] : c.chosen) args << options.at(setting) << QString::fromStdString(text);
+        if (!c.start.empty()) args << "--start" << QString::fromStdString(c.start);
+        if (!c.duration.empty()) args << "--duration" << QString::fromStdString(c.duration);
+        args << QString::fromStdString(source);
+        const Result r = Batch(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected + "\n");
+        EXPECT_FALSE(fs::exists(out + "/a.mp4"));
+    }
+}
+
+TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
+{
+    MakeClip(root + "/in/long.avi", 60);
+    QProcess batch;
+    batch.start(kBatch, {"-p", "01-mp4-mpeg4", "--json", "-o", QString::fromStdString(root + "/out"),
+                         QString::fromStdString(root + "/in/long.avi")});
+    ASSERT_TRUE(batch.waitForStarted());
+    // Once the encoder reports progress it is well under way.
+    std::string seen;
+    while (seen.find("\"progress\"") == std::string::npos && batch.waitForReadyRead(20000))
+        seen += batch.readAllStandardOutput().toStdString();
+    ASSERT_NE(seen.find("\"progress\""), std::string::npos) << seen;
+    ::kill(static_cast<pid_t>(batch.processId()), SIGINT);
+    ASSERT_TRUE(batch.waitForFinished(20000));
+    EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(batch.exitCode(), 130);
+    seen += batch.readAllStandardOutput().toStdString();
+    EXPECT_NE(seen.find("\"stopped\""), std::string::npos) << seen;
+    EXPECT_FALSE(fs::exists(root + "/out/long.mp4"));
+    EXPECT_TRUE(fs::exists(root + "/out/long (partial).mp4"));
+}
+
+} // namespace
