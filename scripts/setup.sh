@@ -18,6 +18,7 @@ PACKAGES=(
   python3
   locales
   desktop-file-utils appstream dpkg-dev
+  parallel rsync openssh-server openssh-client  # corvane-batch spread over machines, tested on a private sshd
   libclang-rt-14-dev clang
 )
 

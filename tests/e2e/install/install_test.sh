@@ -16,7 +16,8 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 # The layout: programs in libexec/corvane, data in share/corvane, corvane on the PATH.
-for f in bin/corvane bin/corvane-profile libexec/corvane/corvane libexec/corvane/roza9d.exe \
+for f in bin/corvane bin/corvane-profile bin/corvane-batch libexec/corvane/corvane libexec/corvane/roza9d.exe \
+         share/man/man1/corvane-batch.1 \
          libexec/corvane/pendrel share/corvane/language/en.ini share/corvane/language/gb.ini \
          share/corvane/profile share/corvane/skins share/corvane/splash-en.bmp \
          share/applications/org.corvane.Corvane.desktop share/metainfo/org.corvane.Corvane.metainfo.xml \
@@ -25,6 +26,8 @@ for f in bin/corvane bin/corvane-profile libexec/corvane/corvane libexec/corvane
   [ -e "$prefix/$f" ] || fail "missing after install: $f"
 done
 [ -x "$prefix/bin/corvane" ] || fail "bin/corvane is not executable"
+# The installed batch program finds its profiles through the link in bin/.
+"$prefix/bin/corvane-batch" --list-profiles | grep -q 'MP3 Audio' || fail "the installed corvane-batch lists no profiles"
 # Only what ships: no benchmark or test programs.
 extra=$(find "$prefix" -name 'bench_*' -o -name '*_test*' | head -3)
 [ -z "$extra" ] || fail "installed but not shipped: $extra"
