@@ -34,8 +34,7 @@ protected:
     void ShowAndPaint()
     {
         frmMain->show();
-        QApplication::processEvents();
-        QTest::qWait(50);
+        ASSERT_TRUE(WaitForFirstPaint()) << "the window was never painted";
     }
 };
 

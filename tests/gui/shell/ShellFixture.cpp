@@ -8,9 +8,12 @@
 #include "platform/IniFile.h"
 
 #include <QApplication>
+#include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace {
 int argc = 1;
@@ -63,4 +66,17 @@ void ShellFixture::WriteFile(const std::string& relative, const std::string& byt
 std::string ShellFixture::ReadConfigKey(const char* section, const char* key)
 {
     return platform::ReadIniString(programDir + "config.ini", section, key, "<missing>");
+}
+
+bool ShellFixture::WaitForFirstPaint()
+{
+    if (!QTest::qWaitFor([] { return frmMain && frmMain->FirstPaintDone; }, 5000)) return false;
+    // Zero-time timers run in the order they were made, so one made now runs after those the
+    // paint made; a call queued then runs after the calls those timers queued.
+    // Shared, so that a late call after a timeout finds its flag alive.
+    const auto done = std::make_shared<bool>(false);
+    QTimer::singleShot(0, qApp, [done] {
+        QMetaObject::invokeMethod(qApp, [done] { *done = true; }, Qt::QueuedConnection);
+    });
+    return QTest::qWaitFor([done] { return *done; }, 5000);
 }

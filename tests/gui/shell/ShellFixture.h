@@ -19,6 +19,9 @@ protected:
     void WriteConfig(const std::string& text);
     void WriteFile(const std::string& relative, const std::string& bytes);
     std::string ReadConfigKey(const char* section, const char* key);
+    // Waits until the main window has been painted and what its first paint queued (the
+    // welcome dialog, the messages start-up held back) has run. False when it never is.
+    static bool WaitForFirstPaint();
 
     QTemporaryDir dir;
     std::string programDir;

@@ -57,8 +57,7 @@ protected:
         StartUp(programDir);
         const qint64 elapsed = clock.elapsed();
         EXPECT_TRUE(frmMain->isVisible());
-        QApplication::processEvents();
-        QTest::qWait(50);
+        EXPECT_TRUE(WaitForFirstPaint()) << "the window was never painted";
         return elapsed;
     }
     // The messages that name `path`.

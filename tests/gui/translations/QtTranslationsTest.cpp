@@ -73,10 +73,10 @@ TEST(QtTranslations, AMessageBoxIsWideEnoughForItsTitle)
     platform::SetApplicationTitle(QString::fromUtf8("Corvane 视频转换器 — 批量转换视频和音频文件"));
     auto box = platform::MakeMessageBox(QMessageBox::Information, "OK?", QMessageBox::Ok, nullptr);
     box->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
     QMessageBox plain(QMessageBox::Information, platform::ApplicationTitle(), "OK?", QMessageBox::Ok);
     plain.show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
     const int needed = platform::WidthForTitle(platform::ApplicationTitle());
     EXPECT_GE(box->width(), needed);
     EXPECT_LT(plain.width(), needed) << "the case does not show the fault: Qt's own box is wide enough";

@@ -37,6 +37,17 @@ bool Dead(long pid)
     return paren != std::string::npos && line.size() > paren + 2 && line[paren + 2] == 'Z';
 }
 
+// Waits, without handling events, until the process has ended (it may stay a zombie: the
+// runner reaps it when it handles the end).
+bool EndsWithoutEvents(long pid, int ms = 10000)
+{
+    for (int waited = 0; waited < ms; waited += 5) {
+        if (Dead(pid)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return Dead(pid);
+}
+
 // Our own child is reaped: no zombie left behind.
 bool Reaped(long pid)
 {
@@ -66,7 +77,7 @@ TEST_P(RunnerExit, ReportsHowTheChildEnded)
     Record(runner);
     runner.Start(Child(c.args));
     // Until the end has been handled the runner still holds the child, however long ago it ended.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(EndsWithoutEvents(runner.LastProcessId()));
     EXPECT_TRUE(runner.IsRunning());
     EXPECT_EQ(runner.LastEnd(), TProcessEnd::NotEnded);
     ASSERT_TRUE(WaitEnd(runner));
@@ -158,7 +169,7 @@ TEST_F(RunnerTest, StopRightAfterTheChildEndedIsNoError)
     Record(runner);
     runner.EnableKill = true;
     runner.Start(Child("exit 0"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // ended, not yet handled
+    ASSERT_TRUE(EndsWithoutEvents(runner.LastProcessId())); // ended, not yet handled
     // Writing to a child that is gone fails with an error, not with SIGPIPE ending this program.
     EXPECT_THROW(runner.SendCommand("x"), std::runtime_error);
     EXPECT_NO_THROW(runner.Stop());
