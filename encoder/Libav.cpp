@@ -9,10 +9,13 @@
 namespace encoder {
 namespace {
 
-// The log callback of the libraries is process-wide by their design; this is the one piece of
-// shared state of the encoder and it is guarded by its own mutex.
+// The log callback of the libraries is process-wide by their design. The last error is kept per
+// thread, so that a stream's thread reports its own library call's reason and never another
+// stream's; a codec's own worker threads log too, so the last error of any thread is kept
+// beside it, guarded by its own mutex, for a call whose reason was logged elsewhere.
 std::mutex g_logMutex;
 std::string g_lastError;
+thread_local std::string t_lastError;
 int g_printLevel = AV_LOG_WARNING;
 
 void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
@@ -30,7 +33,6 @@ void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   if (text.empty()) return;
   if (level <= AV_LOG_ERROR) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
     // Keep only the reason part, without the "[codec @ 0x...]" prefix.
     std::string reason = text;
     if (!reason.empty() && reason[0] == '[') {
@@ -39,6 +41,8 @@ void LogCallback(void* avcl, int level, const char* fmt, va_list args) {
     }
     for (char& c : reason)
       if (c == '\n' || c == '\r') c = ' ';  // our message about it is one line
+    t_lastError = reason;
+    std::lock_guard<std::mutex> lock(g_logMutex);
     g_lastError = reason;
   }
   if (level <= g_printLevel && !quiet) WriteStderrLine(text);
@@ -75,11 +79,13 @@ void InstallLibavLog(bool debug) {
 }
 
 std::string LastLibavError() {
+  if (!t_lastError.empty()) return t_lastError;
   std::lock_guard<std::mutex> lock(g_logMutex);
   return g_lastError;
 }
 
 void ClearLastLibavError() {
+  t_lastError.clear();
   std::lock_guard<std::mutex> lock(g_logMutex);
   g_lastError.clear();
 }

@@ -37,6 +37,8 @@ std::string AvErrorText(int err);
 // and return only a code. These keep the last error line logged so that our one-line message
 // can say why, and print warnings and errors as ordinary human-readable lines.
 void InstallLibavLog(bool debug);
+// The last error logged by this thread's library calls; when it logged none, the last one
+// logged by any thread (a codec's worker threads log for the calls they serve).
 std::string LastLibavError();
 void ClearLastLibavError();
 
