@@ -2,6 +2,8 @@
 
 #include "EncoderError.h"
 
+#include "platform/TextSplit.h"
+
 #include <algorithm>
 #include <cctype>
 #include <unordered_map>
@@ -60,8 +62,7 @@ const AVCodec* PreferredEncoder(AVCodecID id) {
 }
 
 const AVCodec* FindEncoderFor(const std::string& requested, AVMediaType type) {
-  std::string name = requested;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = platform::AsciiLower(requested);
   const char* option = type == AVMEDIA_TYPE_VIDEO ? "-vcodec" : "-acodec";
   if (name == "copy")
     throw EncoderError(std::string(option) + " copy is not supported: this encoder always re-encodes; name a codec", ExitBadOptions);

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "EncoderError.h"
+#include "platform/AppPaths.h"
 #include "platform/WorkingFile.h"
 
 #include <algorithm>
@@ -23,24 +24,13 @@ namespace {
 
 constexpr int kIoBufferSize = 256 * 1024;
 
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string ErrnoText(int err) { return platform::FileErrorText(err); }
 
 // Replacing an existing output is allowed only with -y; without it the final rename must
 // not replace a file that appeared while we were converting.
 int RenameInPlace(const std::string& from, const std::string& to, bool replace) {
   if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
+  return platform::RenameNoReplace(from, to);
 }
 
 } // namespace
@@ -73,7 +63,8 @@ OutputFile::OutputFile(const std::string& path, const std::string& format, bool 
   // The working name carries our process id, so the converter can remove it should we be
   // killed, and so can the next encoder that writes into this folder: it clears out what dead
   // encoders left here first.
-  platform::RemoveStaleWorkingFiles(FolderOf(path), platform::kEncoderWorkingTag);
+  const std::string folder = platform::DirectoryOf(path);
+  platform::RemoveStaleWorkingFiles(folder.empty() ? "." : folder, platform::kEncoderWorkingTag);
   m_tempPath = platform::EncoderWorkingFileName(path, ::getpid());
   m_fd = platform::CreateWorkingFile(m_tempPath, target.mode);
   if (m_fd < 0) {

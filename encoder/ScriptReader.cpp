@@ -1,6 +1,8 @@
 #include "ScriptReader.h"
 
 #include "EncoderError.h"
+#include "platform/AppPaths.h"
+#include "platform/TextSplit.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,19 +17,11 @@ namespace {
 constexpr int kMaxImportDepth = 8;
 constexpr size_t kMaxScriptSize = 64 * 1024;
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string FolderOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
+using platform::AsciiLower;
 
 std::string Resolve(const std::string& scriptPath, const std::string& path) {
   if (!path.empty() && path[0] == '/') return path;
-  return FolderOf(scriptPath) + path;
+  return platform::DirectoryOf(scriptPath) + path;
 }
 
 // A tiny cursor over one line: the grammar is small enough that a scanner with look-ahead
@@ -110,7 +104,7 @@ bool ScriptReader::IsScriptPath(const std::string& path) {
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return Lower(path.substr(dot)) == ".avs";
+  return AsciiLower(path.substr(dot)) == ".avs";
 }
 
 ScriptSource ScriptReader::ReadFile(const std::string& path) const {
@@ -158,7 +152,7 @@ void ScriptReader::Read(const std::string& text, const std::string& scriptPath, 
       ScriptFail(scriptPath, lineNumber, "contains bytes that are not text");
     LineScanner scan(line);
     if (scan.AtEnd()) continue;
-    std::string function = Lower(scan.Identifier());
+    std::string function = AsciiLower(scan.Identifier());
     auto shown = [&line] { return line.size() > 80 ? line.substr(0, 80) + "..." : line; };
     auto unsupported = [&]() {
       ScriptFail(scriptPath, lineNumber,
@@ -176,9 +170,9 @@ void ScriptReader::Read(const std::string& text, const std::string& scriptPath, 
       ScriptSource source;
       source.path = Resolve(scriptPath, *path);
       while (scan.Take(',')) {
-        std::string name = Lower(scan.Identifier());
+        std::string name = AsciiLower(scan.Identifier());
         if (name != "convertfps" || !scan.Take('=')) unsupported();
-        std::string value = Lower(scan.Identifier());
+        std::string value = AsciiLower(scan.Identifier());
         if (value == "true") source.convertFps = true;
         else if (value == "false") source.convertFps = false;
         else unsupported();

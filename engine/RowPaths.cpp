@@ -2,6 +2,7 @@
 
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
+#include "platform/WorkingFile.h"
 #include "platform/TempFolder.h"
 #include "platform/OutputPaths.h"
 

@@ -20,7 +20,4 @@ bool IsValidUtf8(const std::string& bytes);
 // the path gives "".
 std::string ShortPath(const std::string& path);
 
-// Renames `from` to `to` but never replaces an existing `to`. Returns 0 or the errno value.
-int RenameNoReplace(const std::string& from, const std::string& to);
-
 } // namespace platform

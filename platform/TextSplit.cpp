@@ -20,4 +20,11 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, const std::strin
     return pieces;
 }
 
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 } // namespace platform

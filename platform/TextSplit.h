@@ -1,5 +1,7 @@
 #pragma once
-// Cutting a text at a separator, shared by the profile choice lists and the time texts.
+// Small text rules without Qt, shared by the programs and the encoder: cutting a text at a
+// separator (profile choice lists, time texts) and ASCII letter case (file name extensions,
+// codec and script names, which are ASCII whatever the locale says).
 #include <string>
 #include <vector>
 
@@ -9,5 +11,8 @@ namespace platform {
 // trailing and doubled separators make no piece. "" gives none; a text without the separator
 // gives itself.
 std::vector<std::string> SplitNonEmpty(const std::string& text, const std::string& separator);
+
+// `text` with the ASCII letters A-Z made lower case; every other byte as it is.
+std::string AsciiLower(std::string text);
 
 } // namespace platform

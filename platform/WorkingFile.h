@@ -70,4 +70,7 @@ std::string WorkingFileErrorText(const std::string& workingName, int err);
 // "permission denied", "no such folder".
 std::string FileErrorText(int err);
 
+// Renames `from` to `to` but never replaces an existing `to`. Returns 0 or the errno value.
+int RenameNoReplace(const std::string& from, const std::string& to);
+
 } // namespace platform

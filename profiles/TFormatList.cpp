@@ -1,5 +1,7 @@
 #include "TFormatList.h"
 
+#include "platform/TextSplit.h"
+
 #include "ProfileError.h"
 #include "TSettingsPanel.h"
 #include "TVideoProfile.h"
@@ -28,10 +30,7 @@ void ProcessPendingEvents()
 
 bool HasProfileExtension(const std::string& name)
 {
-    std::string ext = platform::ExtensionOf(name);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return ext == ".pf";
+    return platform::AsciiLower(platform::ExtensionOf(name)) == ".pf";
 }
 
 void ShowLoadError(const std::string& path, const std::exception& e)

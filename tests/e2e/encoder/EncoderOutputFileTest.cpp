@@ -117,7 +117,9 @@ TEST(EncoderOutputFile, NonRegularOutputIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT) << "the name is not what it was";
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(Sorted(ListFolder(folder)), entries) << "something was written beside it";
-    if (std::string(c.name) == "LinkToAFile") EXPECT_EQ(ReadFile(folder + "/victim.mp4"), "precious");
+    if (std::string(c.name) == "LinkToAFile") {
+      EXPECT_EQ(ReadFile(folder + "/victim.mp4"), "precious");
+    }
   }
 }
 

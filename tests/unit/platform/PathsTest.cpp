@@ -1,6 +1,7 @@
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
 #include "platform/TempFolder.h"
+#include "platform/WorkingFile.h"
 
 #include <gtest/gtest.h>
 
