@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -144,8 +145,14 @@ void ConversionRun::BeginRow(int row)
         m_target = EncoderTargetFor(paths);
         m_resolved = resolved;
         m_longOutput = paths.LongOutput;
+        // "auto" keeps the picture's shape, which only the source can tell; a failed probe
+        // leaves the command as the frame size alone would make it.
+        const std::optional<SourceShape> shape = UsesSourceShape(m_snapshot.Command)
+                                                     ? ProbeSource(m_snapshot.Command.ProgramDir, paths.ShortSource)
+                                                     : std::nullopt;
         const std::string command = BuildEncoderCommand(m_ffmpeg, m_snapshot.Command, paths.ShortSource, m_target,
-                                                        source.StartText, source.DurationText);
+                                                        source.StartText, source.DurationText,
+                                                        shape ? &*shape : nullptr);
         if (OnCommand) OnCommand(row, command);
 
         m_current = row;
