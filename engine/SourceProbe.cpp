@@ -87,17 +87,19 @@ std::optional<SourceShape> ProbeSource(const std::string& programDir, const std:
     }
     console::CloseFd(child.input);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto left = [&deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    };
     std::string out;
-    bool timedOut = false;
-    while (child.output >= 0 || child.error >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timedOut = true;
+    bool failed = false;
+    while (!failed && (child.output >= 0 || child.error >= 0)) {
+        if (left() <= 0) {
+            failed = true;
             break;
         }
         pollfd fds[2] = {{child.output, POLLIN, 0}, {child.error, POLLIN, 0}};
-        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
+        if (::poll(fds, 2, static_cast<int>(left())) < 0 && errno != EINTR) failed = true;
+        for (int i = 0; i < 2 && !failed; ++i) {
             int& fd = i == 0 ? child.output : child.error;
             if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[4096];
@@ -108,11 +110,17 @@ std::optional<SourceShape> ProbeSource(const std::string& programDir, const std:
     }
     console::CloseFd(child.output);
     console::CloseFd(child.error);
-    if (timedOut) ::kill(-child.pid, SIGKILL); // its process group: nothing it started outlives it
+    // Its streams are closed; it ends at once, or by force at the deadline.
     int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+    pid_t ended = 0;
+    while (!failed && (ended = ::waitpid(child.pid, &status, WNOHANG)) == 0 && left() > 0) ::usleep(5000);
+    if (ended <= 0) {
+        ::kill(-child.pid, SIGKILL); // its process group: nothing it started outlives it
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return std::nullopt;
     }
-    if (timedOut || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return ParseProbeOutput(out);
 }
 

@@ -107,10 +107,14 @@ TEST_F(SourceProbeProcess, NoShapeWhenTheProbeFails)
 
 TEST_F(SourceProbeProcess, AProbeThatHangsIsEndedAtItsTimeLimit)
 {
-    const std::string dir = Folder("exec sleep 30\n");
-    const auto began = std::chrono::steady_clock::now();
-    EXPECT_FALSE(ProbeSource(dir, "/m/a.mp4", std::chrono::milliseconds(300)));
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    // Hanging with its streams open, and after closing them.
+    for (const char* script : {"exec sleep 30\n", "exec >&- 2>&-\nexec sleep 30\n"}) {
+        SCOPED_TRACE(script);
+        const std::string dir = Folder(script);
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(ProbeSource(dir, "/m/a.mp4", std::chrono::milliseconds(300)));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+    }
 }
 
 } // namespace
