@@ -70,6 +70,9 @@ std::string MakeShapeFixture(const std::string& name) {
     args.insert(args.end(), {"-c:v", "mpeg4"});
   } else if (name == "sound.wav") {
     args = sound;
+  } else if (name == "turned.avs") {
+    // A wrapper that turns the picture left: a quarter turn the other way round.
+    return WriteWrapper(MakeShapeFixture("square.avi"), true, "probe-turned.avs");
   }
   MakeMedia(args, out);
   if (name == "rotated.mp4") TurnFirstTrackClockwise(out, 720);
@@ -77,7 +80,7 @@ std::string MakeShapeFixture(const std::string& name) {
 }
 
 const ShapeCase kShapeCases[] = {
-    {"RotateTagGivesUprightDisplaySize", "rotated.mp4",
+    {"DisplayMatrixGivesUprightDisplaySize", "rotated.mp4",
      {{"has_video", "1"}, {"video_codec", "h264"}, {"width", "1280"}, {"height", "720"}, {"rotation", "90"},
       {"display_width", "720"}, {"display_height", "1280"}, {"has_audio", "1"}, {"audio_codec", "aac"},
       {"sample_rate", "48000"}, {"duration", "1.0"}}},
@@ -87,6 +90,8 @@ const ShapeCase kShapeCases[] = {
     {"SquarePixelsWithoutAnyStatement", "square.avi",
      {{"sample_aspect_ratio", "1:1"}, {"rotation", "0"}, {"display_width", "1280"}, {"display_height", "720"},
       {"frame_rate", "25/1"}}},
+    {"WrapperTurnsThePicture", "turned.avs",
+     {{"width", "1280"}, {"height", "720"}, {"rotation", "270"}, {"display_width", "720"}, {"display_height", "1280"}}},
     {"SoundOnly", "sound.wav", {{"has_video", "0"}, {"has_audio", "1"}, {"audio_codec", "pcm_s16le"}, {"channels", "1"}}},
     {"PhoneFilmedUpright", "media:android-4k60-portrait-rot90.mp4",
      {{"width", "3840"}, {"height", "2160"}, {"rotation", "90"}, {"display_width", "2160"}, {"display_height", "3840"}}},
