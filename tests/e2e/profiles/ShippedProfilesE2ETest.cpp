@@ -4,6 +4,7 @@
 #include "support/RunProgram.h"
 #include "console/CommandLine.h"
 #include "engine/EncoderCommand.h"
+#include "engine/SourceProbe.h"
 #include "platform/CodePage.h"
 #include "platform/FileOps.h"
 #include "profiles/TFormatList.h"
@@ -131,9 +132,14 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
         in.TempFolder = dir.path().toStdString() + "/";
         const std::string output =
             dir.path().toStdString() + "/out." + panel.CurrentExtension();
+        // The aspect box starts at "auto": the run asks the encoder about the source first.
+        const std::optional<engine::SourceShape> shape =
+            engine::UsesSourceShape(in) ? engine::ProbeSource(kBinDir, platform::ShortPath(source))
+                                        : std::nullopt;
+        EXPECT_EQ(shape.has_value(), profile.VideoEnabled());
         engine::TFFMpeg ffmpeg;
         const std::string line = engine::BuildEncoderCommand(
-            ffmpeg, in, platform::ShortPath(source), output, "00:00:00", "");
+            ffmpeg, in, platform::ShortPath(source), output, "00:00:00", "", shape ? &*shape : nullptr);
         SCOPED_TRACE(line);
 
         const std::vector<std::string> words = console::SplitCommandLine(line);
