@@ -5,6 +5,7 @@
 #include "TfrmUnSupportFormat.h"
 
 #include "platform/Desktop.h"
+#include "profiles/TFormatList.h"
 #include "sources/TFrmBatchAdd.h"
 #include "sources/TFrmDirectory.h"
 #include "sources/TfrmOverWrite.h"
@@ -23,4 +24,9 @@ void TfrmMain::LoadLanguage(const std::string& languageFile)
     const TLanguageSource source = LoadLanguageSource(languageFile);
     if (!source.Problem.empty()) platform::ShowError(QString::fromLocal8Bit(source.Problem.c_str()));
     ApplyLanguage(source, windows, Texts);
+    // The formats are named in the language's [Profiles] section, by profile file; a profile
+    // the file does not name keeps its own name.
+    if (FormatList)
+        FormatList->ApplyDisplayNames(
+            [&source](const std::string& stem) { return LanguageText(source, "Profiles", stem.c_str()); });
 }

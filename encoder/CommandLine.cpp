@@ -324,7 +324,9 @@ std::string UsageText() {
          "[-ab RATE] [-ar HZ] [-ac N] [-an] [-acodec CODEC] OUTPUT; video options: -b RATE -r FPS "
          "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
          "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
-         "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -target vcd|svcd|dvd";
+         "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -target vcd|svcd|dvd\n"
+         "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
+         "rotation, display size, duration, streams, codecs)";
 }
 
 } // namespace encoder

@@ -3,6 +3,7 @@
 #include "StreamPipeline.h"
 
 #include "CodecChoice.h"
+#include "CodecDefaults.h"
 #include "EncoderError.h"
 #include "OutputFile.h"
 
@@ -248,6 +249,7 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
     m_videoStats = std::fopen(name, "we");
     if (!m_videoStats) throw EncoderError(std::string("cannot write the video statistics ") + name + ": " + std::strerror(errno), ExitOutput);
   }
+  ApplyCodecDefaults(enc, m_output.context()->oformat);
   ApplyEncoderOptions();
   if (o.highQuality) {
     if (av_opt_find(enc, "mbd", nullptr, 0, AV_OPT_SEARCH_CHILDREN)) av_opt_set(enc, "mbd", "rd", AV_OPT_SEARCH_CHILDREN);

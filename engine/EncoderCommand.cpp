@@ -1,5 +1,6 @@
 #include "EncoderCommand.h"
 
+#include "PictureFit.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
@@ -43,6 +44,35 @@ std::string AspectFor(const std::string& frameSize)
     return "4:3"; // 176x220, 176x224, 320x240 and everything else
 }
 
+std::string Pixels(int value)
+{
+    return value > 0 ? std::to_string(value) : std::string();
+}
+
+// The aspect "auto" with what the probe learnt: the picture as a player shows it, upright,
+// fitted into the frame size. A picture that is turned for a portrait screen lies on its side
+// in the frame, so its sides swap places before the fit.
+void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape)
+{
+    int displayWidth = shape.DisplayWidth, displayHeight = shape.DisplayHeight;
+    if (NeedsTurning(ffmpeg.FrameSize)) std::swap(displayWidth, displayHeight);
+    if (ffmpeg.FrameSize.empty()) { // the encoder keeps the source's size: only the shape
+        const std::string own = ShapeText(displayWidth, displayHeight);
+        if (!own.empty()) ffmpeg.Aspect = own;
+        return;
+    }
+    int frameWidth = 0, frameHeight = 0;
+    if (!ParseFrameSize(ffmpeg.FrameSize, frameWidth, frameHeight)) return; // left as typed
+    const std::optional<PictureFit> fit = FitPicture(displayWidth, displayHeight, frameWidth, frameHeight);
+    if (!fit) return;
+    ffmpeg.FrameSize = std::to_string(fit->ImageWidth) + "x" + std::to_string(fit->ImageHeight);
+    ffmpeg.PadTop = Pixels(fit->PadTop);
+    ffmpeg.PadBottom = Pixels(fit->PadBottom);
+    ffmpeg.PadLeft = Pixels(fit->PadLeft);
+    ffmpeg.PadRight = Pixels(fit->PadRight);
+    ffmpeg.Aspect = fit->Aspect;
+}
+
 // A path the command line can't carry unchanged would change what the encoder is told to do;
 // callers hand aliases (platform::ShortPath) for those, and anything else is refused here.
 void RequireCommandSafe(const std::string& path)
@@ -58,7 +88,8 @@ void RequireCommandSafe(const std::string& path)
 
 std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
                                 const std::string& sourcePath, const std::string& outputPath,
-                                const std::string& startText, const std::string& durationText)
+                                const std::string& startText, const std::string& durationText,
+                                const SourceShape* shape)
 {
     RequireCommandSafe(sourcePath);
     RequireCommandSafe(outputPath);
@@ -112,8 +143,15 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     }
 
     const std::string& aspect = in.Boxes.Aspect;
-    if (aspect == "auto") ffmpeg.Aspect = AspectFor(ffmpeg.FrameSize);
-    else if (aspect == "4:3" || aspect == "16:9" || aspect == "16:10") ffmpeg.Aspect = aspect;
+    // Bars are only ever asked for by the shape-keeping fit below; a value from an earlier
+    // file must not frame this one.
+    ffmpeg.PadTop = ffmpeg.PadBottom = ffmpeg.PadLeft = ffmpeg.PadRight = "";
+    if (aspect == "auto") {
+        ffmpeg.Aspect = AspectFor(ffmpeg.FrameSize);
+        if (shape && shape->HasVideo && in.VideoEnabled) KeepShape(ffmpeg, *shape);
+    } else if (aspect == "4:3" || aspect == "16:9" || aspect == "16:10") {
+        ffmpeg.Aspect = aspect;
+    }
 
     ffmpeg.InputFile = input;
     ffmpeg.OutputFile = outputPath;
@@ -139,6 +177,11 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
                                    "started safely. Move Corvane to a folder without one.");
     const std::string exe = TFFMpeg::ExecutableName();
     return "\"" + programDir + exe + "\"" + line.substr(exe.size());
+}
+
+bool UsesSourceShape(const EncoderCommandInputs& inputs)
+{
+    return inputs.VideoEnabled && inputs.Boxes.Aspect == "auto";
 }
 
 void AnnounceEncoderParent()

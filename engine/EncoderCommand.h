@@ -2,6 +2,7 @@
 // The command line of the encoder for one file: the settings panel, the selected profile and
 // the row's times go into the option model, sources the encoder can't read directly get an
 // AviSynth wrapper, and the encoder's full path goes in front.
+#include "SourceProbe.h"
 #include "TFFMpeg.h"
 
 #include <string>
@@ -50,8 +51,19 @@ void AnnounceEncoderParent();
 // a user's own .avs is wrapped by Import, never written. Throws std::runtime_error with the
 // system's message when the wrapper can't be written, and when a path holds a character that
 // the unquoted command line can't carry.
+//
+// `shape`, when given, is what a probe learnt about the source; with the aspect "auto" the
+// picture then keeps its shape: scaled to fit the frame size with black bars around it
+// (-s for the image, -padtop/-padbottom/-padleft/-padright for the bars, -aspect for the
+// frame's shape), or, with the frame size "auto", the source's own display shape as -aspect.
+// Without it, and for a fixed aspect, the aspect follows the frame size alone.
 std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs,
                                 const std::string& sourcePath, const std::string& outputPath,
-                                const std::string& startText, const std::string& durationText);
+                                const std::string& startText, const std::string& durationText,
+                                const SourceShape* shape = nullptr);
+
+// Whether a command for these settings uses the source's shape: the aspect "auto" on a profile
+// with video. The run probes the source only then.
+bool UsesSourceShape(const EncoderCommandInputs& inputs);
 
 } // namespace engine

@@ -1,11 +1,16 @@
 #include "RowCommand.h"
 
+#include "SourceProbe.h"
+
 namespace engine {
 
 std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
                            const std::string& startText, const std::string& durationText)
 {
-    return BuildEncoderCommand(ffmpeg, inputs, paths.ShortSource, EncoderTargetFor(paths), startText, durationText);
+    const std::optional<SourceShape> shape =
+        UsesSourceShape(inputs) ? ProbeSource(inputs.ProgramDir, paths.ShortSource) : std::nullopt;
+    return BuildEncoderCommand(ffmpeg, inputs, paths.ShortSource, EncoderTargetFor(paths), startText, durationText,
+                               shape ? &*shape : nullptr);
 }
 
 } // namespace engine

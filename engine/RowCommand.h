@@ -1,7 +1,9 @@
 #pragma once
 // The encoder's command line for one file of a run, from its paths and times: the file it
-// writes is the working name beside the output, never the output's final name. The run starts
-// exactly this; a dry run prints it.
+// writes is the working name beside the output, never the output's final name. For the aspect
+// "auto" the source is probed first (engine/SourceProbe), so the picture keeps its shape; a
+// failed probe leaves the command as the frame size alone makes it. The run starts exactly
+// this; a dry run prints it.
 #include "EncoderCommand.h"
 #include "RowPaths.h"
 

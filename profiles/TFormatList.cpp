@@ -92,6 +92,21 @@ bool TFormatList::ActionLoadProfileExecute()
     return ActionChangeProfileExecute();
 }
 
+void TFormatList::ApplyDisplayNames(const std::function<QString(const std::string& profileStem)>& nameOf)
+{
+    const QSignalBlocker quiet(combo_);
+    for (int i = 0; i < combo_->count(); ++i) {
+        const std::string path = QFile::encodeName(combo_->itemData(i).toString()).toStdString();
+        const std::string file = platform::FileNameOf(path);
+        const std::string stem = file.substr(0, file.size() - platform::ExtensionOf(file).size());
+        const QString name = nameOf(stem);
+        if (name.isEmpty()) continue;
+        const QString label = combo_->itemText(i);
+        const int extension = label.lastIndexOf(QStringLiteral("(*."));
+        combo_->setItemText(i, name + (extension < 0 ? QString() : label.mid(extension)));
+    }
+}
+
 bool TFormatList::ActionChangeProfileExecute()
 {
     // Events are processed around the load; a selection made meanwhile is applied by the

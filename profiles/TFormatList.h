@@ -7,10 +7,12 @@
 // Programmatic changes of the list's selection made here emit no signals, so the window may
 // connect either `activated` or `currentIndexChanged` to ActionChangeProfileExecute without
 // a profile being applied twice.
+#include <functional>
 #include <string>
 #include <vector>
 
 class QComboBox;
+class QString;
 
 namespace profiles {
 
@@ -45,6 +47,12 @@ public:
     // box shows why, the panel keeps its contents and the profile object keeps whatever the
     // failed load assigned. Returns whether a profile was applied.
     bool ActionChangeProfileExecute();
+
+    // The names a language gives the formats. `nameOf` gets an entry's profile file name
+    // without ".pf" ("26-mp4-hevc") and returns the name to show instead of the profile's own,
+    // or "" to keep that; the "(*.ext)" after the name stays. The entries keep their order,
+    // paths and selection, and nothing is applied.
+    void ApplyDisplayNames(const std::function<QString(const std::string& profileStem)>& nameOf);
 
     // At the first show: selects and applies the remembered entry from `configFile`; an index
     // past the last entry means the first; a negative one leaves no entry selected.

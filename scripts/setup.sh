@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-translations-l10n  # Qt's own texts (standard buttons, file dialog) in the Chinese interface
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev
-  libavcodec-extra
+  libavcodec-extra  # with libavcodec: libx265, libsvtav1, libvpx (VP9) and libopus for the HEVC, AV1, WebM and Opus profiles
   nettle-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-apps imagemagick xdotool

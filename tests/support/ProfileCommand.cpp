@@ -61,8 +61,11 @@ ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, cons
     const engine::EncoderCommandInputs in = InputsFor(profilePath, tempFolder);
     ProfileCommand command;
     command.OutputPath = outputStem + "." + in.CurrentExtension;
+    // As the run does: the aspect "auto" asks the encoder about the source first.
+    if (engine::UsesSourceShape(in)) command.Shape = engine::ProbeSource(in.ProgramDir, source);
     engine::TFFMpeg ffmpeg;
-    command.Line = engine::BuildEncoderCommand(ffmpeg, in, source, command.OutputPath, "00:00:00", "");
+    command.Line = engine::BuildEncoderCommand(ffmpeg, in, source, command.OutputPath, "00:00:00", "",
+                                               command.Shape ? &*command.Shape : nullptr);
     command.Words = console::SplitCommandLine(command.Line);
     return command;
 }

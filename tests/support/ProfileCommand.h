@@ -5,11 +5,13 @@
 // real encoder exactly as the converter would. Needs a QApplication.
 #include "engine/EncoderCommand.h"
 #include "profiles/ProfileSettings.h"
+#include "engine/SourceProbe.h"
 #include "profiles/TVideoProfile.h"
 
 #include <QComboBox>
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,8 @@ struct ProfileCommand
     std::string Line;               // as the runner gets it
     std::vector<std::string> Words; // the line split as the runner splits it; the encoder first
     std::string OutputPath;         // `outputStem` with the profile's extension
+    // The source's shape, when it was probed as for the aspect "auto" and the probe answered.
+    std::optional<engine::SourceShape> Shape;
 };
 
 class ProfileCommandBuilder

@@ -29,7 +29,9 @@ std::string ProbedCodec(const std::string& encoder)
 {
     static const std::map<std::string, std::string> names = {
         {"libxvid", "mpeg4"},   {"libx264", "h264"},   {"libmp3lame", "mp3"},
-        {"flv", "flv1"},        {"libvorbis", "vorbis"}, {"libopencore_amrnb", "amr_nb"}};
+        {"flv", "flv1"},        {"libvorbis", "vorbis"}, {"libopencore_amrnb", "amr_nb"},
+        {"libx265", "hevc"},    {"libvpx-vp9", "vp9"},   {"libsvtav1", "av1"},
+        {"libopus", "opus"}};
     const auto it = names.find(encoder);
     return it == names.end() ? encoder : it->second;
 }
@@ -47,7 +49,8 @@ Container ExpectedContainer(const std::string& format, bool video)
         {"3g2", {mov, "3g2"}},  {"avi", {"avi", ""}},   {"asf", {"asf", ""}},
         {"flv", {"flv", ""}},   {"vcd", {"mpeg", ""}},  {"dvd", {"mpeg", ""}},
         {"mp3", {"mp3", ""}},   {"wav", {"wav", ""}},   {"ogg", {"ogg", ""}},
-        {"amr", {"amr", ""}}};
+        {"amr", {"amr", ""}},   {"webm", {"matroska,webm", ""}}, {"matroska", {"matroska,webm", ""}},
+        {"flac", {"flac", ""}}, {"opus", {"ogg", ""}}};
     if (format == "ipod") return {mov, video ? "M4V" : "M4A"};
     const auto it = known.find(format);
     return it == known.end() ? Container{format, ""} : it->second;
@@ -104,6 +107,8 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
         const std::string& output = command.OutputPath;
         SCOPED_TRACE(command.Line);
 
+        // The aspect box starts at "auto": the run asks the encoder about the source first.
+        EXPECT_EQ(command.Shape.has_value(), profile.VideoEnabled());
         const std::vector<std::string>& words = command.Words;
         QStringList args;
         for (std::size_t i = 1; i < words.size(); ++i) args << QString::fromStdString(words[i]);

@@ -102,7 +102,10 @@ protected:
     {
         QEventLoop loop;
         run.OnRowStarting = [this](int row) { events.push_back("start " + std::to_string(row)); };
-        run.OnCommand = [this](int row, const std::string&) { events.push_back("command " + std::to_string(row)); };
+        run.OnCommand = [this](int row, const std::string& line) {
+            events.push_back("command " + std::to_string(row));
+            commands.push_back(line);
+        };
         run.OnEncoderStatus = [this](bool running) { events.push_back(running ? "running" : "ended"); };
         run.OnRowEnded = [this](int row, const RowResult&) { events.push_back("end " + std::to_string(row)); };
         run.OnFinished = [this, &loop] {
@@ -125,6 +128,7 @@ protected:
     QTemporaryDir m_dir;
     std::string root;
     std::vector<std::string> events;
+    std::vector<std::string> commands; // each row's command line, as the run logs it
 };
 
 // How the encoder ends decides the row: its exit status says what kind of failure it was, its
@@ -347,6 +351,50 @@ TEST_F(ConversionRunTest, KilledEncodersWorkingFileIsRemoved)
     EXPECT_EQ(runner.LastEnd(), TProcessEnd::Crashed);
     EXPECT_EQ(runner.LastSignal(), SIGKILL);
     EXPECT_EQ(Entries(root + "out"), std::vector<std::string>{}) << "the working file stayed";
+}
+
+// The aspect "auto" keeps the picture's shape: the run asks the encoder about each source
+// before it builds that row's command. An encoder that cannot answer leaves the command as the
+// frame size alone makes it.
+TEST_F(ConversionRunTest, AutoAspectAsksTheEncoderForTheSourcesShape)
+{
+    const std::string real = root + "real/";
+    fs::create_directories(real);
+    fs::create_symlink(std::string(CORVANE_BIN_DIR) + "/roza9d.exe", real + "roza9d.exe");
+    const std::string wide = root + "in/wide.mp4";
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "testsrc=size=1280x720:rate=25:duration=1", "-f", "lavfi", "-i",
+                                                 "sine=duration=1", "-shortest", "-c:v", "libx264", "-preset",
+                                                 "ultrafast", QString::fromStdString(wide)}),
+              0);
+    // The stand-in knows no -probe: it fails, as an older encoder would.
+    const struct {
+        std::string programDir, source;
+        const char* expected;
+        const char* absent;
+    } cases[] = {{real, wide, " -s 320x180  -aspect 4:3  -padtop 30  -padbottom 30 ", nullptr},
+                 {root + "fake/", Source("fake.avi", "printf new > \"$out\"; exit 0"), " -s 320x240  -aspect 4:3 ", "-pad"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.programDir);
+        RunSnapshot snapshot = Snapshot({c.source}, c.programDir);
+        snapshot.Command.Boxes.Aspect = "auto";
+        commands.clear();
+        TConsoleIO runner;
+        ConversionRun run(&runner);
+        RunToEnd(run, snapshot);
+        ASSERT_EQ(commands.size(), 1u);
+        EXPECT_NE(commands[0].find(c.expected), std::string::npos) << commands[0];
+        if (c.absent) {
+            EXPECT_EQ(commands[0].find(c.absent), std::string::npos) << commands[0];
+        }
+    }
+    QByteArray out;
+    ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                  "stream=width,height,display_aspect_ratio", "-of", "csv=p=0",
+                                                  QString::fromStdString(root + "out/wide.mp4")},
+                                      &out),
+              0);
+    EXPECT_EQ(out.trimmed().toStdString(), "320,240,4:3");
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "platform/Desktop.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -90,6 +91,13 @@ TEST_F(LanguageTest, ChineseFileReadsAsChineseOnAUtf8Desktop)
         EXPECT_TRUE(notFound.startsWith(QString::fromUtf8("文件夹")) && notFound.contains("%s"))
             << notFound.toStdString();
     }
+    // The formats carry the names the language gives them, the extension after each.
+    QStringList formats;
+    for (int i = 0; i < frmMain->ui()->ComboBoxFormatSelect->count(); ++i)
+        formats << frmMain->ui()->ComboBoxFormatSelect->itemText(i);
+    for (const char* label : {"MP4 视频 (MPEG-4)，用于播放器(*.mp4)", "MP4 视频 (H.265/HEVC)(*.mp4)",
+                              "FLAC 无损音频(*.flac)", "Opus 音频(*.opus)"})
+        EXPECT_TRUE(formats.contains(QString::fromUtf8(label))) << label << " not in " << formats.join(", ").toStdString();
     // The product name is the main window's caption, as bytes of the file.
     EXPECT_EQ(platform::DecodeBytes(QByteArray::fromStdString(frmCommon->ReadProductName()), "GBK"),
               frmMain->windowTitle());

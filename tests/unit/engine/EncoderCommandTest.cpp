@@ -292,3 +292,110 @@ TEST_F(EncoderCommandFiles, ProgramDirWithoutTrailingSlash)
 }
 
 } // namespace
+
+// What a probe learnt about the source: the aspect "auto" keeps its shape; a fixed aspect
+// ignores it.
+namespace {
+
+engine::SourceShape Shape(int displayWidth, int displayHeight)
+{
+    engine::SourceShape shape;
+    shape.HasVideo = true;
+    shape.HasAudio = true;
+    shape.DisplayWidth = displayWidth;
+    shape.DisplayHeight = displayHeight;
+    return shape;
+}
+
+} // namespace
+
+TEST_F(EncoderCommandFiles, FixedAspectGivesTodaysLineWhateverTheSource)
+{
+    // Every case of the table that does not depend on "auto", with a shape that would change
+    // an "auto" line, gives exactly the line of the table.
+    const engine::SourceShape wide = Shape(1280, 720);
+    for (const CommandCase& c : kCases) {
+        for (const char* aspect : {"4:3", "16:9", "16:10"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + aspect);
+            EncoderCommandInputs in = AutoInputs(Temp());
+            c.set(in);
+            in.Boxes.Aspect = aspect;
+            TFFMpeg without, with;
+            const std::string expected = BuildEncoderCommand(without, in, c.source, "/o/a.avi", c.start, c.duration);
+            EXPECT_EQ(BuildEncoderCommand(with, in, c.source, "/o/a.avi", c.start, c.duration, &wide), expected);
+        }
+    }
+}
+
+TEST_F(EncoderCommandFiles, AutoAspectKeepsTheSourcesShape)
+{
+    const std::string head = kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00 ";
+    const struct {
+        const char* name;
+        std::string videoSize;
+        engine::SourceShape shape;
+        std::string expected; // after the head, up to the output
+    } cases[] = {
+        {"widescreen into 4:3 gets bars top and bottom", "320x240", Shape(1280, 720),
+         " -s 320x180  -aspect 4:3  -padtop 30  -padbottom 30 "},
+        {"upright phone gets bars left and right", "[QVGA]320x240", Shape(1080, 1920),
+         " -s 136x240  -aspect 4:3  -padleft 92  -padright 92 "},
+        {"same shape as the frame: today's line", "320x240", Shape(640, 480), " -s 320x240  -aspect 4:3 "},
+        {"the frame's own shape, not a rounded name", "480x272", Shape(1920, 1080),
+         " -s 480x270  -aspect 30:17  -padbottom 2 "},
+        {"frame size auto: the source's shape", "auto", Shape(1280, 720), " -aspect 16:9 "},
+        {"frame size auto, narrow DV pixels", "auto", Shape(640, 480), " -aspect 4:3 "},
+        {"a typed size that is no size is left alone", "big", Shape(1280, 720), " -s big  -aspect 4:3 "},
+        {"a source without video: today's line", "320x240", engine::SourceShape{}, " -s 320x240  -aspect 4:3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncoderCommandInputs in = AutoInputs(Temp());
+        in.Boxes.VideoSize = c.videoSize;
+        TFFMpeg ffmpeg;
+        EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "", &c.shape),
+                  head + c.expected + " /o/a.avi");
+    }
+}
+
+TEST_F(EncoderCommandFiles, PortraitScreenFitsThePictureLyingOnItsSide)
+{
+    // The picture is turned left to fill the upright screen, so a widescreen source lies across
+    // it: narrow in the frame's width, bars left and right of it as the frame stands.
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.Boxes.VideoSize = "176x220";
+    const engine::SourceShape wide = Shape(1280, 720);
+    TFFMpeg ffmpeg;
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/c.avi", "/o/a.avi", "00:00:00", "", &wide),
+              kExe + " -i " + Wrapper() + "  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
+                     " -padright 26  /o/a.avi");
+}
+
+TEST_F(EncoderCommandFiles, BarsDoNotStickToALaterFile)
+{
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.Boxes.VideoSize = "320x240";
+    const engine::SourceShape wide = Shape(1280, 720);
+    TFFMpeg ffmpeg;
+    BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "", &wide);
+    const std::string expected = kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 320x240  -aspect 4:3  /o/a.avi";
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", ""), expected);
+    BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "", &wide);
+    in.Boxes.Aspect = "4:3";
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "", &wide), expected);
+}
+
+TEST(EncoderCommandShape, ProbedOnlyForAutoAspectWithVideo)
+{
+    EncoderCommandInputs in;
+    in.Boxes.Aspect = "auto";
+    in.VideoEnabled = true;
+    EXPECT_TRUE(engine::UsesSourceShape(in));
+    in.VideoEnabled = false;
+    EXPECT_FALSE(engine::UsesSourceShape(in));
+    in.VideoEnabled = true;
+    for (const char* fixed : {"4:3", "16:9", "16:10", "AUTO"}) {
+        in.Boxes.Aspect = fixed;
+        EXPECT_FALSE(engine::UsesSourceShape(in)) << fixed;
+    }
+}

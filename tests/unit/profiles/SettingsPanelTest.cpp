@@ -183,6 +183,29 @@ TEST_F(FormatListTest, ListHoldsProfilesSortedByNameWithLabelsAndPaths)
     EXPECT_EQ(p.videoCodec.currentText(), "mpeg4");
 }
 
+TEST_F(FormatListTest, ALanguageNamesTheFormatsByProfileFile)
+{
+    Write("01-a.pf", ProfileLine("Phone", "3gp", "3gp"));
+    Write("02-b.PF", ProfileLine("Big (*.x) one", "mp4", "mp4"));
+    Write("03-c.pf", ProfileLine("Own", "avi", "avi"));
+    ASSERT_TRUE(list->ActionLoadProfileExecute());
+    combo.setCurrentIndex(1);
+    int changes = 0;
+    QObject::connect(&combo, &QComboBox::currentIndexChanged, [&changes] { ++changes; });
+    QStringList asked;
+    list->ApplyDisplayNames([&asked](const std::string& stem) {
+        asked << QString::fromStdString(stem);
+        if (stem == "01-a") return QStringLiteral("手机视频");
+        if (stem == "02-b") return QStringLiteral("大");
+        return QString(); // not named: the profile's own name stays
+    });
+    EXPECT_EQ(asked, QStringList({"01-a", "02-b", "03-c"}));
+    EXPECT_EQ(Items(combo), QStringList({"手机视频(*.3gp)", "大(*.mp4)", "Own(*.avi)"}));
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(changes, 0) << "naming applies nothing";
+    EXPECT_EQ(combo.itemData(1).toString().toStdString(), folder + "02-b.PF");
+}
+
 TEST_F(FormatListTest, ChoosingAnotherEntryReplacesTheWholePanel)
 {
     Write("1.pf", ProfileLine("One", "mp4", "mp4"));
