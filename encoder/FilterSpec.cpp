@@ -44,6 +44,7 @@ std::string VideoFilterDescription(const VideoChain& c) {
   if (c.frameRate.valid())
     Append(chain, "fps=fps=" + std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den) +
                       (c.trimStart ? ":start_time=0" : ""));
+  if (!c.upright.upright()) Append(chain, c.upright.Filters());
   if (c.cropTop || c.cropBottom || c.cropLeft || c.cropRight)
     Append(chain, "crop=w=iw-" + std::to_string(c.cropLeft + c.cropRight) + ":h=ih-" +
                       std::to_string(c.cropTop + c.cropBottom) + ":x=" + std::to_string(c.cropLeft) +

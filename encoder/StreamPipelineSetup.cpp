@@ -184,11 +184,16 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
   m_videoChain.cropLeft = o.cropLeft;
   m_videoChain.cropRight = o.cropRight;
   m_videoChain.quarterTurnsLeft = quarterTurnsLeft;
-  int w = m_decoder->width - o.cropLeft - o.cropRight;
-  int h = m_decoder->height - o.cropTop - o.cropBottom;
+  // Phone clips are stored sideways with a note on how to show them; the output stands
+  // upright instead, and the crop and sizes the user chose apply to the upright picture.
+  m_videoChain.upright = OrientationOf(m_inStream);
+  int uprightWidth = m_decoder->width, uprightHeight = m_decoder->height;
+  if (m_videoChain.upright.swapsSides()) std::swap(uprightWidth, uprightHeight);
+  int w = uprightWidth - o.cropLeft - o.cropRight;
+  int h = uprightHeight - o.cropTop - o.cropBottom;
   if (w <= 0 || h <= 0)
-    throw EncoderError("the crop options remove the whole picture (" + std::to_string(m_decoder->width) + "x" +
-                       std::to_string(m_decoder->height) + ")", ExitBadOptions);
+    throw EncoderError("the crop options remove the whole picture (" + std::to_string(uprightWidth) + "x" +
+                       std::to_string(uprightHeight) + ")", ExitBadOptions);
   if (quarterTurnsLeft % 2) std::swap(w, h);
   m_videoChain.width = o.width > 0 ? o.width : w;
   m_videoChain.height = o.height > 0 ? o.height : h;
@@ -380,6 +385,8 @@ void StreamPipeline::CreateOutputStream() {
     st->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
   }
   if (m_inStream->metadata) av_dict_copy(&st->metadata, m_inStream->metadata, 0);
+  // The pictures are already upright: a rotation carried over would turn them again.
+  av_dict_set(&st->metadata, "rotate", nullptr, 0);
   av_dict_set(&st->metadata, "encoder", nullptr, 0);
   av_dict_set(&st->metadata, "handler_name", nullptr, 0);
 }
