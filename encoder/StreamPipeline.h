@@ -67,6 +67,7 @@ private:
   int CloseGraphInput();
   void Encode(AVFrame* frame);
   void EncodeAudio(AVFrame* frame);
+  void EncodeSilence(int64_t samples, const AVFrame* like);
   void EncodeFromFifo(int samples);
   void FinishEncoder();
   bool NeedsNewGraph(const AVFrame* frame) const;
@@ -97,6 +98,7 @@ private:
   int m_outIndex = -1;
   AVRational m_encoderTimeBase{0, 1};
   int64_t m_nextDecodedPts = AV_NOPTS_VALUE;
+  int64_t m_firstPacketDts = AV_NOPTS_VALUE;  // in the input stream's time base
   int64_t m_sourceEnd = AV_NOPTS_VALUE;  // end of the last frame given to the graph
   int64_t m_nextAudioPts = AV_NOPTS_VALUE;
   // Sound on its way to an encoder that takes a fixed number of samples per frame.

@@ -109,7 +109,7 @@ const std::map<std::string, std::string>* Probe::Stream(const std::string& type)
 Probe ProbeFile(const std::string& path) {
   ProcessResult r = RunProgram({"ffprobe", "-v", "error", "-show_entries",
                          "stream=index,codec_type,codec_name,codec_tag_string,width,height,r_frame_rate,avg_frame_rate,"
-                         "sample_rate,channels,duration,nb_frames,display_aspect_ratio:format=format_name,duration",
+                         "sample_rate,channels,start_time,duration,nb_frames,display_aspect_ratio:format=format_name,duration",
                          "-of", "compact=nk=0", path});
   Probe probe;
   probe.ok = r.exitStatus == 0;
