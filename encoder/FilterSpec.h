@@ -17,6 +17,10 @@ struct VideoChain {
   std::optional<int64_t> trimEnd;
   bool deinterlace = false;
   Rational frameRate;  // constant output rate; invalid means keep the timestamps
+  // The rate is made constant after the pixels are converted instead of before the crop: a
+  // source slower than the output then has each picture scaled once, and its repeats leave
+  // the chain as the same picture (which the encoder can tell).
+  bool rateLast = false;
   Orientation upright;  // what the source's display rotation asks for
   int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
   int quarterTurnsLeft = 0;

@@ -199,6 +199,17 @@ bool StreamPipeline::PullFromGraph() {
       if (m_lastVideoPts != AV_NOPTS_VALUE && filtered->pts <= m_lastVideoPts) continue;
       m_lastVideoPts = filtered->pts;
       filtered->pict_type = AV_PICTURE_TYPE_NONE;
+      if (m_repeatsByContainer) {
+        // The rate conversion repeats a picture by handing out the same buffer again.
+        if (m_lastPicture && filtered->data[0] == m_lastPicture->data[0]) {
+          m_pendingRepeat = std::move(filtered);
+          m_framesRepeated++;
+          continue;
+        }
+        m_pendingRepeat.reset();
+        m_lastPicture.reset(av_frame_clone(filtered.get()));
+        if (!m_lastPicture) throw std::bad_alloc();
+      }
     } else {
       // Sound is timed by counting samples, which keeps the encoder's input exactly
       // contiguous whatever the rounding of the input's time base. Where the input has less
@@ -270,6 +281,13 @@ void StreamPipeline::EncodeFromFifo(int samples) {
 // allows (it pads it itself), then the encoder gives out what it holds.
 void StreamPipeline::FinishEncoder() {
   if (m_audioFifo && av_audio_fifo_size(m_audioFifo.get()) > 0) EncodeFromFifo(av_audio_fifo_size(m_audioFifo.get()));
+  if (m_pendingRepeat) {
+    // Stored once more at its last time: the container repeats it up to there.
+    m_framesRepeated--;
+    Encode(m_pendingRepeat.get());
+    m_pendingRepeat.reset();
+  }
+  m_lastPicture.reset();
   Encode(nullptr);
 }
 
@@ -335,6 +353,7 @@ std::string StreamPipeline::Summary() const {
   std::string s = "  stream " + std::to_string(m_outIndex) + ": " + std::to_string(m_framesEncoded.load()) +
                   (m_type == AVMEDIA_TYPE_VIDEO ? " pictures, " : " sound frames, ") +
                   std::to_string((m_bytesEncoded.load() + 512) / 1024) + " kB";
+  if (m_framesRepeated.load() > 0) s += ", " + std::to_string(m_framesRepeated.load()) + " repeated by the container";
   if (m_decodeErrors.load() > 0) s += ", " + std::to_string(m_decodeErrors.load()) + " damaged packets skipped";
   const AVCodecContext* enc = m_encoder.get();
   if (m_options.psnr && m_type == AVMEDIA_TYPE_VIDEO && enc->error[0] > 0 && m_framesEncoded.load() > 0) {

@@ -106,6 +106,12 @@ private:
   int m_fixedFrameSize = 0;
   int64_t m_fifoPts = 0;  // timestamp of the first sample in m_audioFifo
   int64_t m_lastVideoPts = AV_NOPTS_VALUE;
+  // Repeats of a picture that the container shows again by itself: the last picture encoded,
+  // to tell a repeat, and the latest repeat, encoded at the end so the last picture keeps its time.
+  bool m_repeatsByContainer = false;
+  FramePtr m_lastPicture;
+  FramePtr m_pendingRepeat;
+  std::atomic<int64_t> m_framesRepeated{0};
   std::string m_passLogName;
   FILE* m_passLog = nullptr;
   FILE* m_videoStats = nullptr;

@@ -179,6 +179,11 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
   if (!o.start && o.inputTimeOffset < 0) m_videoChain.trimStart = 0;
   m_videoChain.deinterlace = o.deinterlace;
   m_videoChain.frameRate = {rate.num, rate.den};
+  const AVRational sourceRate = av_guess_frame_rate(m_input, m_inStream, nullptr);
+  m_videoChain.rateLast = sourceRate.num > 0 && sourceRate.den > 0 && av_cmp_q(sourceRate, rate) < 0;
+  // AVI has a mark for "the same picture again" (an empty chunk), which its muxer writes for
+  // every picture time that gets no packet: a repeated picture is then neither encoded nor stored.
+  m_repeatsByContainer = m_videoChain.rateLast && std::string(m_output.context()->oformat->name) == "avi";
   m_videoChain.cropTop = o.cropTop;
   m_videoChain.cropBottom = o.cropBottom;
   m_videoChain.cropLeft = o.cropLeft;

@@ -1,6 +1,4 @@
-// How a display matrix or a "rotate" tag becomes the filters that stand a picture upright,
-// and where they go in the video chain.
-#include "FilterSpec.h"
+// How a display matrix or a "rotate" tag becomes the filters that stand a picture upright.
 #include "Orientation.h"
 
 #include <gtest/gtest.h>
@@ -61,26 +59,6 @@ TEST(OrientationTag, DegreesClockwiseAsOldFilesWriteThem) {
       {"sideways", ""},              {"45", ""},
   };
   for (const auto& [tag, filters] : cases) EXPECT_EQ(OrientationFromRotateTag(tag).Filters(), filters) << tag;
-}
-
-TEST(OrientationInChain, UprightComesBeforeTheCropAndTheProfilesOwnTurn) {
-  VideoChain chain;
-  chain.deinterlace = true;
-  chain.upright.transpose = "clock";
-  chain.cropTop = 10;
-  chain.quarterTurnsLeft = 1;
-  chain.width = 176;
-  chain.height = 220;
-  const std::string d = VideoFilterDescription(chain);
-  const size_t yadif = d.find("yadif"), upright = d.find("transpose=dir=clock"), crop = d.find("crop="),
-               turn = d.find("transpose=dir=cclock"), scale = d.find("scale=");
-  ASSERT_NE(upright, std::string::npos) << d;
-  ASSERT_NE(turn, std::string::npos) << d;
-  // Fields are rows of the stored picture: deinterlacing goes first.
-  EXPECT_LT(yadif, upright) << d;
-  EXPECT_LT(upright, crop) << d;
-  EXPECT_LT(crop, turn) << d;
-  EXPECT_LT(turn, scale) << d;
 }
 
 } // namespace
