@@ -263,6 +263,9 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
     if (av_opt_find(enc, "mbd", nullptr, 0, AV_OPT_SEARCH_CHILDREN)) av_opt_set(enc, "mbd", "rd", AV_OPT_SEARCH_CHILDREN);
   }
   OpenEncoder();
+  // With pictures stored out of order (B-frames) the muxer's count of stored pictures no
+  // longer says which picture time a gap belongs to: such an encoder gets every repeat.
+  if (enc->has_b_frames) m_repeatsByContainer = false;
 }
 
 void StreamPipeline::SetupAudio(const AVCodec* codec) {

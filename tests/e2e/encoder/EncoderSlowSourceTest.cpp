@@ -32,6 +32,9 @@ const SlowCase kCases[] = {
     {"AviMpeg4", nullptr, "avi", "avi", kMpeg4Mp3, 20, true},
     {"AviXvid", nullptr, "avi", "avi",
      {{"vcodec", "libxvid"}, {"vtag", "XVID"}, {"acodec", "mp3"}, {"ab", "128k"}, {"ar", "44100"}, {"ac", "2"}}, 20, true},
+    // Pictures stored out of order: the count of stored pictures says nothing about gaps.
+    {"AviMpeg4WithBFrames", nullptr, "avi", "avi",
+     {{"vcodec", "mpeg4"}, {"bf", "2"}, {"acodec", "mp3"}, {"ab", "128k"}, {"ar", "44100"}, {"ac", "2"}}, 20, false},
     {"Mp4Mpeg4", nullptr, "mp4", "mp4", kMpeg4Mp3, 20, false},
     {"FlvFlv", nullptr, "flv", "flv", {{"vcodec", "flv"}, {"acodec", "mp3"}, {"ab", "64k"}, {"ar", "22050"}, {"ac", "2"}}, 20, false},
     {"TenMinutesToAvi", "mkv-600s-1fps.mkv", "avi", "avi", kMpeg4Mp3, 600, true},
