@@ -50,6 +50,8 @@ const RotationCase kCases[] = {
     // The crop is taken from the top of the picture as it is shown, not as it is stored.
     {"CropAppliesToTheUprightPicture", nullptr, "rot90", false, With(kMp4Mpeg4, {{"croptop", "60"}}), 320, 240,
      "crop=iw:ih-60:0:60"},
+    // Without a size the output has the upright picture's.
+    {"KeepsTheUprightSize", nullptr, "rot90", false, {{"y", ""}, {"f", "mp4"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}}, 240, 320, ""},
     {"PortraitProfileTurnsTheUprightPicture", nullptr, "rot270", true, kPortrait, 176, 220, "transpose=cclock"},
 };
 
