@@ -232,6 +232,8 @@ bool StreamPipeline::PullFromGraph() {
 void StreamPipeline::EncodeSilence(int64_t samples, const AVFrame* like) {
   constexpr int kChunk = 4096;
   while (samples > 0) {
+    // A long hole is many frames: a stop or a failure elsewhere must not wait for all of them.
+    if (m_control->StopRequested() || m_control->Failed()) return;
     FramePtr silence = MakeFrame();
     silence->nb_samples = static_cast<int>(std::min<int64_t>(samples, kChunk));
     silence->format = like->format;

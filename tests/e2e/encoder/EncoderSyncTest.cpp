@@ -3,6 +3,7 @@
 // them early.
 #include "EncoderFixtures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,14 @@ double Onset(const std::vector<int16_t>& samples) {
   for (size_t i = 0; i < samples.size(); ++i)
     if (std::abs(samples[i]) > 1500) return double(i) / kRate;
   return -1;
+}
+
+// The loudest sample between two times.
+int Peak(const std::vector<int16_t>& samples, double from, double to) {
+  int peak = 0;
+  for (size_t i = size_t(from * kRate); i < size_t(to * kRate) && i < samples.size(); ++i)
+    peak = std::max(peak, std::abs(int(samples[i])));
+  return peak;
 }
 
 double StartTime(const Probe& probe, const std::string& type) {
@@ -86,6 +95,25 @@ TEST_P(EncoderSync, SoundStartingLateStaysLate) {
   std::string output = Convert(source, GetParam(), "late");
   EXPECT_NEAR(Onset(SoundOnTimeline(output)), expected, GetParam().allowed);
   EXPECT_NEAR(StartTime(ProbeFile(output), "video"), 0.0, 0.001);
+}
+
+TEST_P(EncoderSync, AHoleInTheSoundStaysAHole) {
+  // Sound from 0 to 1 s and again from 1.5 s: what follows the hole keeps its time.
+  static const std::string source = [] {
+    std::string path = WorkFolder() + "/sound-hole.mkv";
+    MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=44100", "-t", "3", "-map", "0:v", "-map", "1:a", "-af",
+               "asetpts='PTS+if(gte(T\\,1)\\,0.5/TB\\,0)'", "-c:v", "mpeg4", "-c:a", "libvorbis"},
+              path);
+    return path;
+  }();
+  std::vector<int16_t> in = SoundOnTimeline(source);
+  ASSERT_LT(Peak(in, 1.1, 1.45), 300) << "the fixture's hole";
+  std::vector<int16_t> out = SoundOnTimeline(Convert(source, GetParam(), "hole"));
+  EXPECT_GT(Peak(out, 0.5, 0.9), 2000);
+  EXPECT_LT(Peak(out, 1.1, 1.45), 300) << "the sound after the hole came early";
+  EXPECT_GT(Peak(out, 1.65, 2.5), 2000);
+  EXPECT_NEAR(double(out.size()) / kRate, double(in.size()) / kRate, 0.1);
 }
 
 TEST_P(EncoderSync, AsfSoundWhoseFirstFramesHaveNoTimeKeepsItsPlaceAndLength) {
