@@ -246,6 +246,7 @@ void StreamPipeline::EncodeSilence(int64_t samples, const AVFrame* like) {
     if (err < 0) throw EncoderError("cannot fill a hole in the sound: " + AvErrorText(err), ExitBadOptions);
     silence->pts = m_nextAudioPts;
     m_nextAudioPts += silence->nb_samples;
+    m_silenceSamples += silence->nb_samples;
     samples -= silence->nb_samples;
     EncodeAudio(silence.get());
   }
@@ -356,6 +357,11 @@ std::string StreamPipeline::Summary() const {
                   (m_type == AVMEDIA_TYPE_VIDEO ? " pictures, " : " sound frames, ") +
                   std::to_string((m_bytesEncoded.load() + 512) / 1024) + " kB";
   if (m_framesRepeated.load() > 0) s += ", " + std::to_string(m_framesRepeated.load()) + " repeated by the container";
+  if (m_silenceSamples.load() > 0 && m_encoder->sample_rate > 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ", %.2f s of silence in holes of the sound", double(m_silenceSamples.load()) / m_encoder->sample_rate);
+    s += buf;
+  }
   if (m_decodeErrors.load() > 0) s += ", " + std::to_string(m_decodeErrors.load()) + " damaged packets skipped";
   const AVCodecContext* enc = m_encoder.get();
   if (m_options.psnr && m_type == AVMEDIA_TYPE_VIDEO && enc->error[0] > 0 && m_framesEncoded.load() > 0) {

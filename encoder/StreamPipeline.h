@@ -112,6 +112,7 @@ private:
   FramePtr m_lastPicture;
   FramePtr m_pendingRepeat;
   std::atomic<int64_t> m_framesRepeated{0};
+  std::atomic<int64_t> m_silenceSamples{0};  // put into holes of the sound
   std::string m_passLogName;
   FILE* m_passLog = nullptr;
   FILE* m_videoStats = nullptr;

@@ -41,6 +41,16 @@ std::string InputName(const AVFormatContext* ic) {
 AVPixelFormat KnownOrCommon(AVPixelFormat f) { return f == AV_PIX_FMT_NONE ? AV_PIX_FMT_YUV420P : f; }
 AVSampleFormat KnownOrCommon(AVSampleFormat f) { return f == AV_SAMPLE_FMT_NONE ? AV_SAMPLE_FMT_S16 : f; }
 
+// The libraries' own AMR decoders take only the first of the several frames that a 3GP
+// packet usually holds (Apple's hold five), which loses four fifths of the sound; the
+// OpenCORE decoders take them all.
+const AVCodec* PreferredDecoder(AVCodecID id) {
+  const char* preferred = id == AV_CODEC_ID_AMR_NB ? "libopencore_amrnb" : id == AV_CODEC_ID_AMR_WB ? "libopencore_amrwb" : nullptr;
+  if (preferred)
+    if (const AVCodec* c = avcodec_find_decoder_by_name(preferred)) return c;
+  return avcodec_find_decoder(id);
+}
+
 std::string CodecLongName(const AVCodec* c) {
   return std::string(c->name) + (c->long_name ? std::string(" (") + c->long_name + ")" : std::string());
 }
@@ -119,7 +129,7 @@ StreamPipeline::~StreamPipeline() {
 
 void StreamPipeline::OpenDecoder() {
   const AVCodecParameters* par = m_inStream->codecpar;
-  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  const AVCodec* codec = PreferredDecoder(par->codec_id);
   const char* kind = m_type == AVMEDIA_TYPE_VIDEO ? "video" : "audio";
   if (par->codec_id == AV_CODEC_ID_NONE)
     throw EncoderError("cannot read input " + InputName(m_input) + ": the header of its " + kind + " stream " +

@@ -140,3 +140,38 @@ INSTANTIATE_TEST_SUITE_P(Outputs, EncoderSync, ::testing::ValuesIn(kOutputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+double Energy(const std::vector<int16_t>& samples) {
+  double sum = 0;
+  for (int16_t v : samples) sum += double(v) * v;
+  return sum;
+}
+
+TEST(EncoderSoundContent, AmrFramesPackedFiveToAPacketAreAllDecoded) {
+  // Apple's 3GP holds five AMR frames in each packet; a decoder that takes only the first
+  // keeps a fifth of the sound (and the rest of the time would be silence).
+  std::string source = CorpusFile("coremedia-h263-amrnb.3gp");
+  if (source.empty()) GTEST_SKIP() << "the media corpus (../shared/media beside the repository) is not there";
+  std::string output = WorkFolder() + "/amr-packed.3gp";
+  ProcessResult r = RunProgram(SplitCommandLine(SystemCommandLine(
+      source, {{"y", ""}, {"f", "3gp"}, {"ss", "00:00:00"}, {"b", "128k"}, {"r", "15"}, {"s", "176x144"}, {"aspect", "4:3"},
+               {"vcodec", "h263"}, {"ab", "12.2k"}, {"ar", "8000"}, {"ac", "1"}, {"acodec", "amr_nb"}},
+      output)));
+  ASSERT_EQ(r.exitStatus, 0) << r.standardError;
+  EXPECT_EQ(r.standardError.find("of silence"), std::string::npos) << r.standardError;
+  ProcessResult whole = RunProgram({"ffmpeg", "-v", "error", "-c:a", "libopencore_amrnb", "-i", source, "-map", "0:a",
+                                    "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+  std::vector<int16_t> reference(whole.standardOutput.size() / 2);
+  for (size_t i = 0; i < reference.size(); ++i)
+    reference[i] = static_cast<int16_t>(static_cast<unsigned char>(whole.standardOutput[2 * i]) |
+                                        static_cast<unsigned char>(whole.standardOutput[2 * i + 1]) << 8);
+  ASSERT_GT(reference.size(), size_t(9 * kRate)) << "the reference decoding";
+  std::vector<int16_t> ours = SoundOnTimeline(output);
+  EXPECT_NEAR(double(ours.size()) / kRate, double(reference.size()) / kRate, 0.1);
+  // Within 2 dB of the whole sound; a fifth of it would be 7 dB less.
+  EXPECT_NEAR(10 * std::log10(Energy(ours) / Energy(reference)), 0.0, 2.0);
+}
+
+} // namespace
