@@ -102,6 +102,26 @@ TEST_P(EncoderRotation, OutputStandsUprightWithoutARotationOfItsOwn) {
   EXPECT_LT(toUpright * 3, toStored) << "against the upright picture: " << toUpright;
 }
 
+TEST(EncoderRotationTag, OldRotateTagTurnsThePictureAndIsNotCarriedOver) {
+  // Matroska keeps a "rotate" tag as it is (ffmpeg itself ignores it there): degrees clockwise.
+  std::string source = WorkFolder() + "/rotate-tag.mkv";
+  MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-t", "1", "-c:v", "mpeg4", "-q:v", "2",
+             "-metadata:s:v:0", "ROTATE=90"},
+            source);
+  std::string output = WorkFolder() + "/rotate-tag-out.mkv";
+  ProcessResult r = RunProgram({EncoderPath(), "-i", source, "-y", "-f", "matroska", "-vcodec", "mpeg4", "-qscale", "2", output});
+  ASSERT_EQ(r.exitStatus, 0) << r.standardError;
+  Probe probe = ProbeFile(output);
+  ASSERT_NE(probe.Stream("video"), nullptr);
+  EXPECT_EQ(probe.Stream("video")->at("width"), "240");
+  EXPECT_EQ(probe.Stream("video")->at("height"), "320");
+  ProcessResult tags = RunProgram({"ffprobe", "-v", "error", "-show_entries", "stream_tags", output});
+  EXPECT_EQ(tags.standardOutput.find("ROTATE"), std::string::npos) << tags.standardOutput;
+  auto ours = GrayFrame(output, 0, kW, kH);
+  EXPECT_LT(ShapeDifference(ours, GrayFrame(source, 0, kW, kH, {}, "transpose=clock")), 6.0);
+  EXPECT_GT(ShapeDifference(ours, GrayFrame(source, 0, kW, kH, {}, "transpose=cclock")), 20.0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, EncoderRotation, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
