@@ -41,9 +41,11 @@ std::string VideoFilterDescription(const VideoChain& c) {
   std::string chain;
   AppendTrim(chain, "", c.trimStart, c.trimEnd);
   if (c.deinterlace) Append(chain, "yadif");
-  if (c.frameRate.valid())
-    Append(chain, "fps=fps=" + std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den) +
-                      (c.trimStart ? ":start_time=0" : ""));
+  const std::string rate = !c.frameRate.valid() ? std::string()
+                           : "fps=fps=" + std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den) +
+                                 (c.trimStart ? ":start_time=0" : "");
+  if (!rate.empty() && !c.rateLast) Append(chain, rate);
+  if (!c.upright.upright()) Append(chain, c.upright.Filters());
   if (c.cropTop || c.cropBottom || c.cropLeft || c.cropRight)
     Append(chain, "crop=w=iw-" + std::to_string(c.cropLeft + c.cropRight) + ":h=ih-" +
                       std::to_string(c.cropTop + c.cropBottom) + ":x=" + std::to_string(c.cropLeft) +
@@ -68,6 +70,7 @@ std::string VideoFilterDescription(const VideoChain& c) {
     for (const std::string& f : c.pixelFormats) formats += (formats.empty() ? "" : "|") + f;
     Append(chain, "format=pix_fmts=" + formats);
   }
+  if (!rate.empty() && c.rateLast) Append(chain, rate);
   if (chain.empty()) chain = "null";
   return chain;
 }

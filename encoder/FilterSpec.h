@@ -1,5 +1,6 @@
 #pragma once
 #include "EncoderOptions.h"
+#include "Orientation.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,12 +10,18 @@
 namespace encoder {
 
 // What the video filter chain does, in the order it does it: cut the range, deinterlace,
-// make the rate constant, crop, turn, scale, pad, set the display aspect, convert the pixels.
+// make the rate constant, stand the picture upright, crop, turn, scale, pad, set the display
+// aspect, convert the pixels. Crop, turn and the sizes all apply to the upright picture.
 struct VideoChain {
   std::optional<int64_t> trimStart;  // microseconds on the input's timeline
   std::optional<int64_t> trimEnd;
   bool deinterlace = false;
   Rational frameRate;  // constant output rate; invalid means keep the timestamps
+  // The rate is made constant after the pixels are converted instead of before the crop: a
+  // source slower than the output then has each picture scaled once, and its repeats leave
+  // the chain as the same picture (which the encoder can tell).
+  bool rateLast = false;
+  Orientation upright;  // what the source's display rotation asks for
   int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
   int quarterTurnsLeft = 0;
   int width = 0, height = 0;  // picture size after scaling, before padding

@@ -51,6 +51,40 @@ off_t RequireRegularFile(const std::string& path, const std::string& origin) {
   return st.st_size;
 }
 
+// How a player ranks a stream's marks: the track the file names as the default first, then
+// one that is not meant for the hearing or visually impaired.
+int DispositionRank(const AVStream* st) {
+  return (st->disposition & AV_DISPOSITION_DEFAULT ? 2 : 0) +
+         (st->disposition & (AV_DISPOSITION_HEARING_IMPAIRED | AV_DISPOSITION_VISUAL_IMPAIRED) ? 0 : 1);
+}
+
+// The stream of a type that a player would play: among those that can be decoded (a cover
+// picture is no moving picture), the best-marked one; among equals, the one the library
+// thinks best (the most frames found, the highest bit rate), else the first.
+int BestStream(AVFormatContext* ic, AVMediaType type) {
+  auto usable = [ic, type](unsigned i) {
+    const AVStream* st = ic->streams[i];
+    const AVCodecParameters* p = st->codecpar;
+    if (p->codec_type != type || (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) return false;
+    if (type == AVMEDIA_TYPE_AUDIO && (p->ch_layout.nb_channels <= 0 || p->sample_rate <= 0)) return false;
+    return avcodec_find_decoder(p->codec_id) != nullptr;
+  };
+  int chosen = -1;
+  for (unsigned i = 0; i < ic->nb_streams; ++i)
+    if (usable(i) && (chosen < 0 || DispositionRank(ic->streams[i]) > DispositionRank(ic->streams[chosen])))
+      chosen = static_cast<int>(i);
+  if (chosen < 0) {
+    // Nothing this encoder can decode: the library's choice, which fails with a clear reason.
+    int best = av_find_best_stream(ic, type, -1, -1, nullptr, 0);
+    return best >= 0 && !(ic->streams[best]->disposition & AV_DISPOSITION_ATTACHED_PIC) ? best : -1;
+  }
+  int best = av_find_best_stream(ic, type, -1, -1, nullptr, 0);
+  if (best >= 0 && usable(static_cast<unsigned>(best)) &&
+      DispositionRank(ic->streams[best]) == DispositionRank(ic->streams[chosen]))
+    return best;
+  return chosen;
+}
+
 } // namespace
 
 InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* interrupt) : m_path(options.input) {
@@ -106,7 +140,7 @@ int64_t InputSource::startTime() const {
 int64_t InputSource::duration() const { return m_context->duration > 0 ? m_context->duration : AV_NOPTS_VALUE; }
 
 double InputSource::videoFrameRate() const {
-  int index = av_find_best_stream(m_context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  int index = BestStream(m_context.get(), AVMEDIA_TYPE_VIDEO);
   if (index < 0) return 0;
   AVRational r = av_guess_frame_rate(m_context.get(), m_context->streams[index], nullptr);
   return r.num > 0 && r.den > 0 ? av_q2d(r) : 0;
@@ -129,11 +163,11 @@ std::vector<int> InputSource::SelectStreams(const EncoderOptions& o, const AVOut
     }
   } else {
     if (WantsVideo(o, output)) {
-      int v = av_find_best_stream(ic, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-      if (v >= 0 && !(ic->streams[v]->disposition & AV_DISPOSITION_ATTACHED_PIC)) chosen.push_back(v);
+      int v = BestStream(ic, AVMEDIA_TYPE_VIDEO);
+      if (v >= 0) chosen.push_back(v);
     }
     if (!o.disableAudio && output->audio_codec != AV_CODEC_ID_NONE) {
-      int a = av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+      int a = BestStream(ic, AVMEDIA_TYPE_AUDIO);
       if (a >= 0) chosen.push_back(a);
     }
   }

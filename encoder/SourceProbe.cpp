@@ -1,5 +1,7 @@
 #include "SourceProbe.h"
 
+#include "Orientation.h"
+
 #include "InputSource.h"
 
 #include <cmath>
@@ -21,21 +23,6 @@ std::string Seconds(int64_t microseconds) {
   std::snprintf(buf, sizeof buf, "%lld.%06lld", static_cast<long long>(microseconds / 1000000),
                 static_cast<long long>(std::llabs(microseconds % 1000000)));
   return buf;
-}
-
-// Clockwise degrees for display: the display matrix wins over the older rotate tag, as in a
-// player.
-int RotationOf(const AVStream* st) {
-  if (const uint8_t* data = av_stream_get_side_data(st, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
-    const double counterClockwise = av_display_rotation_get(reinterpret_cast<const int32_t*>(data));
-    if (!std::isnan(counterClockwise)) return QuarterTurnDegrees(-counterClockwise);
-  }
-  if (const AVDictionaryEntry* tag = av_dict_get(st->metadata, "rotate", nullptr, 0)) {
-    char* end = nullptr;
-    const double degrees = std::strtod(tag->value, &end);
-    if (end != tag->value && *end == '\0' && std::isfinite(degrees)) return QuarterTurnDegrees(degrees);
-  }
-  return 0;
 }
 
 bool Convertible(const AVStream* st) {
@@ -90,7 +77,7 @@ ProbeFields ProbeSource(const std::string& path) {
     Rational pixel = sar.num > 0 && sar.den > 0 ? Rational{sar.num, sar.den} : Rational{1, 1};
     av_reduce(&pixel.num, &pixel.den, pixel.num, pixel.den, INT_MAX);
     // A wrapper script's turns come on top of the file's own.
-    const int rotation = (RotationOf(video) + 270 * (((source.quarterTurnsLeft() % 4) + 4) % 4)) % 360;
+    const int rotation = (OrientationOf(video).degrees + 270 * (((source.quarterTurnsLeft() % 4) + 4) % 4)) % 360;
     const auto [displayWidth, displayHeight] = DisplaySize(p->width, p->height, pixel, rotation);
     f.emplace_back("video_codec", avcodec_get_name(p->codec_id));
     f.emplace_back("width", std::to_string(p->width));

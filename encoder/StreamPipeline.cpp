@@ -13,12 +13,20 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/pixdesc.h>
+#include <libavutil/samplefmt.h>
 }
 
 namespace encoder {
 namespace {
 // A stop must end the run within half a second; the rest of it goes to the trailer and the sync.
 constexpr std::chrono::milliseconds kStopAllowance{200};
+// Sound may run this far behind its stated times before silence fills the hole: less than
+// anyone notices as lip sync, more than the rounding of millisecond timestamps.
+constexpr int64_t kAudioHoleAllowed = 40000;  // microseconds
+
+// AVI times its sound by counting samples from the start of the file and keeps no time of a
+// first sample: sound that starts after the picture needs silence in front of it there.
+bool SoundStartIsLost(const AVOutputFormat* format) { return std::string(format->name) == "avi"; }
 }
 
 void StreamPipeline::Start(RunControl& control) {
@@ -68,6 +76,7 @@ void StreamPipeline::DecodeLoop() {
 // timestamp moved onto the converted timeline. false when the next stage wants no more.
 bool StreamPipeline::Decode(const AVPacket* packet) {
   AVCodecContext* dec = m_decoder.get();
+  if (packet && m_firstPacketDts == AV_NOPTS_VALUE) m_firstPacketDts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
   int err = avcodec_send_packet(dec, packet);
   if (err < 0 && err != AVERROR_EOF && err != AVERROR(EAGAIN)) {
     // A damaged packet costs a picture or a few samples, not the whole conversion.
@@ -86,6 +95,11 @@ bool StreamPipeline::Decode(const AVPacket* packet) {
     }
     int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE) ts = m_nextDecodedPts;
+    // The first frames of some streams come without a time (WMA in ASF: the packet's time goes
+    // to a later frame). They belong where the stream's first packet is, which for sound that
+    // starts after the picture is not the start of the file.
+    if (ts == AV_NOPTS_VALUE) ts = m_firstPacketDts;
+    if (ts == AV_NOPTS_VALUE) ts = m_inStream->start_time;
     if (ts == AV_NOPTS_VALUE) ts = av_rescale_q(m_inputStart, AV_TIME_BASE_Q, m_inStream->time_base);
     int64_t length = m_type == AVMEDIA_TYPE_AUDIO
                          ? av_rescale_q(frame->nb_samples, AVRational{1, std::max(1, frame->sample_rate)}, m_inStream->time_base)
@@ -185,17 +199,56 @@ bool StreamPipeline::PullFromGraph() {
       if (m_lastVideoPts != AV_NOPTS_VALUE && filtered->pts <= m_lastVideoPts) continue;
       m_lastVideoPts = filtered->pts;
       filtered->pict_type = AV_PICTURE_TYPE_NONE;
+      if (m_repeatsByContainer) {
+        // The rate conversion repeats a picture by handing out the same buffer again.
+        if (m_lastPicture && filtered->data[0] == m_lastPicture->data[0]) {
+          m_pendingRepeat = std::move(filtered);
+          m_framesRepeated++;
+          continue;
+        }
+        m_pendingRepeat.reset();
+        m_lastPicture.reset(av_frame_clone(filtered.get()));
+        if (!m_lastPicture) throw std::bad_alloc();
+      }
     } else {
       // Sound is timed by counting samples, which keeps the encoder's input exactly
-      // contiguous whatever the rounding of the input's time base.
+      // contiguous whatever the rounding of the input's time base. Where the input has less
+      // sound than its times span (a hole, or frames a decoder drops at the start), silence
+      // fills the hole, so that the sound after it stays with its picture.
+      const int64_t stated = filtered->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(filtered->pts, sinkTb, m_encoderTimeBase);
       if (m_nextAudioPts == AV_NOPTS_VALUE)
-        m_nextAudioPts = filtered->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(filtered->pts, sinkTb, m_encoderTimeBase);
+        m_nextAudioPts = stated == AV_NOPTS_VALUE ? 0 : SoundStartIsLost(m_output.context()->oformat) ? std::min<int64_t>(stated, 0) : stated;
+      if (stated != AV_NOPTS_VALUE && stated - m_nextAudioPts > av_rescale_q(kAudioHoleAllowed, AV_TIME_BASE_Q, m_encoderTimeBase))
+        EncodeSilence(stated - m_nextAudioPts, filtered.get());
       filtered->pts = m_nextAudioPts;
       m_nextAudioPts += filtered->nb_samples;
       EncodeAudio(filtered.get());
       continue;
     }
     Encode(filtered.get());
+  }
+}
+
+void StreamPipeline::EncodeSilence(int64_t samples, const AVFrame* like) {
+  constexpr int kChunk = 4096;
+  while (samples > 0) {
+    // A long hole is many frames: a stop or a failure elsewhere must not wait for all of them.
+    if (m_control->StopRequested() || m_control->Failed()) return;
+    FramePtr silence = MakeFrame();
+    silence->nb_samples = static_cast<int>(std::min<int64_t>(samples, kChunk));
+    silence->format = like->format;
+    silence->sample_rate = like->sample_rate;
+    int err = av_channel_layout_copy(&silence->ch_layout, &like->ch_layout);
+    if (err >= 0) err = av_frame_get_buffer(silence.get(), 0);
+    if (err >= 0)
+      err = av_samples_set_silence(silence->extended_data, 0, silence->nb_samples, silence->ch_layout.nb_channels,
+                                   static_cast<AVSampleFormat>(silence->format));
+    if (err < 0) throw EncoderError("cannot fill a hole in the sound: " + AvErrorText(err), ExitBadOptions);
+    silence->pts = m_nextAudioPts;
+    m_nextAudioPts += silence->nb_samples;
+    m_silenceSamples += silence->nb_samples;
+    samples -= silence->nb_samples;
+    EncodeAudio(silence.get());
   }
 }
 
@@ -231,6 +284,13 @@ void StreamPipeline::EncodeFromFifo(int samples) {
 // allows (it pads it itself), then the encoder gives out what it holds.
 void StreamPipeline::FinishEncoder() {
   if (m_audioFifo && av_audio_fifo_size(m_audioFifo.get()) > 0) EncodeFromFifo(av_audio_fifo_size(m_audioFifo.get()));
+  if (m_pendingRepeat) {
+    // Stored once more at its last time: the container repeats it up to there.
+    m_framesRepeated--;
+    Encode(m_pendingRepeat.get());
+    m_pendingRepeat.reset();
+  }
+  m_lastPicture.reset();
   Encode(nullptr);
 }
 
@@ -296,6 +356,12 @@ std::string StreamPipeline::Summary() const {
   std::string s = "  stream " + std::to_string(m_outIndex) + ": " + std::to_string(m_framesEncoded.load()) +
                   (m_type == AVMEDIA_TYPE_VIDEO ? " pictures, " : " sound frames, ") +
                   std::to_string((m_bytesEncoded.load() + 512) / 1024) + " kB";
+  if (m_framesRepeated.load() > 0) s += ", " + std::to_string(m_framesRepeated.load()) + " repeated by the container";
+  if (m_silenceSamples.load() > 0 && m_encoder->sample_rate > 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, ", %.2f s of silence in holes of the sound", double(m_silenceSamples.load()) / m_encoder->sample_rate);
+    s += buf;
+  }
   if (m_decodeErrors.load() > 0) s += ", " + std::to_string(m_decodeErrors.load()) + " damaged packets skipped";
   const AVCodecContext* enc = m_encoder.get();
   if (m_options.psnr && m_type == AVMEDIA_TYPE_VIDEO && enc->error[0] > 0 && m_framesEncoded.load() > 0) {

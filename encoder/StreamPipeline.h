@@ -67,6 +67,7 @@ private:
   int CloseGraphInput();
   void Encode(AVFrame* frame);
   void EncodeAudio(AVFrame* frame);
+  void EncodeSilence(int64_t samples, const AVFrame* like);
   void EncodeFromFifo(int samples);
   void FinishEncoder();
   bool NeedsNewGraph(const AVFrame* frame) const;
@@ -97,6 +98,7 @@ private:
   int m_outIndex = -1;
   AVRational m_encoderTimeBase{0, 1};
   int64_t m_nextDecodedPts = AV_NOPTS_VALUE;
+  int64_t m_firstPacketDts = AV_NOPTS_VALUE;  // in the input stream's time base
   int64_t m_sourceEnd = AV_NOPTS_VALUE;  // end of the last frame given to the graph
   int64_t m_nextAudioPts = AV_NOPTS_VALUE;
   // Sound on its way to an encoder that takes a fixed number of samples per frame.
@@ -104,6 +106,13 @@ private:
   int m_fixedFrameSize = 0;
   int64_t m_fifoPts = 0;  // timestamp of the first sample in m_audioFifo
   int64_t m_lastVideoPts = AV_NOPTS_VALUE;
+  // Repeats of a picture that the container shows again by itself: the last picture encoded,
+  // to tell a repeat, and the latest repeat, encoded at the end so the last picture keeps its time.
+  bool m_repeatsByContainer = false;
+  FramePtr m_lastPicture;
+  FramePtr m_pendingRepeat;
+  std::atomic<int64_t> m_framesRepeated{0};
+  std::atomic<int64_t> m_silenceSamples{0};  // put into holes of the sound
   std::string m_passLogName;
   FILE* m_passLog = nullptr;
   FILE* m_videoStats = nullptr;

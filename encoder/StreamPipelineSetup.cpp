@@ -180,16 +180,26 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
   if (!o.start && o.inputTimeOffset < 0) m_videoChain.trimStart = 0;
   m_videoChain.deinterlace = o.deinterlace;
   m_videoChain.frameRate = {rate.num, rate.den};
+  const AVRational sourceRate = av_guess_frame_rate(m_input, m_inStream, nullptr);
+  m_videoChain.rateLast = sourceRate.num > 0 && sourceRate.den > 0 && av_cmp_q(sourceRate, rate) < 0;
+  // AVI has a mark for "the same picture again" (an empty chunk), which its muxer writes for
+  // every picture time that gets no packet: a repeated picture is then neither encoded nor stored.
+  m_repeatsByContainer = m_videoChain.rateLast && std::string(m_output.context()->oformat->name) == "avi";
   m_videoChain.cropTop = o.cropTop;
   m_videoChain.cropBottom = o.cropBottom;
   m_videoChain.cropLeft = o.cropLeft;
   m_videoChain.cropRight = o.cropRight;
   m_videoChain.quarterTurnsLeft = quarterTurnsLeft;
-  int w = m_decoder->width - o.cropLeft - o.cropRight;
-  int h = m_decoder->height - o.cropTop - o.cropBottom;
+  // Phone clips are stored sideways with a note on how to show them; the output stands
+  // upright instead, and the crop and sizes the user chose apply to the upright picture.
+  m_videoChain.upright = OrientationOf(m_inStream);
+  int uprightWidth = m_decoder->width, uprightHeight = m_decoder->height;
+  if (m_videoChain.upright.swapsSides()) std::swap(uprightWidth, uprightHeight);
+  int w = uprightWidth - o.cropLeft - o.cropRight;
+  int h = uprightHeight - o.cropTop - o.cropBottom;
   if (w <= 0 || h <= 0)
-    throw EncoderError("the crop options remove the whole picture (" + std::to_string(m_decoder->width) + "x" +
-                       std::to_string(m_decoder->height) + ")", ExitBadOptions);
+    throw EncoderError("the crop options remove the whole picture (" + std::to_string(uprightWidth) + "x" +
+                       std::to_string(uprightHeight) + ")", ExitBadOptions);
   if (quarterTurnsLeft % 2) std::swap(w, h);
   m_videoChain.width = o.width > 0 ? o.width : w;
   m_videoChain.height = o.height > 0 ? o.height : h;
@@ -255,6 +265,9 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft) {
     if (av_opt_find(enc, "mbd", nullptr, 0, AV_OPT_SEARCH_CHILDREN)) av_opt_set(enc, "mbd", "rd", AV_OPT_SEARCH_CHILDREN);
   }
   OpenEncoder();
+  // With pictures stored out of order (B-frames) the muxer's count of stored pictures no
+  // longer says which picture time a gap belongs to: such an encoder gets every repeat.
+  if (enc->has_b_frames) m_repeatsByContainer = false;
 }
 
 void StreamPipeline::SetupAudio(const AVCodec* codec) {
@@ -382,6 +395,8 @@ void StreamPipeline::CreateOutputStream() {
     st->sample_aspect_ratio = m_encoder->sample_aspect_ratio;
   }
   if (m_inStream->metadata) av_dict_copy(&st->metadata, m_inStream->metadata, 0);
+  // The pictures are already upright: a rotation carried over would turn them again.
+  av_dict_set(&st->metadata, "rotate", nullptr, 0);
   av_dict_set(&st->metadata, "encoder", nullptr, 0);
   av_dict_set(&st->metadata, "handler_name", nullptr, 0);
 }

@@ -29,12 +29,8 @@ CASES=(
   "d-h263-amr-3gp|3gp| -y  -f 3gp  -ss 00:00:00  -b 128k  -r 15  -s 176x144  -aspect 4:3  -vcodec h263  -ab 12.2k  -ar 8000  -ac 1  -acodec amr_nb |-f 3gp -b:v 128k -r 15 -s 176x144 -aspect 4:3 -c:v h263 -b:a 12.2k -ar 8000 -ac 1 -c:a libopencore_amrnb"
 )
 
-median() { sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
-measure() { # out-file-for-"seconds kB" command...
-  local record=$1; shift
-  /usr/bin/time -f "%e %M" -o "$record" "$@" </dev/null >/dev/null 2>"$WORK/last.log" || { cat "$WORK/last.log" >&2; return 1; }
-}
-duration() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
+# shellcheck source=bench_common.sh
+. "$(dirname "$0")/bench_common.sh"
 
 printf "\n%-16s %9s %9s %6s %10s %10s %10s %10s %9s %9s\n" case ours_s ffmpeg_s ratio ours_MB ffmpeg_MB ours_kB ffmpeg_kB ours_dur ffm_dur
 for entry in "${CASES[@]}"; do

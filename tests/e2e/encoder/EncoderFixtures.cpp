@@ -76,6 +76,11 @@ const std::string& WorkFolder() {
   return holder.path;
 }
 
+std::string CorpusFile(const std::string& name) {
+  std::string path = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/" + name;
+  return Exists(path) ? path : std::string();
+}
+
 std::string EncoderPath() { return std::string(CORVANE_BIN_DIR) + "/roza9d.exe"; }
 
 std::string Fixture(const std::string& name) {
@@ -138,6 +143,18 @@ std::string Fixture(const std::string& name) {
     }
     std::string path = WorkFolder() + "/" + name + ".ts";
     WriteFile(path, parts);
+    made[name] = path;
+    return path;
+  }
+  if (name.rfind("rot", 0) == 0) {
+    // The old "rotate" tag, which a stream copy into QuickTime turns into the display matrix
+    // that phones write; encoding in the same step would leave it out.
+    std::string plain = WorkFolder() + "/" + name + "-plain.mkv";
+    MakeMedia(Lavfi("testsrc2=size=320x240:rate=25", stereo, 2) +
+                  std::vector<std::string>{"-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac"},
+              plain);
+    std::string path = WorkFolder() + "/" + name + ".mov";
+    MakeMedia({"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=" + name.substr(3)}, path);
     made[name] = path;
     return path;
   }

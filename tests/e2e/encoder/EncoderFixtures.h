@@ -17,9 +17,14 @@ constexpr int kFixtureRate = 25;
 const std::string& WorkFolder();
 
 // A fixture by name (avi, avipcm, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg,
-// ratechange, long, sparsekeys, halves, gap, fill, joinback, joinahead, damagedts, slides),
+// ratechange, long, sparsekeys, halves, gap, fill, joinback, joinahead, damagedts, slides,
+// rot90, rot180, rot270: a QuickTime file whose display matrix turns the picture),
 // made on first use.
 std::string Fixture(const std::string& name);
+
+// A file of the real-media corpus (../shared/media beside the repository), or "" when the
+// corpus is not there; tests then skip.
+std::string CorpusFile(const std::string& name);
 
 // A transport stream with the time of its nth video packet (from 1) moved by `seconds`.
 std::string ShiftOnePesTime(std::string ts, int nth, int64_t seconds);

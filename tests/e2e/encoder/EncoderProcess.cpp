@@ -109,7 +109,7 @@ const std::map<std::string, std::string>* Probe::Stream(const std::string& type)
 Probe ProbeFile(const std::string& path) {
   ProcessResult r = RunProgram({"ffprobe", "-v", "error", "-show_entries",
                          "stream=index,codec_type,codec_name,codec_tag_string,width,height,r_frame_rate,avg_frame_rate,"
-                         "sample_rate,channels,duration,nb_frames,display_aspect_ratio:format=format_name,duration",
+                         "sample_rate,channels,start_time,duration,nb_frames,display_aspect_ratio:format=format_name,duration",
                          "-of", "compact=nk=0", path});
   Probe probe;
   probe.ok = r.exitStatus == 0;
@@ -156,9 +156,17 @@ double StreamSeconds(const std::string& path, const std::string& type) {
 }
 
 std::vector<unsigned char> GrayFrame(const std::string& path, double seconds, int width, int height) {
-  ProcessResult r = RunProgram({"ffmpeg", "-v", "error", "-ss", std::to_string(seconds), "-i", path, "-frames:v", "1", "-vf",
-                         "scale=" + std::to_string(width) + ":" + std::to_string(height), "-pix_fmt", "gray", "-f",
-                         "rawvideo", "-"});
+  return GrayFrame(path, seconds, width, height, {}, "");
+}
+
+std::vector<unsigned char> GrayFrame(const std::string& path, double seconds, int width, int height,
+                                     const std::vector<std::string>& inputOptions, const std::string& filters) {
+  std::vector<std::string> argv = {"ffmpeg", "-v", "error"};
+  argv.insert(argv.end(), inputOptions.begin(), inputOptions.end());
+  std::string scale = "scale=" + std::to_string(width) + ":" + std::to_string(height);
+  argv.insert(argv.end(), {"-ss", std::to_string(seconds), "-i", path, "-frames:v", "1", "-vf",
+                           filters.empty() ? scale : filters + "," + scale, "-pix_fmt", "gray", "-f", "rawvideo", "-"});
+  ProcessResult r = RunProgram(argv);
   return std::vector<unsigned char>(r.standardOutput.begin(), r.standardOutput.end());
 }
 

@@ -51,6 +51,10 @@ double StreamSeconds(const std::string& path, const std::string& type);
 
 // One video frame as 8-bit gray pixels, taken with the ffmpeg command at a time position.
 std::vector<unsigned char> GrayFrame(const std::string& path, double seconds, int width, int height);
+// The same with ffmpeg's own input options (such as "-noautorotate") and filters applied
+// before the scaling (such as a crop or a turn).
+std::vector<unsigned char> GrayFrame(const std::string& path, double seconds, int width, int height,
+                                     const std::vector<std::string>& inputOptions, const std::string& filters);
 
 // Creates a media file with the ffmpeg command; throws on failure.
 void MakeMedia(const std::vector<std::string>& ffmpegArgs, const std::string& output);
