@@ -37,6 +37,15 @@ bool NeedsTurning(const std::string& frameSize)
     return frameSize == "176x224" || frameSize == "176x220" || frameSize == "213x240";
 }
 
+// A picture that already stands upright taller than wide (a phone held upright, which the
+// encoder stands upright before anything else) fills a portrait screen as it is; turning it
+// would lay it on its side. Known only when the source was probed, for the aspect "auto".
+bool TurnsForPortraitScreen(const std::string& frameSize, const SourceShape* shape)
+{
+    if (!NeedsTurning(frameSize)) return false;
+    return !(shape && shape->HasVideo && shape->DisplayHeight > shape->DisplayWidth);
+}
+
 std::string AspectFor(const std::string& frameSize)
 {
     if (frameSize == "480x272" || frameSize == "432x240") return "16:9";
@@ -55,7 +64,7 @@ std::string Pixels(int value)
 void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape)
 {
     int displayWidth = shape.DisplayWidth, displayHeight = shape.DisplayHeight;
-    if (NeedsTurning(ffmpeg.FrameSize)) std::swap(displayWidth, displayHeight);
+    if (TurnsForPortraitScreen(ffmpeg.FrameSize, &shape)) std::swap(displayWidth, displayHeight);
     if (ffmpeg.FrameSize.empty()) { // the encoder keeps the source's size: only the shape
         const std::string own = ShapeText(displayWidth, displayHeight);
         if (!own.empty()) ffmpeg.Aspect = own;
@@ -123,7 +132,8 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     }
     ffmpeg.FrameSize = frameSize;
 
-    if (NeedsTurning(ffmpeg.FrameSize) && !sourcePath.empty()) {
+    const SourceShape* probed = in.Boxes.Aspect == "auto" && in.VideoEnabled ? shape : nullptr;
+    if (TurnsForPortraitScreen(ffmpeg.FrameSize, probed) && !sourcePath.empty()) {
         if (wrapped) {
             wrapper += "turnleft()\r\n";
         } else if (ext == ".avs") {

@@ -97,12 +97,14 @@ protected:
         ASSERT_EQ(status, 0) << err.toStdString();
 
         std::string error;
-        const auto written = ProbeMedia(command.OutputPath, false, &error);
+        const auto written = ProbeMedia(command.OutputPath, false, corpustest::ReadBy::Frames, &error);
         ASSERT_TRUE(written) << error;
         EXPECT_NEAR(written->ContentSeconds(), facts.ContentSeconds(), 0.5) << "output length against the source's content";
         const auto before = facts.AudioStartOffset(), after = written->AudioStartOffset();
         if (before && after) {
-            EXPECT_NEAR(*after, *before, 0.040) << "sound against picture";
+            // An encoder's first sound frame may be its start-up delay (AAC's 1024 samples), which
+            // a player plays as near silence just before the content: one frame more is allowed.
+            EXPECT_NEAR(*after, *before, 0.040 + written->audio->firstSpan) << "sound against picture";
         }
         fs::remove(command.OutputPath);
     }
@@ -117,12 +119,12 @@ TEST_P(CorpusConversion, ConvertsThroughTheFirstProfilesAUserPicks)
     const std::string source = (kMedia / GetParam()).string();
 
     std::string error;
-    const auto facts = ProbeMedia(source, false, &error);
+    const auto facts = ProbeMedia(source, false, corpustest::ReadBy::Packets, &error);
     ASSERT_TRUE(facts) << error;
     if (facts->video)
         for (const std::string& profile : kVideoProfiles) Convert(source, profile, *facts);
     if (facts->audio) {
-        const auto sound = ProbeMedia(source, true, &error);
+        const auto sound = ProbeMedia(source, true, corpustest::ReadBy::Packets, &error);
         ASSERT_TRUE(sound) << error;
         Convert(source, kAudioProfile, *sound);
     }

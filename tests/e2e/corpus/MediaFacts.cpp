@@ -55,14 +55,16 @@ std::optional<double> MediaFacts::AudioStartOffset() const
     return audio->first - video->first;
 }
 
-std::optional<MediaFacts> ProbeMedia(const std::string& path, bool audioOnly, std::string* error)
+std::optional<MediaFacts> ProbeMedia(const std::string& path, bool audioOnly, ReadBy readBy, std::string* error)
 {
+    const bool frames = readBy == ReadBy::Frames;
     QByteArray out, err;
     const int status = testsupport::RunProgram(
         "ffprobe",
         {"-v", "error", "-show_streams", "-show_entries",
-         "frame=stream_index,best_effort_timestamp_time,pkt_dts_time,pkt_duration_time", "-of", "json",
-         QString::fromStdString(path)},
+         frames ? "frame=stream_index,pts_time,pkt_dts_time,pkt_duration_time"
+                : "packet=stream_index,pts_time,dts_time,duration_time",
+         "-of", "json", QString::fromStdString(path)},
         &out, &err);
     if (status != 0) {
         if (error) *error = "ffprobe failed on " + path + ": " + err.toStdString();
@@ -74,18 +76,21 @@ std::optional<MediaFacts> ProbeMedia(const std::string& path, bool audioOnly, st
     const int audioIndex = ChooseStream(streams, "audio");
 
     std::map<int, StreamSpan> spans;
-    for (const QJsonValue& v : probe.value("frames").toArray()) {
+    for (const QJsonValue& v : probe.value(frames ? "frames" : "packets").toArray()) {
         const QJsonObject p = v.toObject();
         const int index = p.value("stream_index").toInt();
         if (index != videoIndex && index != audioIndex) continue;
-        double t = Seconds(p.value("best_effort_timestamp_time"));
-        if (t != t) t = Seconds(p.value("pkt_dts_time"));
-        if (t != t) continue; // a frame without any time says nothing of the span
-        double duration = Seconds(p.value("pkt_duration_time"));
+        double t = Seconds(p.value("pts_time"));
+        if (t != t) t = Seconds(p.value(frames ? "pkt_dts_time" : "dts_time"));
+        if (t != t) continue; // without any time it says nothing of the span
+        double duration = Seconds(p.value(frames ? "pkt_duration_time" : "duration_time"));
         if (duration != duration) duration = 0;
-        auto [it, added] = spans.try_emplace(index, StreamSpan{t, t + duration});
+        auto [it, added] = spans.try_emplace(index, StreamSpan{t, t + duration, duration});
         if (!added) {
-            it->second.first = std::min(it->second.first, t);
+            if (t < it->second.first) {
+                it->second.first = t;
+                it->second.firstSpan = duration;
+            }
             it->second.end = std::max(it->second.end, t + duration);
         }
     }

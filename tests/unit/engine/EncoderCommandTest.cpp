@@ -371,6 +371,20 @@ TEST_F(EncoderCommandFiles, PortraitScreenFitsThePictureLyingOnItsSide)
                      " -padright 26  /o/a.avi");
 }
 
+TEST_F(EncoderCommandFiles, PortraitScreenTakesAnUprightPhonePictureAsItStands)
+{
+    // The encoder stands the phone's picture upright first; turning it again for the portrait
+    // screen would lay it on its side. No wrapper, the picture fitted as it stands.
+    EncoderCommandInputs in = AutoInputs(Temp());
+    in.Boxes.VideoSize = "176x220";
+    const engine::SourceShape upright = Shape(1080, 1920);
+    TFFMpeg ffmpeg;
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/c.avi", "/o/a.avi", "00:00:00", "", &upright),
+              kExe + " -i /m/c.avi  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
+                     " -padright 26  /o/a.avi");
+    EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+}
+
 TEST_F(EncoderCommandFiles, BarsDoNotStickToALaterFile)
 {
     EncoderCommandInputs in = AutoInputs(Temp());
