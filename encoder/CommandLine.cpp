@@ -224,6 +224,7 @@ const Table& OptionTable() {
       o.muxerOptions.emplace_back("packetsize", std::to_string(ParseInt("ps", v, 1, INT_MAX)));
     });
     flag("re", [](EncoderOptions& o) { o.readAtNativeRate = true; });
+    value("threads", [](EncoderOptions& o, const std::string& v) { o.threads = ParseInt("threads", v, 0, 256); });
     flag("loop", [](EncoderOptions& o) { o.loop = true; });
     return t;
   }();

@@ -120,6 +120,15 @@ const CommandCase kCases[] = {
      kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  -vcodec msmpeg4  /o/a.avi"
             " -vtag MP4S",
      ""},
+    // Several encoders at once: each is given its share of the processors, after everything else.
+    {"ThreadBudgetGoesLast",
+     [](EncoderCommandInputs& in) {
+         in.CurrentFormat = "asf";
+         in.CurrentExtension = "asf";
+         in.Threads = 3;
+     },
+     "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  /o/a.avi -vtag MP4S -threads 3", ""},
     {"AudioOnlyProfileCarriesNoVideoOption",
      [](EncoderCommandInputs& in) {
          in.VideoEnabled = false;
