@@ -16,6 +16,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   ffmpeg
   python3
+  dbus-daemon  # a private session bus for the end-of-run notification test
   locales
   desktop-file-utils appstream dpkg-dev
   libclang-rt-14-dev clang
