@@ -162,6 +162,7 @@ void TfrmMain::ConvertAll()
         {
             w->m_converting = false;
             if (w->TimerRunTime) w->TimerRunTime->stop();
+            if (w->TimerBatch) w->TimerBatch->stop();
         }
     } scope(this);
 
