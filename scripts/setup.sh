@@ -17,6 +17,7 @@ PACKAGES=(
   ffmpeg
   python3
   dbus-daemon  # a private session bus for the end-of-run notification test
+  parallel  # GNU parallel, the batch benchmark's yardstick
   locales
   desktop-file-utils appstream dpkg-dev
   libclang-rt-14-dev clang
