@@ -4,10 +4,12 @@
 #include "RunHarness.h"
 #include "ui_TfrmMain.h"
 
+#include "AppForms.h"
 #include "DesktopNotification.h"
 #include "engine/ConversionRun.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
+#include "sources/TfrmOverWrite.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -15,6 +17,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <set>
 
 using namespace run_e2e;
 
@@ -31,14 +35,15 @@ protected:
         w()->Notifier = new DesktopNotification(QDBusConnection(QStringLiteral("no bus")), w());
     }
 
-    // Calls `action` once, as a queued event, when `ready` holds after a piece of progress.
-    void OnProgressWhen(std::function<bool(int row)> ready, std::function<void()> action)
+    // Calls `action` once, as a queued event, when `ready` holds after a piece of progress
+    // (of the row, at the percent given).
+    void OnProgressWhen(std::function<bool(int row, int percent)> ready, std::function<void()> action)
     {
         auto fired = std::make_shared<bool>(false);
         auto inner = w()->Run->OnProgress;
         w()->Run->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
             inner(row, shown);
-            if (*fired || !ready(row)) return;
+            if (*fired || !ready(row, shown.Percent)) return;
             *fired = true;
             QTimer::singleShot(0, frmMain, action);
         };
@@ -124,7 +129,7 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     AddRows({Fixture("first.avi", 30), Fixture("second.avi", 30), Fixture("third.avi", 30)});
 
     bool listLocked = false, stopOffered = false, leaveOfferedOnConverting = true, leaveOffered = false;
-    OnProgressWhen([this](int row) { return row == 0 && w()->Run->ConvertingRows().size() == 2; }, [&] {
+    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run->ConvertingRows().size() == 2; }, [&] {
         listLocked = !w()->ui()->listViewFiles->isEnabled();
         QMenu* menu = RightClickRow(2);
         leaveOffered = menu->isVisible() && w()->ActionLeaveOut->isEnabled() && !w()->ActionStopRow->isEnabled();
@@ -151,6 +156,93 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     // The run went on to its end after the stopped file: its report names the stopped one.
     ASSERT_EQ(platform::AskedQuestions().size(), 1);
     EXPECT_TRUE(platform::AskedQuestions()[0].contains("first.avi")) << platform::AskedQuestions()[0].toStdString();
+}
+
+// Lowering the number while three encoders run lets them finish and starts the next row only
+// when fewer than the new number run; Stop then ends every encoder, each keeping its part under
+// "(partial)" and nothing under a final name.
+TEST_F(ParallelWindow, LoweringWaitsForRowsToEndAndStopEndsThemAll)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    w()->N_ParallelJobsClick(3);
+    AddRows({Fixture("a.avi", 20), Fixture("b.avi", 20), Fixture("c.avi", 20), Fixture("d.avi", 60),
+             Fixture("e.avi", 60)});
+    std::vector<std::size_t> runningAtStart(5, 99);
+    auto starting = w()->Run->OnRowStarting;
+    w()->Run->OnRowStarting = [&, starting](int row) {
+        runningAtStart[static_cast<std::size_t>(row)] = w()->Run->ConvertingRows().size();
+        starting(row);
+    };
+    OnProgressWhen([this](int, int) { return w()->Run->ConvertingRows().size() == 3; },
+                   [this] { w()->N_ParallelJobsClick(1); });
+    auto stopWhenRow3Runs = std::make_shared<bool>(false);
+    auto progress = w()->Run->OnProgress;
+    w()->Run->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
+        progress(row, shown);
+        if (row == 3 && shown.Percent > 0 && !*stopWhenRow3Runs) {
+            *stopWhenRow3Runs = true;
+            QTimer::singleShot(0, frmMain, [] { frmMain->ActionConvertNowExecute(); });
+        }
+    };
+    Convert();
+
+    EXPECT_EQ(runningAtStart[3], 0u) << "row 4 started while others still ran";
+    EXPECT_EQ(runningAtStart[4], 99u) << "the row after the stop started";
+    EXPECT_EQ(FolderEntries(out), QStringList({"a.mp4", "b.mp4", "c.mp4", "d (partial).mp4"}));
+    EXPECT_GT(ProbeDuration(out + "d (partial).mp4"), 0.0);
+    EXPECT_EQ(w()->Sources->RowStateAt(4), w()->Texts.msgStateWaiting);
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty()) << "a stopped run ends without a report";
+    EXPECT_EQ(w()->ConfiguredJobs(), 1);
+}
+
+// Stop while three encoders run: each one's part goes under "(partial)", none under its final
+// name; the waiting row never starts.
+TEST_F(ParallelWindow, StopEndsEveryEncoder)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    w()->N_ParallelJobsClick(3);
+    AddRows({Fixture("long a.avi", 60), Fixture("long b.avi", 60), Fixture("long c.avi", 60), Fixture("next.avi", 6)});
+    // Once each of the three has converted something (an encoder stopped while it opens its
+    // input has written nothing, and leaves nothing).
+    auto progressed = std::make_shared<std::set<int>>();
+    OnProgressWhen(
+        [progressed](int row, int percent) {
+            if (percent > 0) progressed->insert(row);
+            return progressed->size() == 3;
+        },
+        [this] { w()->ActionConvertNowExecute(); });
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"long a (partial).mp4", "long b (partial).mp4", "long c (partial).mp4"}));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(w()->Sources->RowStateAt(row).startsWith("stopped at ")) << w()->Sources->RowStateAt(row).toStdString();
+    EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateWaiting);
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+}
+
+// Two rows whose outputs exist, two at once: two questions, one after the other, each
+// answered; both files are written under new names and the user's stay.
+TEST_F(ParallelWindow, TwoFileExistsQuestionsOneAfterTheOther)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    WriteFile(out + "one.mp4", "the user's");
+    WriteFile(out + "two.mp4", "the user's");
+    w()->N_ParallelJobsClick(2);
+    AddRows({Fixture("one.avi", 2), Fixture("two.avi", 2)});
+    using Answer = sources::TfrmOverWrite::Answer;
+    sources::TfrmOverWrite::QueueAnswer(Answer::AutoName, false);
+    sources::TfrmOverWrite::QueueAnswer(Answer::AutoName, false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"one(1).mp4", "one.mp4", "two(1).mp4", "two.mp4"}));
+    EXPECT_NEAR(ProbeDuration(out + "one(1).mp4"), 2.0, 0.3);
+    EXPECT_NEAR(ProbeDuration(out + "two(1).mp4"), 2.0, 0.3);
+    EXPECT_EQ(ReadFile(out + "two.mp4"), "the user's");
+    EXPECT_TRUE(frmOverWrite->FileText().contains("two.mp4")) << "the last question named its file";
 }
 
 } // namespace
