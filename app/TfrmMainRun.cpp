@@ -351,10 +351,14 @@ void TfrmMain::UpdateProgress(int row, const engine::ProgressDisplay& shown)
     if (!Run->Parallel()) {
         m_ui->progressBarCurrent->setValue(shown.Percent);
         ShowStatus(platform::FromSystemBytes(shown.Status));
-    } else if (row == Run->CurrentRow()) {
-        // The bar follows the first row still converting; the status line counts the rows.
-        m_ui->progressBarCurrent->setValue(shown.Percent);
-        m_ui->progressBarCurrent->setToolTip(platform::FromSystemBytes(shown.Status));
+    } else {
+        // The bar follows the first row still converting; the status line counts the rows (a
+        // row that has just started counts from its first piece on).
+        if (row == Run->CurrentRow()) {
+            m_ui->progressBarCurrent->setValue(shown.Percent);
+            m_ui->progressBarCurrent->setToolTip(platform::FromSystemBytes(shown.Status));
+        }
+        ShowStatus(BatchStatusText());
     }
     const int listRow = ListRowOfRunRow(row);
     if (listRow >= 0) Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}));
