@@ -62,6 +62,9 @@ void BatchProgress::Refresh()
     }
     double total = 0, done = 0;
     for (const Row& r : m_rows) {
+        // A row that ended without converting anything (skipped, left out, failed at its
+        // start) is no part of the batch's work.
+        if (r.Ended && r.Done <= 0) continue;
         const double w = Weight(r);
         total += w;
         done += r.Ended ? w : w * r.Done;

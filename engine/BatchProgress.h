@@ -4,7 +4,8 @@
 // encoder has told it); a row whose length is not known yet weighs as much as the average of
 // the known ones. The share done never goes back and is 1 exactly when every row has ended;
 // the time left comes from the work done so far and the time it took, so rows that ended at
-// once (skipped, failed at the start, left out) neither count as work nor as work to come.
+// once (skipped, failed at the start, left out) drop out of the batch: they are neither work
+// done nor work to come.
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,8 @@ public:
     void SetSpan(int row, double seconds);
     // How much of the row's span is converted (0..1); a lower value than before is ignored.
     void SetDone(int row, double fraction);
-    // The row has ended; `converted`: all of its span was converted, else what was done stays.
+    // The row has ended; `converted`: all of its span was converted, else what was done stays
+    // (a row that ended with nothing converted drops out of the batch).
     void EndRow(int row, bool converted);
 
     // The share of the batch done, 0..1; never lower than before, 1 exactly once every row ended.

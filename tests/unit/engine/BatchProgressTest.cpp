@@ -42,11 +42,17 @@ TEST(BatchProgress, ShareWeightedByRowDurations)
         {"never goes back", {10, 0},
          {{Op::Done, 0, 0.8, 40}, {Op::Span, 1, 100, 40}, {Op::Done, 1, 0.5, 52}, {Op::Done, 1, 0.2, 52},
           {Op::End, 0, 0, 54}, {Op::End, 1, 0, 100}}},
-        // Failed rows count as done (there is nothing more to do for them); a row that has
-        // converted all its span is not the end of the batch until it has ended.
+        // A row that failed on its way counts as done (nothing more is to be done for it); one
+        // that failed (or was skipped, or left out) before converting anything drops out of the
+        // batch. A row that has converted all its span is not the end until it has ended.
         {"failed rows and the end", {10, 10, 10},
-         {{Op::Done, 0, 0.3, 10}, {Op::Failed, 0, 0, 33}, {Op::Failed, 1, 0, 66}, {Op::Done, 2, 0.99, 99},
+         {{Op::Done, 0, 0.3, 10}, {Op::Failed, 0, 0, 33}, {Op::Failed, 1, 0, 50}, {Op::Done, 2, 0.99, 99},
           {Op::Done, 2, 1.0, 99}, {Op::End, 2, 0, 100}}},
+        // Rows that drop out leave the batch to the others: 2 of 4 rows at 60 % is 30 %, and
+        // 60 % once the other two were skipped.
+        {"skipped rows", {10, 10, 10, 10},
+         {{Op::Done, 0, 0.6, 15}, {Op::Done, 1, 0.6, 30}, {Op::Failed, 2, 0, 40}, {Op::Failed, 3, 0, 60},
+          {Op::End, 0, 0, 80}, {Op::End, 1, 0, 100}}},
         {"rows past the batch change nothing", {10},
          {{Op::Done, 1, 0.5, 0}, {Op::Span, -1, 5, 0}, {Op::End, 3, 0, 0}, {Op::End, 0, 0, 100},
           {Op::Done, 0, 0.1, 100}}},

@@ -1,4 +1,5 @@
 #include "engine/EncoderCommand.h"
+#include "engine/ConversionRun.h"
 
 #include "platform/FileOps.h"
 
@@ -6,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -301,3 +303,18 @@ TEST_F(EncoderCommandFiles, ProgramDirWithoutTrailingSlash)
 }
 
 } // namespace
+
+// The threads each encoder is told to use: none said (the encoder's own default) for one at a
+// time, else the processors shared out, at least one each.
+TEST(ThreadBudget, ProcessorsSharedAmongTheEncoders)
+{
+    struct Case
+    {
+        int processors, jobs, threads;
+    };
+    for (const Case& c : {Case{8, 1, 0}, Case{8, 0, 0}, Case{8, 2, 4}, Case{8, 3, 2}, Case{2, 2, 1}, Case{2, 4, 1},
+                          Case{16, 16, 1}})
+        EXPECT_EQ(engine::ThreadBudget(c.processors, c.jobs), c.threads) << c.processors << "/" << c.jobs;
+    EXPECT_GE(engine::ProcessorCount(), 1);
+    EXPECT_EQ(engine::AutomaticJobs(), std::min(engine::ProcessorCount(), 16));
+}
