@@ -27,7 +27,7 @@ bool DesktopNotification::Show(const QString& appName, const QString& summary, c
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     // The "default" action is what a click on the notification itself invokes.
     call << appName << m_id << QString() << summary << body << QStringList({"default", summary})
-         << QVariantMap({{"desktop-entry", "corvane"}}) << -1;
+         << QVariantMap({{"desktop-entry", "org.corvane.Corvane"}}) << -1;
     // Asynchronous: a service that is slow, or none at all, never holds the window up.
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
