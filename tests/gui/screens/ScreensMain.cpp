@@ -204,8 +204,8 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
         return path;
     };
     std::vector<std::string> rows = {make("opening titles.avi", 2), folder + "damaged download.avi",
-                                     make("holiday part 1.avi", 60), make("holiday part 2.avi", 60),
-                                     make("holiday part 3.avi", 60), make("bonus.avi", 60),
+                                     make("holiday 1.avi", 60), make("holiday 2.avi", 60),
+                                     make("holiday 3.avi", 60), make("bonus.avi", 60),
                                      make("credits.avi", 60)};
     WriteFile(rows[1], std::string(4096, 'x'));
     if (!std::filesystem::exists(rows[2])) {
