@@ -10,6 +10,7 @@
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
 #include "sources/TfrmOverWrite.h"
+#include "support/NotificationService.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -243,6 +244,38 @@ TEST_F(ParallelWindow, TwoFileExistsQuestionsOneAfterTheOther)
     EXPECT_NEAR(ProbeDuration(out + "two(1).mp4"), 2.0, 0.3);
     EXPECT_EQ(ReadFile(out + "two.mp4"), "the user's");
     EXPECT_TRUE(frmOverWrite->FileText().contains("two.mp4")) << "the last question named its file";
+}
+
+// At the end of a run the desktop's notification service is told the counts; a click on the
+// notification brings the window back.
+TEST_F(ParallelWindow, NotificationAtTheEndBringsTheWindowBack)
+{
+    if (!test_support::PrivateSessionBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
+    test_support::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.Start());
+    test_support::FakeNotifications service;
+    ASSERT_TRUE(bus.Serve(service));
+    delete w()->Notifier;
+    w()->Notifier = new DesktopNotification(bus.Connect("window"), w());
+
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    WriteFile(out + "kept.mp4", "the user's");
+    w()->N_ParallelJobsClick(2);
+    AddRows({Fixture("kept.avi", 2), Fixture("new.avi", 2)});
+    sources::TfrmOverWrite::QueueAnswer(sources::TfrmOverWrite::Answer::Ignore, false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    ASSERT_TRUE(test_support::WaitFor([&] { return w()->Notifier->Shown() != 0; })) << "no notification";
+    ASSERT_EQ(service.shown.size(), 1u);
+    EXPECT_EQ(service.shown[0].summary, w()->Texts.msgNotifyTitle);
+    EXPECT_EQ(service.shown[0].body, "1 converted, 1 skipped (existing file kept), 0 failed.");
+
+    w()->showMinimized();
+    QApplication::processEvents();
+    bus.Invoke(w()->Notifier->Shown(), "default");
+    EXPECT_TRUE(test_support::WaitFor([&] { return !w()->isMinimized(); })) << "the click did not bring the window back";
 }
 
 } // namespace
