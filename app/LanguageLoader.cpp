@@ -68,6 +68,11 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgUpdateFromPackage") return &t.msgUpdateFromPackage;
     if (name == "msgLanguageRestart") return &t.msgLanguageRestart;
     if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
+    if (name == "msgParallelAuto") return &t.msgParallelAuto;
+    if (name == "msgStateLeftOut") return &t.msgStateLeftOut;
+    if (name == "msgStatusBatch") return &t.msgStatusBatch;
+    if (name == "msgTimeLeft") return &t.msgTimeLeft;
+    if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (uns && name == "msgUnSupportFormat") *raw = &uns->UnsupportedPattern;
     if (uns && name == "msgPleaseInputEmail") *raw = &uns->PleaseInputEmailText;
@@ -103,7 +108,8 @@ std::vector<Row> MainRows()
     for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting",
                           "msgStateConverting", "msgStateConverted", "msgStateFailed", "msgStateSkipped",
                           "msgStateStopped", "msgRunSummary", "msgFailedFiles", "msgUpdateFromPackage",
-                          "msgLanguageRestart"})
+                          "msgLanguageRestart", "msgParallelAuto", "msgStateLeftOut", "msgStatusBatch",
+                          "msgTimeLeft", "msgNotifyTitle"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
@@ -112,6 +118,9 @@ std::vector<Row> MainRows()
         // N_LanguageEnglish and N_LanguageChinese keep their own names in every language.
         m.push_back("N_Language");
         m.push_back("N_KeepLog");
+        m.push_back("N_ParallelJobs");
+        m.push_back("ActionStopRow");
+        m.push_back("ActionLeaveOut");
         m.push_back("N_OtherProducts");
         for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
         for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"}) m.push_back(h);

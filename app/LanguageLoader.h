@@ -38,6 +38,12 @@ struct TLanguageTexts
     // The file-exists dialog's lines about the file it asks for.
     QString msgOverWriteFile;     // "%s": the output
     QString msgOverWriteSameName; // "%s" written earlier in this run, "%s" the next source
+    // Several conversions at once.
+    QString msgParallelAuto; // Tools -> Conversions at Once: "Automatic (%s at once)"
+    QString msgStateLeftOut; // a waiting row the user took out of the run
+    QString msgStatusBatch;  // "%s of %s converting, %s done, %s failed"
+    QString msgTimeLeft;     // "%s left"
+    QString msgNotifyTitle;  // the desktop notification at the end of a run
 };
 
 // The windows whose captions a language file sets; a null window is passed over.

@@ -60,6 +60,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     header->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
+    ConnectBatch();
     ConnectSkins();
     ConnectSettings();
     ConnectHelp();

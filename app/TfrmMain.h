@@ -5,11 +5,13 @@
 // file of their own (TfrmMain*.cpp).
 #include "LanguageLoader.h"
 
+#include "engine/BatchProgress.h"
 #include "engine/ProgressParser.h"
 #include "engine/TFFMpeg.h"
 #include "profiles/TVideoProfile.h"
 #include "sources/OverwritePolicy.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -25,6 +27,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class TConsoleIO;
+class DesktopNotification;
 
 class TfrmMain : public QMainWindow
 {
@@ -104,6 +107,22 @@ public:
     void OpenOutputFolder(const std::string& folder);
     void DeleteLogFile();
     void AppendToLogFile(const std::string& text);
+    // ---- several conversions at once (TfrmMainBatch.cpp): the whole batch's progress, the
+    // list's menu for one row, the notification at the end.
+    engine::BatchProgress Batch;
+    QTimer* TimerBatch = nullptr; // the batch's share and time left, every second
+    QAction* ActionStopRow = nullptr;  // "Stop This File", for a converting row
+    QAction* ActionLeaveOut = nullptr; // "Leave Out of This Run", for a waiting row
+    QMenu* PopupMenuRunRow = nullptr;  // the list's menu while a run goes on
+    // Sends the end-of-run notification; made at the first end when none was set.
+    DesktopNotification* Notifier = nullptr;
+    void ActionStopRowExecute();
+    void ActionLeaveOutExecute();
+    // The list's menu for the row at `pos` (viewport coordinates).
+    void ShowListMenu(const QPoint& pos);
+    void ShowBatchProgress();
+    // The run row shown in the list's row `listRow` now, or -1.
+    int RunRowOfListRow(int listRow);
     // True while ConvertAll walks the list.
     bool Converting() const { return m_converting; }
     // True once the close handling has run.
@@ -117,6 +136,12 @@ public:
     // ---- settings in the Skin and Tools menus (TfrmMainSettings.cpp)
     void N_LanguageClick(int languageId); // N_LanguageChinese (1), N_LanguageEnglish (2)
     void N_KeepLogClick();
+    // Tools -> Conversions at Once: `jobs` encoders at once, 0 for Automatic; written to
+    // config.ini and applied to a run that is under way.
+    void N_ParallelJobsClick(int jobs);
+    // Encoders at once as config.ini [setting] parallelJobs says: a number, "auto" or 0 for
+    // Automatic (engine::AutomaticJobs); 1 when the key is missing or holds something else.
+    int ConfiguredJobs() const;
     // Marks the current skin, the chosen language and the log setting as config.ini has them.
     void ShowSettingsInMenus();
 
@@ -132,6 +157,7 @@ public:
     std::string ProductUrl(int number) const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -145,6 +171,7 @@ private:
     void ConnectSources();
     void ConnectProfiles();
     void ConnectRun();
+    void ConnectBatch();
     void ConnectSkins();
     void ConnectSettings();
     void ConnectHelp();
@@ -160,7 +187,14 @@ private:
     QString RowStateText(const engine::RowResult& result) const;
     QString RowStateReason(const engine::RowResult& result) const;
     void ShowStatus(const QString& status);
+    void StartBatchDisplay(const engine::RunSnapshot& snapshot);
+    void EndBatchDisplay();
+    void NotifyRunEnd();
+    QString BatchStatusText() const;
     QEventLoop* m_runLoop = nullptr;
+    QElapsedTimer m_batchClock;
+    QString m_titleBeforeRun;
+    int m_menuRunRow = -1; // the run row the list's menu was opened on
     std::vector<int> m_runListRows; // where each run row was last seen in the list
     QString m_overwriteText;        // what the file-exists question says of its file
 

@@ -82,14 +82,16 @@ void TfrmMain::ConnectRun()
     m_run = std::make_unique<engine::ConversionRun>(ConsoleIO);
     Run = m_run.get();
     Run->OnRowStarting = [this](int row) { RunRowStarting(row); };
-    Run->OnCommand = [this](int, const std::string& command) {
-        if (frmCommon && frmCommon->LogFileEnabled()) AppendToLogFile(command);
-    };
-    Run->OnEncoderStatus = [this](bool running) { ConsoleIOProcessStatusChange(running); };
-    Run->OnOutput = [this](int, const std::string& piece) {
+    // One log for every encoder: when several may run at once, each entry starts with its row's
+    // number so the lines of different files can be told apart.
+    const auto log = [this](int row, const std::string& text) {
         // After the close handling there is no shared context and nothing to log to.
-        if (frmCommon && frmCommon->LogFileEnabled()) AppendToLogFile(piece);
+        if (!frmCommon || !frmCommon->LogFileEnabled()) return;
+        AppendToLogFile(Run->Parallel() ? "[" + std::to_string(row + 1) + "] " + text : text);
     };
+    Run->OnCommand = log;
+    Run->OnEncoderStatus = [this](bool running) { ConsoleIOProcessStatusChange(running); };
+    Run->OnOutput = log;
     Run->OnProgress = [this](int row, const engine::ProgressDisplay& shown) { UpdateProgress(row, shown); };
     Run->OnRowEnded = [this](int row, const engine::RowResult& result) { RunRowEnded(row, result); };
     Run->OnFinished = [this] {
@@ -144,6 +146,7 @@ engine::RunSnapshot TfrmMain::TakeRunSnapshot()
         return ResolveOutputPath(output);
     };
     snapshot.ListRowCount = [this] { return Sources->RowCount(); };
+    snapshot.Jobs = ConfiguredJobs();
     return snapshot;
 }
 
@@ -159,12 +162,15 @@ void TfrmMain::ConvertAll()
         {
             w->m_converting = false;
             if (w->TimerRunTime) w->TimerRunTime->stop();
+            if (w->TimerBatch) w->TimerBatch->stop();
         }
     } scope(this);
 
     DeleteLogFile();
     Sources->ClearStates();
-    Run->Start(TakeRunSnapshot());
+    engine::RunSnapshot snapshot = TakeRunSnapshot();
+    StartBatchDisplay(snapshot);
+    Run->Start(std::move(snapshot));
     for (int row = 0; row < static_cast<int>(Run->Results().size()); ++row)
         if (Run->Results()[static_cast<std::size_t>(row)].Verdict.State == engine::RowState::Waiting)
             ShowRowState(row, Run->Results()[static_cast<std::size_t>(row)]);
@@ -187,8 +193,10 @@ void TfrmMain::ConvertAll()
     }
     if (m_closing) return; // the close handling has stopped the run; the list is gone
 
+    EndBatchDisplay();
     ResetStatus();
     ContinueRun = true;
+    NotifyRunEnd();
     ReportRun();
 }
 
@@ -262,14 +270,18 @@ void TfrmMain::RunRowStarting(int row)
     Progress.Reset();
     const int listRow = ListRowOfRunRow(row);
     if (listRow < 0) return;
-    Sources->SelectRow(listRow);
+    // With several rows converting, the selection stays the user's (the list's menu acts on
+    // the row clicked).
+    if (!Run->Parallel()) Sources->SelectRow(listRow);
     Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {"0%"}));
 }
 
 void TfrmMain::RunRowEnded(int row, const engine::RowResult& result)
 {
-    TimerRunTime->stop();
+    if (Run->ConvertingRows().empty()) TimerRunTime->stop();
     ShowRowState(row, result);
+    Batch.EndRow(row, result.Verdict.State == engine::RowState::Converted);
+    ShowBatchProgress();
 }
 
 QString TfrmMain::RowStateText(const engine::RowResult& r) const
@@ -283,6 +295,7 @@ QString TfrmMain::RowStateText(const engine::RowResult& r) const
     case engine::RowState::Stopped:
         return Format(Texts.msgStateStopped, {engine::SecondsToTimeText(r.ReachedSeconds),
                                               engine::SecondsToTimeText(r.SpanSeconds)});
+    case engine::RowState::LeftOut: return Texts.msgStateLeftOut;
     default: return {};
     }
 }
@@ -333,8 +346,20 @@ void TfrmMain::ConsoleIOProcessStatusChange(bool isRunning) { SetControlsEnabled
 
 void TfrmMain::UpdateProgress(int row, const engine::ProgressDisplay& shown)
 {
-    m_ui->progressBarCurrent->setValue(shown.Percent);
-    ShowStatus(platform::FromSystemBytes(shown.Status));
+    Batch.SetSpan(row, static_cast<double>(Run->RowSpanSeconds(row)));
+    Batch.SetDone(row, shown.Percent / 100.0);
+    if (!Run->Parallel()) {
+        m_ui->progressBarCurrent->setValue(shown.Percent);
+        ShowStatus(platform::FromSystemBytes(shown.Status));
+    } else {
+        // The bar follows the first row still converting; the status line counts the rows (a
+        // row that has just started counts from its first piece on).
+        if (row == Run->CurrentRow()) {
+            m_ui->progressBarCurrent->setValue(shown.Percent);
+            m_ui->progressBarCurrent->setToolTip(platform::FromSystemBytes(shown.Status));
+        }
+        ShowStatus(BatchStatusText());
+    }
     const int listRow = ListRowOfRunRow(row);
     if (listRow >= 0) Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}));
 }

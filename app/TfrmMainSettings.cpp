@@ -4,6 +4,7 @@
 #include "TfrmCommon.h"
 
 #include "app/skin/SkinOperations.h"
+#include "engine/ConversionRun.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 
@@ -16,6 +17,18 @@ constexpr int kEnglish = 2;
 int StoredLanguage(const std::string& configFile)
 {
     return platform::ReadIniInt(configFile, "common", "language", kEnglish);
+}
+
+// [setting] parallelJobs: 0 for Automatic, else the number; 1 when missing or not a number.
+int StoredJobs(const std::string& configFile)
+{
+    const QString text = QString::fromStdString(platform::ReadIniString(configFile, "setting", "parallelJobs", "1"))
+                             .trimmed()
+                             .toLower();
+    if (text == QLatin1String("auto")) return 0;
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    return ok && n >= 0 ? std::min(n, 64) : 1;
 }
 } // namespace
 
@@ -31,9 +44,22 @@ void TfrmMain::ConnectSettings()
     connect(m_ui->N_LanguageEnglish, &QAction::triggered, this, [this] { platform::Guarded([&] { N_LanguageClick(kEnglish); }); });
     connect(m_ui->N_LanguageChinese, &QAction::triggered, this, [this] { platform::Guarded([&] { N_LanguageClick(kChinese); }); });
     ConnectAction(m_ui->N_KeepLog, &TfrmMain::N_KeepLogClick);
+    // Conversions at once: Automatic, then 1 up to the processors this process may use.
+    auto* jobs = new QActionGroup(this);
+    const auto addJobs = [this, jobs](int n, const QString& text) {
+        QAction* entry = m_ui->N_ParallelJobs->addAction(text);
+        entry->setObjectName(QStringLiteral("N_ParallelJobs%1").arg(n == 0 ? QStringLiteral("Auto") : QString::number(n)));
+        entry->setCheckable(true);
+        entry->setData(n);
+        jobs->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, n] { platform::Guarded([&] { N_ParallelJobsClick(n); }); });
+    };
+    addJobs(0, QStringLiteral("Automatic"));
+    m_ui->N_ParallelJobs->addSeparator();
+    for (int n = 1; n <= std::max(1, engine::ProcessorCount()); ++n) addJobs(n, QString::number(n));
     // config.ini may have been edited while the program runs: the marks follow it whenever a
     // menu opens.
-    for (QMenu* menu : {m_ui->N_Skin, m_ui->N_Tools})
+    for (QMenu* menu : {m_ui->N_Skin, m_ui->N_Tools, m_ui->N_ParallelJobs})
         connect(menu, &QMenu::aboutToShow, this, [this] { platform::Guarded([this] { ShowSettingsInMenus(); }); });
 }
 
@@ -50,6 +76,34 @@ void TfrmMain::ShowSettingsInMenus()
     m_ui->N_LanguageChinese->setChecked(chinese);
     m_ui->N_LanguageEnglish->setChecked(!chinese);
     m_ui->N_KeepLog->setChecked(frmCommon->LogFileEnabled());
+
+    const int jobs = StoredJobs(frmCommon->ConfigFile);
+    for (QAction* entry : m_ui->N_ParallelJobs->actions()) {
+        if (entry->isSeparator()) continue;
+        const int n = entry->data().toInt();
+        if (n == 0 && !Texts.msgParallelAuto.isEmpty())
+            entry->setText(QString(Texts.msgParallelAuto).replace(QLatin1String("%s"), QString::number(engine::AutomaticJobs())));
+        entry->setChecked(n == jobs);
+    }
+}
+
+int TfrmMain::ConfiguredJobs() const
+{
+    if (!frmCommon) return 1;
+    const int jobs = StoredJobs(frmCommon->ConfigFile);
+    return jobs == 0 ? engine::AutomaticJobs() : jobs;
+}
+
+void TfrmMain::N_ParallelJobsClick(int jobs)
+{
+    try {
+        platform::WriteIniString(frmCommon->ConfigFile, "setting", "parallelJobs", jobs == 0 ? "auto" : std::to_string(jobs));
+    } catch (...) {
+        ShowSettingsInMenus(); // the mark goes back to what the file holds
+        throw;
+    }
+    // At once: more encoders start waiting rows now, fewer let the running ones finish.
+    if (Run && Run->Active()) Run->SetJobs(ConfiguredJobs());
 }
 
 void TfrmMain::N_LanguageClick(int languageId)

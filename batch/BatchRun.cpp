@@ -158,6 +158,7 @@ void BatchRun::Prepare()
     m_snapshot.Command.VideoEnabled = m_profile.VideoEnabled();
     m_snapshot.Command.ProgramDir = platform::ProgramDir();
     m_snapshot.StatusPattern = "%s";
+    m_snapshot.Jobs = m_options.Jobs > 0 ? m_options.Jobs : engine::AutomaticJobs();
     m_snapshot.ResolveOutput = [this](const std::string& output, const std::string& source, const std::string&) {
         return ResolveOutput(output, source);
     };
@@ -180,13 +181,15 @@ int BatchRun::DryRun()
 {
     const engine::OutputFolders folders = engine::OutputFoldersFor(m_snapshot.OutputFolder);
     engine::TFFMpeg ffmpeg;
+    // As the run tells each encoder: its share of the processors when several run at once.
+    engine::EncoderCommandInputs inputs = m_snapshot.Command;
+    inputs.Threads = engine::ThreadBudget(engine::ProcessorCount(), m_snapshot.Jobs);
     int status = 0;
     for (const engine::RunRow& row : m_snapshot.Rows) {
         try {
             const engine::RowPaths paths = engine::RowPathsFor(row.Path, folders, m_snapshot.Command.CurrentExtension);
             if (ResolveOutput(paths.LongOutput, row.Path).empty()) continue; // kept as it is
-            m_report.Command(row.Path, engine::RowCommandLine(ffmpeg, m_snapshot.Command, paths, row.StartText,
-                                                             row.DurationText));
+            m_report.Command(row.Path, engine::RowCommandLine(ffmpeg, inputs, paths, row.StartText, row.DurationText));
         } catch (const std::exception& e) {
             m_report.Ended(-1, row.Path, {engine::RowState::Failed, engine::FailureKind::Other, e.what()}, {});
             status = 1;

@@ -224,6 +224,7 @@ const Table& OptionTable() {
       o.muxerOptions.emplace_back("packetsize", std::to_string(ParseInt("ps", v, 1, INT_MAX)));
     });
     flag("re", [](EncoderOptions& o) { o.readAtNativeRate = true; });
+    value("threads", [](EncoderOptions& o, const std::string& v) { o.threads = ParseInt("threads", v, 0, 256); });
     flag("loop", [](EncoderOptions& o) { o.loop = true; });
     return t;
   }();
@@ -321,7 +322,7 @@ EncoderOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageText() {
   return "usage: roza9d.exe -i INPUT [-y] [-f FORMAT] [-ss START] [-t DURATION] [-vn|video options] "
-         "[-ab RATE] [-ar HZ] [-ac N] [-an] [-acodec CODEC] OUTPUT; video options: -b RATE -r FPS "
+         "[-ab RATE] [-ar HZ] [-ac N] [-an] [-acodec CODEC] [-threads N] OUTPUT; video options: -b RATE -r FPS "
          "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
          "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
          "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -target vcd|svcd|dvd\n"

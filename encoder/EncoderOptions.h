@@ -78,6 +78,9 @@ struct EncoderOptions {
   bool bitExact = false;
   bool readAtNativeRate = false;
   bool loop = false;
+  // -threads: threads for each decoder and encoder; 0 lets the libraries choose (one per
+  // processor). A converter running several encoders at once gives each a share.
+  int threads = 0;
 };
 
 } // namespace encoder

@@ -137,7 +137,7 @@ void StreamPipeline::OpenDecoder() {
   if (err < 0) throw EncoderError("cannot set up the " + std::string(codec->name) + " decoder: " + AvErrorText(err), ExitInput);
   m_decoder->pkt_timebase = m_inStream->time_base;
   m_decoder->framerate = av_guess_frame_rate(m_input, m_inStream, nullptr);
-  m_decoder->thread_count = 0;
+  m_decoder->thread_count = m_options.threads;
   m_decoder->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   AVDictionary* opts = nullptr;
   for (const auto& [k, v] : m_options.decoderOptions) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
@@ -371,7 +371,7 @@ void StreamPipeline::OpenEncoder() {
   AVCodecContext* enc = m_encoder.get();
   if (m_output.context()->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (m_options.bitExact) enc->flags |= AV_CODEC_FLAG_BITEXACT;
-  enc->thread_count = 0;
+  enc->thread_count = m_options.threads;
   enc->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
   const AVCodec* codec = enc->codec;  // a failed open clears it
   ClearLastLibavError();

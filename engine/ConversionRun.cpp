@@ -6,15 +6,19 @@
 #include "platform/AppPaths.h"
 #include "platform/FileOps.h"
 #include "platform/OutputPaths.h"
+#include "platform/TempFolder.h"
 #include "platform/WorkingFile.h"
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 namespace {
@@ -35,27 +39,79 @@ RowResult FailedRow(const std::string& source, FailureKind kind, const std::stri
     return r;
 }
 
+// Where the encoder of slot `index` finds its wrapper script: the first slot keeps the
+// temporary folder itself, each further one a folder of its own in it, so two encoders never
+// share (or rewrite under each other) one "d9a.avs".
+std::string WrapperFolderFor(const std::string& configured, int index)
+{
+    if (index == 0) return configured;
+    std::string folder = configured.empty() ? platform::TempFolder() : configured;
+    if (folder.back() != '/') folder += '/';
+    folder += "job" + std::to_string(index) + "/";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make the folder " + folder + " for the wrapper script: " + std::strerror(errno));
+    return folder;
+}
+
 } // namespace
+
+int ProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n > 0) return n;
+    }
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+int AutomaticJobs() { return std::min(ProcessorCount(), 16); }
+
+int ThreadBudget(int processors, int jobs)
+{
+    if (jobs <= 1) return 0;
+    return std::max(1, processors / jobs);
+}
 
 ConversionRun::ConversionRun(TConsoleIO* runner, QObject* parent)
     : QObject(parent)
     , m_runner(runner)
 {
-    // The encoder ends on "quit" as on "q", and its output comes a line at a time, cut at LF.
-    m_runner->TerminateCommand = "quit";
-    m_runner->SplitMode = smSplitchar;
-    m_runner->SplitChar = '\n';
-    m_runner->OnReceiveOutput = [this](TConsoleIO*, const std::string& text) { OnReceive(text, false); };
-    m_runner->OnReceiveError = [this](TConsoleIO*, const std::string& text) { OnReceive(text, true); };
-    m_runner->OnProcessStatusChange = [this](TConsoleIO*, bool running) { OnStatus(running); };
+    auto first = std::make_unique<Slot>();
+    first->Runner = runner;
+    ConnectSlot(*first);
+    m_slots.push_back(std::move(first));
 }
 
 ConversionRun::~ConversionRun()
 {
-    // The runner may outlive the run; its last events must not reach a run that is gone.
-    m_runner->OnReceiveOutput = nullptr;
-    m_runner->OnReceiveError = nullptr;
-    m_runner->OnProcessStatusChange = nullptr;
+    // The runners may outlive the run (the first one is the caller's; the run's own ones end
+    // with it and report that end): their last events must not reach a run that is gone.
+    for (const auto& slot : m_slots) {
+        slot->Runner->OnReceiveOutput = nullptr;
+        slot->Runner->OnReceiveError = nullptr;
+        slot->Runner->OnProcessStatusChange = nullptr;
+    }
+}
+
+void ConversionRun::ConnectSlot(Slot& slot)
+{
+    TConsoleIO* runner = slot.Runner;
+    // The encoder ends on "quit" as on "q", and its output comes a line at a time, cut at LF.
+    runner->TerminateCommand = "quit";
+    runner->SplitMode = smSplitchar;
+    runner->SplitChar = '\n';
+    if (runner != m_runner) { // the run's own runners stop as the caller's does
+        runner->EnableKill = m_runner->EnableKill;
+        runner->WaitTimeout = m_runner->WaitTimeout;
+        runner->StopProcessOnFree = m_runner->StopProcessOnFree;
+    }
+    Slot* s = &slot;
+    runner->OnReceiveOutput = [this, s](TConsoleIO*, const std::string& text) { OnReceive(*s, text, false); };
+    runner->OnReceiveError = [this, s](TConsoleIO*, const std::string& text) { OnReceive(*s, text, true); };
+    runner->OnProcessStatusChange = [this, s](TConsoleIO*, bool running) { OnStatus(*s, running); };
 }
 
 void ConversionRun::Start(RunSnapshot snapshot)
@@ -70,23 +126,37 @@ void ConversionRun::Start(RunSnapshot snapshot)
     m_writtenFrom.clear();
     m_stopRequested = false;
     m_aborted = false;
-    m_current = -1;
+    m_next = 0;
+    m_jobs = std::max(1, m_snapshot.Jobs);
+    m_parallel = m_jobs > 1;
     m_folders = OutputFoldersFor(m_snapshot.OutputFolder);
     m_active = true;
-    BeginRow(0);
+    Fill();
+}
+
+void ConversionRun::StopSlot(Slot& slot)
+{
+    if (!slot.Runner->IsRunning()) return;
+    slot.Runner->Stop();
 }
 
 void ConversionRun::Stop()
 {
     if (!m_active) return;
     m_stopRequested = true;
-    if (!m_runner->IsRunning()) return; // between two rows: the next one sees the stop
-    try {
-        m_runner->SendCommand("q");
-    } catch (const std::runtime_error&) {
-        // The encoder has closed its input, as it does while it ends; Stop sees to the rest.
+    // Every encoder hears "q" first, so they all wind down together; the runners' Stop then
+    // follows up (and may wait for each in turn).
+    for (const auto& slot : m_slots) {
+        if (slot->Row < 0 || !slot->Runner->IsRunning()) continue;
+        try {
+            slot->Runner->SendCommand("q");
+        } catch (const std::runtime_error&) {
+            // The encoder has closed its input, as it does while it ends; Stop sees to the rest.
+        }
     }
-    m_runner->Stop();
+    for (const auto& slot : m_slots)
+        if (slot->Row >= 0) StopSlot(*slot);
+    // Between two rows (nothing runs) the next Fill sees the stop and ends the run.
 }
 
 void ConversionRun::Abort()
@@ -96,82 +166,230 @@ void ConversionRun::Abort()
     Stop();
 }
 
-void ConversionRun::QueueRow(int row)
+bool ConversionRun::StopRow(int row)
 {
-    // Through the event loop, so a question asked for the next row (a modal dialog) never
-    // runs inside the runner's end event.
-    QMetaObject::invokeMethod(this, [this, row] { BeginRow(row); }, Qt::QueuedConnection);
+    if (!m_active || row < 0) return false;
+    for (const auto& slot : m_slots) {
+        if (slot->Row != row || !slot->Runner->IsRunning()) continue;
+        slot->StopAsked = true;
+        try {
+            slot->Runner->SendCommand("q");
+        } catch (const std::runtime_error&) {
+        }
+        StopSlot(*slot);
+        return true;
+    }
+    return false;
 }
 
-void ConversionRun::BeginRow(int row)
+bool ConversionRun::LeaveOut(int row)
 {
+    if (!m_active || row < m_next || row >= static_cast<int>(m_results.size())) return false;
+    if (m_results[static_cast<std::size_t>(row)].Verdict.State != RowState::Waiting) return false;
+    RowResult left;
+    left.Source = m_snapshot.Rows[static_cast<std::size_t>(row)].Path;
+    left.Verdict.State = RowState::LeftOut;
+    EndRow(row, left);
+    QueueFill(); // it may have been the row that waited, or the last one
+    return true;
+}
+
+void ConversionRun::SetJobs(int jobs)
+{
+    m_jobs = std::max(1, jobs);
     if (!m_active) return;
-    if (m_stopRequested || row >= static_cast<int>(m_snapshot.Rows.size())) {
-        Finish();
-        return;
+    if (m_jobs > 1) m_parallel = true;
+    QueueFill();
+}
+
+int ConversionRun::CurrentRow() const
+{
+    int first = -1;
+    for (const auto& slot : m_slots)
+        if (slot->Row >= 0 && (first < 0 || slot->Row < first)) first = slot->Row;
+    return first;
+}
+
+std::vector<int> ConversionRun::ConvertingRows() const
+{
+    std::vector<int> rows;
+    for (const auto& slot : m_slots)
+        if (slot->Row >= 0) rows.push_back(slot->Row);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int ConversionRun::RunningEncoders() const { return m_running; }
+
+TConsoleIO* ConversionRun::RunnerOfRow(int row) const
+{
+    for (const auto& slot : m_slots)
+        if (row >= 0 && slot->Row == row) return slot->Runner;
+    return nullptr;
+}
+
+std::int64_t ConversionRun::RowSpanSeconds(int row) const
+{
+    for (const auto& slot : m_slots) {
+        if (row < 0 || slot->Row != row) continue;
+        if (slot->Progress.TotalSeconds() == 0 && m_snapshot.Rows[static_cast<std::size_t>(row)].DurationText.empty())
+            return 0;
+        ProgressRow span;
+        span.StartText = m_snapshot.Rows[static_cast<std::size_t>(row)].StartText;
+        span.DurationText = m_snapshot.Rows[static_cast<std::size_t>(row)].DurationText;
+        try {
+            return std::max<std::int64_t>(0, slot->Progress.SpanSeconds(span));
+        } catch (const std::exception&) {
+            return 0;
+        }
     }
+    return 0;
+}
+
+bool ConversionRun::OutputClaimed(const std::string& longOutput) const
+{
+    for (const auto& slot : m_slots)
+        if (slot->Row >= 0 && (slot->LongOutput == longOutput || slot->Resolved == longOutput)) return true;
+    return false;
+}
+
+ConversionRun::Slot& ConversionRun::FreeSlot()
+{
+    for (const auto& slot : m_slots)
+        if (slot->Row < 0 && !slot->Runner->IsRunning()) return *slot;
+    auto slot = std::make_unique<Slot>();
+    slot->Owned = std::make_unique<TConsoleIO>();
+    slot->Runner = slot->Owned.get();
+    slot->Index = static_cast<int>(m_slots.size());
+    ConnectSlot(*slot);
+    m_slots.push_back(std::move(slot));
+    return *m_slots.back();
+}
+
+void ConversionRun::QueueFill()
+{
+    // Through the event loop, so a question asked for the next row (a modal dialog) never
+    // runs inside a runner's end event.
+    if (m_fillQueued) return;
+    m_fillQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fillQueued = false;
+            Fill();
+        },
+        Qt::QueuedConnection);
+}
+
+void ConversionRun::Fill()
+{
+    // One question at a time: the rows after the one asked about wait for its answer (a
+    // row's end while the question is open comes back here and finds it open).
+    if (!m_active || m_asking) return;
+    const int rowCount = static_cast<int>(m_snapshot.Rows.size());
+    while (!m_stopRequested && static_cast<int>(ConvertingRows().size()) < m_jobs) {
+        while (m_next < rowCount && m_results[static_cast<std::size_t>(m_next)].Verdict.State == RowState::LeftOut)
+            ++m_next;
+        if (m_next >= rowCount) break;
+        const Begun begun = BeginRow(m_next, FreeSlot());
+        if (!m_active) return;
+        if (begun == Begun::Wait) return; // a running row's end fills again
+        if (begun == Begun::Ended) {
+            // As one row at a time always did: the next row begins from the event loop.
+            if (!m_aborted) {
+                QueueFill();
+                return;
+            }
+            break;
+        }
+    }
+    if (ConvertingRows().empty() && (m_stopRequested || m_next >= rowCount)) Finish();
+}
+
+ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
+{
     const RunRow& source = m_snapshot.Rows[row];
+    RowPaths paths;
+    std::string pathsError;
+    try {
+        paths = RowPathsFor(source.Path, m_folders, m_snapshot.Command.CurrentExtension);
+    } catch (const std::exception& e) {
+        pathsError = e.what();
+    }
+    // Two rows of one output name never convert at once (they would share a working file, and
+    // the later one's question must see what the earlier one wrote): it waits for that row.
+    if (pathsError.empty() && OutputClaimed(paths.LongOutput)) return Begun::Wait;
+    m_next = row + 1;
+
     if (OnRowStarting) OnRowStarting(row);
     try {
-        const RowPaths paths = RowPathsFor(source.Path, m_folders, m_snapshot.Command.CurrentExtension);
+        if (!pathsError.empty()) throw std::runtime_error(pathsError);
         if (paths.ShortSource.empty()) {
             EndRow(row, FailedRow(source.Path, platform::FileExists(source.Path) ? FailureKind::Other : FailureKind::Input,
                                   platform::FileExists(source.Path)
                                       ? "cannot hand the file to the encoder: no alias could be made for its name"
                                       : "cannot open input " + source.Path + ": the file is not there any more"));
-            QueueRow(row + 1);
-            return;
+            return Begun::Ended;
         }
         const auto earlier = m_writtenFrom.find(paths.LongOutput);
         const std::string earlierSource = earlier == m_writtenFrom.end() ? std::string() : earlier->second;
         std::string resolved;
-        if (m_snapshot.ResolveOutput)
+        if (m_snapshot.ResolveOutput) {
+            struct Asking
+            {
+                bool& flag;
+                explicit Asking(bool& f) : flag(f) { flag = true; }
+                ~Asking() { flag = false; }
+            } asking(m_asking);
             resolved = m_snapshot.ResolveOutput(paths.LongOutput, source.Path, earlierSource);
-        else
+        } else {
             resolved = platform::IsExistingFile(paths.LongOutput) ? std::string() : paths.LongOutput;
-        if (m_aborted) { // the front end went away while the question was open
-            Finish();
-            return;
         }
+        if (m_aborted) return Begun::Ended; // the front end went away while the question was open
         if (resolved.empty()) {
             RowResult skipped;
             skipped.Source = source.Path;
             skipped.Verdict.State = RowState::Skipped;
             skipped.OutputPath = paths.LongOutput;
             EndRow(row, skipped);
-            QueueRow(row + 1);
-            return;
+            return Begun::Ended;
         }
 
-        m_replace = resolved == paths.LongOutput && platform::IsExistingFile(resolved);
-        m_target = EncoderTargetFor(paths);
-        m_resolved = resolved;
-        m_longOutput = paths.LongOutput;
-        const std::string command =
-            RowCommandLine(m_ffmpeg, m_snapshot.Command, paths, source.StartText, source.DurationText);
+        // Each encoder's thread budget follows the number of encoders at the moment it starts.
+        EncoderCommandInputs inputs = m_snapshot.Command;
+        inputs.TempFolder = WrapperFolderFor(inputs.TempFolder, slot.Index);
+        inputs.Threads = ThreadBudget(m_snapshot.Processors > 0 ? m_snapshot.Processors : ProcessorCount(), m_jobs);
+
+        slot.Replace = resolved == paths.LongOutput && platform::IsExistingFile(resolved);
+        slot.Target = EncoderTargetFor(paths);
+        slot.Resolved = resolved;
+        slot.LongOutput = paths.LongOutput;
+        const std::string command = RowCommandLine(m_ffmpeg, inputs, paths, source.StartText, source.DurationText);
         if (OnCommand) OnCommand(row, command);
 
-        m_current = row;
-        m_errorTail.clear();
-        m_progress.Reset();
+        slot.Row = row;
+        slot.StopAsked = false;
+        slot.ErrorTail.clear();
+        slot.Progress.Reset();
         m_results[row].Verdict.State = RowState::Converting;
         try {
-            m_runner->Start(command, {}, false);
+            slot.Runner->Start(command, {}, false);
         } catch (const std::exception& e) {
-            m_current = -1;
+            slot.Row = -1;
             throw std::runtime_error(std::string("the encoder could not be started: ") + e.what());
         }
+        return Begun::Started;
     } catch (const std::exception& e) {
         EndRow(row, FailedRow(source.Path, FailureKind::Other, e.what()));
-        QueueRow(row + 1);
+        return Begun::Ended;
     }
 }
 
-void ConversionRun::OnReceive(const std::string& piece, bool errorStream)
+void ConversionRun::OnReceive(Slot& slot, const std::string& piece, bool errorStream)
 {
-    const int row = m_current;
+    const int row = slot.Row;
     if (row < 0) return;
-    if (errorStream) AppendBounded(m_errorTail, piece);
+    if (errorStream) AppendBounded(slot.ErrorTail, piece);
     if (OnOutput) OnOutput(row, piece);
 
     const RunRow& source = m_snapshot.Rows[row];
@@ -181,65 +399,75 @@ void ConversionRun::OnReceive(const std::string& piece, bool errorStream)
     shownRow.DurationText = source.DurationText;
     shownRow.Index = row;
     shownRow.Count = m_snapshot.ListRowCount ? m_snapshot.ListRowCount() : static_cast<int>(m_snapshot.Rows.size());
-    const auto shown = m_progress.Update(piece, shownRow, m_snapshot.StatusPattern);
+    const auto shown = slot.Progress.Update(piece, shownRow, m_snapshot.StatusPattern);
     if (shown && OnProgress) OnProgress(row, *shown);
 }
 
-void ConversionRun::OnStatus(bool running)
+void ConversionRun::OnStatus(Slot& slot, bool running)
 {
-    if (OnEncoderStatus) OnEncoderStatus(running);
-    if (!running && m_current >= 0) FinishEncoderRow();
+    // The front end hears of the first encoder's start and of the last one's end; with one
+    // encoder at a time that is each encoder's start and end.
+    if (running) {
+        if (++m_running == 1 && OnEncoderStatus) OnEncoderStatus(true);
+        return;
+    }
+    if (m_running > 0 && --m_running == 0 && OnEncoderStatus) OnEncoderStatus(false);
+    if (slot.Row >= 0) FinishEncoderRow(slot);
 }
 
-void ConversionRun::FinishEncoderRow()
+void ConversionRun::FinishEncoderRow(Slot& slot)
 {
-    const int row = m_current;
-    m_current = -1;
+    const int row = slot.Row;
+    slot.Row = -1;
     const RunRow& source = m_snapshot.Rows[row];
+    TConsoleIO& runner = *slot.Runner;
 
     RowResult result;
     result.Source = source.Path;
-    result.Verdict = JudgeEncoderEnd(EncoderEndOf(*m_runner), m_stopRequested, m_errorTail);
+    result.Verdict = JudgeEncoderEnd(EncoderEndOf(runner), m_stopRequested || slot.StopAsked, slot.ErrorTail);
 
     // An encoder ended by a signal had no chance to remove its working file, which holds a
     // file without its end, playable by nothing. Its name follows from the target and the
     // encoder's process id; the next encoder in that folder would remove it too, but the user
     // should not see it meanwhile.
-    const TProcessEnd end = m_runner->LastEnd();
-    if ((end == TProcessEnd::Killed || end == TProcessEnd::Crashed) && m_runner->LastProcessId() > 0)
-        platform::RemoveWorkingFile(platform::EncoderWorkingFileName(m_target, m_runner->LastProcessId()));
+    const TProcessEnd end = runner.LastEnd();
+    if ((end == TProcessEnd::Killed || end == TProcessEnd::Crashed) && runner.LastProcessId() > 0)
+        platform::RemoveWorkingFile(platform::EncoderWorkingFileName(slot.Target, runner.LastProcessId()));
 
     if (result.Verdict.State == RowState::Converted) {
-        if (!Exists(m_target)) {
+        if (!Exists(slot.Target)) {
             result = FailedRow(source.Path, FailureKind::Other,
-                               "the encoder reported success but wrote no file " + m_target);
-        } else if (const int err = MoveOutputToResolved(m_target, m_resolved, m_replace); err != 0) {
+                               "the encoder reported success but wrote no file " + slot.Target);
+        } else if (const int err = MoveOutputToResolved(slot.Target, slot.Resolved, slot.Replace); err != 0) {
             result = FailedRow(source.Path, FailureKind::Output,
-                               "the converted file could not be named " + m_resolved + ": " + std::strerror(err)
-                                   + "; it is kept as " + m_target);
+                               "the converted file could not be named " + slot.Resolved + ": " + std::strerror(err)
+                                   + "; it is kept as " + slot.Target);
         } else {
-            result.OutputPath = m_resolved;
-            m_writtenFrom[m_longOutput] = source.Path;
+            result.OutputPath = slot.Resolved;
+            m_writtenFrom[slot.LongOutput] = source.Path;
         }
-    } else if (Exists(m_target)) {
+    } else if (Exists(slot.Target)) {
         // What a stopped (or cut-off) encoder finished writing is playable, but it is not the
         // file: it never takes the final name, so nobody, and no later run, mistakes it for one.
-        const std::string partial = PartialOutputPath(m_longOutput);
-        if (platform::RenameNoReplace(m_target, partial) == 0) result.OutputPath = partial;
-        else result.OutputPath = m_target;
+        const std::string partial = PartialOutputPath(slot.LongOutput);
+        if (platform::RenameNoReplace(slot.Target, partial) == 0) result.OutputPath = partial;
+        else result.OutputPath = slot.Target;
     }
     if (result.Verdict.State == RowState::Stopped) {
         ProgressRow span;
         span.StartText = source.StartText;
         span.DurationText = source.DurationText;
-        result.ReachedSeconds = m_progress.CurrentSeconds();
-        result.SpanSeconds = m_progress.SpanSeconds(span);
+        result.ReachedSeconds = slot.Progress.CurrentSeconds();
+        result.SpanSeconds = slot.Progress.SpanSeconds(span);
     }
+    slot.LongOutput.clear();
+    slot.Resolved.clear();
     EndRow(row, result);
-    if (m_aborted)
-        Finish();
-    else
-        QueueRow(row + 1);
+    if (m_aborted) {
+        if (ConvertingRows().empty() && !m_asking) Finish();
+    } else {
+        QueueFill();
+    }
 }
 
 void ConversionRun::EndRow(int row, RowResult result)
@@ -252,7 +480,6 @@ void ConversionRun::Finish()
 {
     if (!m_active) return;
     m_active = false;
-    m_current = -1;
     if (OnFinished) OnFinished();
 }
 

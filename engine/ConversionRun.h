@@ -1,9 +1,10 @@
 #pragma once
-// The conversion run without a window: it walks a snapshot of the source list, one encoder at
-// a time, and for each row decides the output name, builds the encoder's command line, starts
-// the encoder through a console runner, follows its progress, judges how it ended and gives the
-// output its name. What it does is reported as events, row by row; the main window shows them,
-// and so can any other front end.
+// The conversion run without a window: it walks a snapshot of the source list, up to Jobs()
+// encoders at a time (one by default), and for each row decides the output name, builds the
+// encoder's command line, starts the encoder through a console runner of its own, follows its
+// progress, judges how it ended and gives the output its name. Rows start in list order. What
+// it does is reported as events, row by row; the main window shows them, and so can any other
+// front end.
 //
 // The run works on what it was given when it started: rows added, removed or moved in the list
 // meanwhile change nothing of it. Nothing that goes wrong with one row (an alias, the wrapper
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,20 @@ struct RunSnapshot
     ResolveOutputFn ResolveOutput;
     // The number of rows the list shows now, for the progress text; none: the snapshot's.
     std::function<int()> ListRowCount;
+    // Encoders at once when the run starts (SetJobs changes it later); below 1 counts as 1.
+    int Jobs = 1;
+    // The processors the encoders share, for their thread budget; 0: as the system says.
+    int Processors = 0;
 };
+
+// The processors of this machine as the system offers them to this process (at least 1).
+int ProcessorCount();
+// "Automatic" encoders at once: the processors, at most 16.
+int AutomaticJobs();
+// The threads each encoder is told to use when `jobs` run at once on `processors`: 0 (the
+// encoder's own default, and no option on its command line) for a single job, else
+// processors / jobs, at least 1.
+int ThreadBudget(int processors, int jobs);
 
 // How one row ended.
 struct RowResult
@@ -75,9 +90,12 @@ public:
     ~ConversionRun() override;
 
     // Events, on the main thread, in this order for each row: RowStarting, then either
-    // RowEnded (skipped, or failed before the encoder started) or Command, EncoderStatus(true),
-    // Output and Progress for each piece, EncoderStatus(false), RowEnded. Finished comes once,
-    // after the last row or after a stop.
+    // RowEnded (skipped, or failed before the encoder started) or Command, Output and Progress
+    // for each piece, RowEnded. EncoderStatus(true) comes when the first encoder starts and
+    // EncoderStatus(false) when the last one running has ended (with one job: around each
+    // row's encoder, before its RowEnded). Finished comes once, after the last row or after a
+    // stop, when no encoder runs any more. A row that the user left out of the run gets
+    // RowEnded alone, at once.
     std::function<void(int row)> OnRowStarting;
     std::function<void(int row, const std::string& commandLine)> OnCommand;
     std::function<void(bool running)> OnEncoderStatus;
@@ -86,52 +104,96 @@ public:
     std::function<void(int row, const RowResult& result)> OnRowEnded;
     std::function<void()> OnFinished;
 
-    // Starts the run and begins its first row at once (up to the start of its encoder).
+    // Starts the run and begins its first rows at once (up to the start of their encoders).
     // Throws std::logic_error while a run is active.
     void Start(RunSnapshot snapshot);
-    // The user's stop: the running encoder is told to finish what it has (its output becomes
+    // The user's stop: every running encoder is told to finish what it has (its output becomes
     // the row's "(partial)" file), and no further row starts.
     void Stop();
-    // As Stop, for a front end that is going away: after the current row's end is handled,
+    // As Stop, for a front end that is going away: after the running rows' ends are handled,
     // nothing more is reported but Finished.
     void Abort();
+    // Stops the encoder of one converting row as Stop would; the other rows go on and the next
+    // waiting row takes its place. False when the row's encoder does not run.
+    bool StopRow(int row);
+    // Takes a waiting row out of this run: it never starts, and is reported as left out.
+    // False when the row is not waiting (it has started, or ended).
+    bool LeaveOut(int row);
+
+    // Encoders at once; takes effect at once: a higher number starts more waiting rows, a lower
+    // one lets the running rows finish and starts none until fewer than it run.
+    void SetJobs(int jobs);
+    int Jobs() const { return m_jobs; }
+    // True when more than one encoder may have run at once during the current or last run, so
+    // that what they wrote has to be told apart.
+    bool Parallel() const { return m_parallel; }
 
     bool Active() const { return m_active; }
     // True once Stop or Abort was called during the current or last run.
     bool StopRequested() const { return m_stopRequested; }
     const RunSnapshot& Snapshot() const { return m_snapshot; }
     const std::vector<RowResult>& Results() const { return m_results; }
-    // The row whose encoder runs now, or -1.
-    int CurrentRow() const { return m_current; }
+    // The first row (in list order) whose encoder runs now, or -1.
+    int CurrentRow() const;
+    // The rows whose encoders run now, in list order.
+    std::vector<int> ConvertingRows() const;
+    int RunningEncoders() const;
+    // The runner given at construction; the run makes one more of its own for each further
+    // encoder it runs at once.
     TConsoleIO* Runner() const { return m_runner; }
+    // The runner of the row's encoder, or null when none runs for it.
+    TConsoleIO* RunnerOfRow(int row) const;
+    // The length of the range a converting row converts, once known (else 0).
+    std::int64_t RowSpanSeconds(int row) const;
 
 private:
-    void BeginRow(int row);
-    void QueueRow(int row);
-    void OnReceive(const std::string& piece, bool errorStream);
-    void OnStatus(bool running);
+    // One encoder's place: its runner and the row it converts.
+    struct Slot
+    {
+        TConsoleIO* Runner = nullptr;
+        std::unique_ptr<TConsoleIO> Owned; // the run's own runners, for slots past the first
+        int Index = 0;
+        int Row = -1;              // the row whose encoder runs, or -1
+        std::string Target;        // the file the encoder writes
+        std::string Resolved;      // the name it is to get
+        std::string LongOutput;    // the name the user asked for
+        bool Replace = false;      // the user chose to overwrite an existing file
+        bool StopAsked = false;    // this row alone was stopped
+        std::string ErrorTail;     // the end of the encoder's error stream
+        ProgressParser Progress;
+    };
+    enum class Begun { Started, Ended, Wait };
+
+    // Starts rows while fewer encoders than Jobs() run, in list order; one question at a time.
+    void Fill();
+    void QueueFill();
+    Begun BeginRow(int row, Slot& slot);
+    Slot& FreeSlot();
+    void ConnectSlot(Slot& slot);
+    void OnReceive(Slot& slot, const std::string& piece, bool errorStream);
+    void OnStatus(Slot& slot, bool running);
     void EndRow(int row, RowResult result);
-    void FinishEncoderRow();
+    void FinishEncoderRow(Slot& slot);
     void Finish();
+    bool OutputClaimed(const std::string& longOutput) const;
+    void StopSlot(Slot& slot);
 
     TConsoleIO* m_runner;
     RunSnapshot m_snapshot;
     OutputFolders m_folders;
     TFFMpeg m_ffmpeg;
-    ProgressParser m_progress;
     std::vector<RowResult> m_results;
     std::map<std::string, std::string> m_writtenFrom; // long output -> source, this run
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    int m_jobs = 1;
+    int m_next = 0;            // the first row not yet begun
+    int m_running = 0;         // encoders running
+    bool m_asking = false;     // a row's output question is open
+    bool m_fillQueued = false;
+    bool m_parallel = false;
     bool m_active = false;
     bool m_stopRequested = false;
     bool m_aborted = false;
-
-    // The row whose encoder runs.
-    int m_current = -1;
-    std::string m_target;      // the file the encoder writes
-    std::string m_resolved;    // the name it is to get
-    std::string m_longOutput;  // the name the user asked for
-    bool m_replace = false;    // the user chose to overwrite an existing file
-    std::string m_errorTail;   // the end of the encoder's error stream
 };
 
 } // namespace engine

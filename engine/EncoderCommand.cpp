@@ -177,6 +177,7 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
 
     std::string line = ffmpeg.BuildCommandLine();
     if (in.CurrentExtension == "asf") line += " -vtag MP4S";
+    if (in.Threads > 0) line += " -threads " + std::to_string(in.Threads);
 
     // The full path in double quotes, so a blank in the program folder can't split it.
     std::string programDir = in.ProgramDir;

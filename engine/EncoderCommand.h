@@ -32,6 +32,9 @@ struct EncoderCommandInputs
     bool VideoEnabled = true;     // false for an audio-only profile
     std::string ProgramDir;       // where roza9d.exe is
     std::string TempFolder;       // where the wrapper goes; "" means platform::TempFolder()
+    // The threads the encoder is to use for decoding and for encoding ("-threads N"); 0 leaves
+    // the option out and the encoder picks its own.
+    int Threads = 0;
 };
 
 // The wrapper's file name inside the temporary folder.

@@ -16,6 +16,7 @@ enum class RowState {
     Failed,
     Skipped,    // an existing output was kept, as the user chose
     Stopped,    // stopped before its end; what was converted is kept under a "(partial)" name
+    LeftOut,    // the user took it out of the run before it started
 };
 
 enum class FailureKind {

@@ -16,6 +16,8 @@ PACKAGES=(
   fonts-wqy-microhei fonts-dejavu-core
   ffmpeg
   python3
+  dbus-daemon  # a private session bus for the end-of-run notification test
+  parallel  # GNU parallel, the batch benchmark's yardstick
   locales
   desktop-file-utils appstream dpkg-dev
   parallel rsync openssh-server openssh-client  # corvane-batch spread over machines, tested on a private sshd

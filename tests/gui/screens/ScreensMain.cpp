@@ -20,6 +20,7 @@
 #include "ui_TfrmMain.h"
 #include "ui_TfrmUnSupportFormat.h"
 
+#include "engine/ConversionRun.h"
 #include "engine/ProgressParser.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
@@ -35,8 +36,11 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <clocale>
 #include <cstdio>
@@ -185,6 +189,69 @@ void CloseMenus(const QList<QMenu*>& menus)
     ScreenGrabber::Settle(150);
 }
 
+// A real run, three files at once, caught while it goes on: a file converted, one failed, three
+// converting, one left out, one waiting; the whole batch's bar and its time left. The media are
+// made by the ffmpeg command in `folder`; the run is stopped once the pictures are taken.
+void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
+{
+    TfrmMain& w = *frmMain;
+    const auto make = [&](const std::string& name, int seconds) {
+        const std::string path = folder + name;
+        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                     QStringLiteral("testsrc=size=640x480:rate=25:duration=%1").arg(seconds), "-f",
+                                     "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(seconds), "-shortest",
+                                     QString::fromStdString(path)});
+        return path;
+    };
+    std::vector<std::string> rows = {make("opening titles.avi", 2), folder + "damaged download.avi",
+                                     make("holiday 1.avi", 60), make("holiday 2.avi", 60),
+                                     make("holiday 3.avi", 60), make("bonus.avi", 60),
+                                     make("credits.avi", 60)};
+    WriteFile(rows[1], std::string(4096, 'x'));
+    if (!std::filesystem::exists(rows[2])) {
+        std::fprintf(stderr, "corvane_screens: the ffmpeg command made no media; no picture of a run\n");
+        return;
+    }
+    w.Sources->Clear();
+    for (const std::string& row : rows) w.AddSourceFile(platform::FromSystemBytes(row));
+    std::filesystem::create_directories(folder + "out");
+    w.ui()->editOutputFolder->setText(platform::FromSystemBytes(folder + "out"));
+    w.N_ParallelJobsClick(3);
+
+    bool shot = false;
+    QElapsedTimer since;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        engine::ConversionRun& run = *w.Run;
+        if (!run.Active() || shot) return;
+        const auto& results = run.Results();
+        const bool settled = results[0].Verdict.State == engine::RowState::Converted
+                             && results[1].Verdict.State == engine::RowState::Failed
+                             && run.ConvertingRows().size() == 3;
+        if (!settled) return;
+        if (!since.isValid()) {
+            run.LeaveOut(5);
+            since.start();
+        }
+        if (since.elapsed() < 3500) return; // the time left needs work done to go on
+        shot = true;
+        shots.SaveWidget("15-parallel-run", &w);
+        QTreeWidget* list = w.ui()->listViewFiles;
+        const QPoint at = list->visualItemRect(list->topLevelItem(3)).center();
+        w.ShowListMenu(at);
+        ScreenGrabber::Settle(300);
+        shots.SaveWithMenus("15b-parallel-row-menu", &w, {w.PopupMenuRunRow});
+        w.PopupMenuRunRow->close();
+        w.StopConversion();
+    });
+    watch.start(100);
+    QTimer::singleShot(60000, &w, [&w] { w.StopConversion(); }); // never hang the driver
+    w.ActionConvertNowExecute();
+    watch.stop();
+    if (!shot) std::fprintf(stderr, "corvane_screens: the run ended before its picture was taken\n");
+    w.N_ParallelJobsClick(1);
+}
+
 void ShootAll(ScreenGrabber& shots)
 {
     TfrmMain& w = *frmMain;
@@ -208,6 +275,7 @@ void ShootAll(ScreenGrabber& shots)
         {"03-menu-skin", ui.N_Skin, nullptr},
         {"04-menu-tools", ui.N_Tools, ui.N_OtherProducts},
         {"04b-menu-tools-language", ui.N_Tools, ui.N_Language},
+        {"04c-menu-tools-parallel", ui.N_Tools, ui.N_ParallelJobs},
         {"05-menu-help", ui.N_Help, nullptr},
     };
     for (const auto& m : menus) {
@@ -284,6 +352,8 @@ void ShootAll(ScreenGrabber& shots)
     ScreenGrabber::Settle(900);
     shots.SaveWidget("10-output-folder", FrmDirectory);
     FrmDirectory->hide();
+    QTemporaryDir media;
+    if (media.isValid()) ShootParallelRun(shots, media.path().toStdString() + "/");
 }
 
 } // namespace

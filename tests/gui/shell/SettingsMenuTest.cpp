@@ -8,6 +8,7 @@
 #include "TfrmMain.h"
 #include "ui_TfrmMain.h"
 
+#include "engine/ConversionRun.h"
 #include "platform/Desktop.h"
 
 #include <QApplication>
@@ -187,6 +188,60 @@ TEST_F(SettingsMenuTest, AFailedWriteLeavesTheMarkAsTheSettingIs)
     EXPECT_EQ(errors.size(), 1);
     EXPECT_FALSE(frmMain->ui()->N_KeepLog->isChecked());
     EXPECT_FALSE(frmCommon->LogFileEnabled());
+}
+
+struct JobsCase
+{
+    const char* name;
+    const char* config;
+    const char* marked;  // the entry checked when the menu opens ("" for none)
+    int jobs;            // what a run takes; -1: Automatic
+};
+
+class ParallelJobsTest : public SettingsMenuTest, public ::testing::WithParamInterface<JobsCase> {};
+
+// Tools -> Conversions at Once marks what config.ini holds; a run takes that number, Automatic
+// being the processors (at most 16), and anything unreadable is one at a time.
+TEST_P(ParallelJobsTest, ConversionsAtOnceFollowsTheSetting)
+{
+    const JobsCase& c = GetParam();
+    StartShown(c.config);
+    emit frmMain->ui()->N_ParallelJobs->aboutToShow();
+    QStringList checked;
+    for (QAction* entry : frmMain->ui()->N_ParallelJobs->actions())
+        if (entry->isChecked()) checked << entry->objectName();
+    EXPECT_EQ(checked, c.marked[0] ? QStringList{c.marked} : QStringList{});
+    EXPECT_EQ(frmMain->ConfiguredJobs(), c.jobs < 0 ? engine::AutomaticJobs() : c.jobs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ParallelJobsTest, ::testing::Values(
+    JobsCase{"missing", "", "N_ParallelJobs1", 1},
+    JobsCase{"one", "parallelJobs=1\n", "N_ParallelJobs1", 1},
+    JobsCase{"auto", "parallelJobs=auto\n", "N_ParallelJobsAuto", -1},
+    JobsCase{"zero", "parallelJobs=0\n", "N_ParallelJobsAuto", -1},
+    JobsCase{"garbage", "parallelJobs=many\n", "N_ParallelJobs1", 1},
+    // More than the menu offers still counts; no entry shows it.
+    JobsCase{"above", "parallelJobs=99\n", "", 64}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Picking an entry writes it ("auto" for Automatic) and marks it; the Automatic entry says how
+// many that is.
+TEST_F(SettingsMenuTest, PickingConversionsAtOnceWritesIt)
+{
+    StartShown("");
+    auto* automatic = frmMain->findChild<QAction*>("N_ParallelJobsAuto");
+    ASSERT_NE(automatic, nullptr);
+    automatic->trigger();
+    EXPECT_EQ(ReadConfigKey("setting", "parallelJobs"), "auto");
+    emit frmMain->ui()->N_ParallelJobs->aboutToShow();
+    EXPECT_TRUE(automatic->isChecked());
+    EXPECT_TRUE(automatic->text().contains(QString::number(engine::AutomaticJobs()))) << automatic->text().toStdString();
+    frmMain->findChild<QAction*>("N_ParallelJobs1")->trigger();
+    EXPECT_EQ(ReadConfigKey("setting", "parallelJobs"), "1");
+    EXPECT_EQ(frmMain->ConfiguredJobs(), 1);
+    // One entry per processor this process may use.
+    EXPECT_NE(frmMain->findChild<QAction*>(QStringLiteral("N_ParallelJobs%1").arg(engine::ProcessorCount())), nullptr);
+    EXPECT_EQ(frmMain->findChild<QAction*>(QStringLiteral("N_ParallelJobs%1").arg(engine::ProcessorCount() + 1)), nullptr);
 }
 
 } // namespace

@@ -44,6 +44,20 @@ TEST(EncoderCommandLine, ReadsTheConvertersLineWithTrailingTag) {
   EXPECT_EQ(*o.videoTag, 0x5334504Du);  // 'M' 'P' '4' 'S', first character lowest
 }
 
+// The thread budget a converter gives each of its encoders; without it the libraries choose.
+TEST(EncoderCommandLine, ThreadsOption) {
+  EXPECT_EQ(ParseCommandLine(Words("-i a b")).threads, 0);
+  EXPECT_EQ(ParseCommandLine(Words("-i a b -threads 2")).threads, 2);
+  for (const char* bad : {"-1", "x", "257"}) {
+    try {
+      ParseCommandLine({"-i", "a", "b", "-threads", bad});
+      ADD_FAILURE() << "accepted -threads '" << bad << "'";
+    } catch (const EncoderError& e) {
+      EXPECT_EQ(e.exitStatus(), ExitBadOptions) << bad;
+    }
+  }
+}
+
 TEST(EncoderCommandLine, FormatBeforeTheInputIsTheInputsFormat) {
   EncoderOptions o = ParseCommandLine({"-f", "avi", "-i", "a", "-f", "mp4", "b"});
   EXPECT_EQ(o.inputFormat, "avi");

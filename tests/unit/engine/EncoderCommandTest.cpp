@@ -1,4 +1,5 @@
 #include "engine/EncoderCommand.h"
+#include "engine/ConversionRun.h"
 
 #include "platform/FileOps.h"
 
@@ -6,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +122,15 @@ const CommandCase kCases[] = {
      kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  -vcodec msmpeg4  /o/a.avi"
             " -vtag MP4S",
      ""},
+    // Several encoders at once: each is given its share of the processors, after everything else.
+    {"ThreadBudgetGoesLast",
+     [](EncoderCommandInputs& in) {
+         in.CurrentFormat = "asf";
+         in.CurrentExtension = "asf";
+         in.Threads = 3;
+     },
+     "/m/a.avi", "00:00:00", "",
+     kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  /o/a.avi -vtag MP4S -threads 3", ""},
     {"AudioOnlyProfileCarriesNoVideoOption",
      [](EncoderCommandInputs& in) {
          in.VideoEnabled = false;
@@ -412,4 +423,19 @@ TEST(EncoderCommandShape, ProbedOnlyForAutoAspectWithVideo)
         in.Boxes.Aspect = fixed;
         EXPECT_FALSE(engine::UsesSourceShape(in)) << fixed;
     }
+}
+
+// The threads each encoder is told to use: none said (the encoder's own default) for one at a
+// time, else the processors shared out, at least one each.
+TEST(ThreadBudget, ProcessorsSharedAmongTheEncoders)
+{
+    struct Case
+    {
+        int processors, jobs, threads;
+    };
+    for (const Case& c : {Case{8, 1, 0}, Case{8, 0, 0}, Case{8, 2, 4}, Case{8, 3, 2}, Case{2, 2, 1}, Case{2, 4, 1},
+                          Case{16, 16, 1}})
+        EXPECT_EQ(engine::ThreadBudget(c.processors, c.jobs), c.threads) << c.processors << "/" << c.jobs;
+    EXPECT_GE(engine::ProcessorCount(), 1);
+    EXPECT_EQ(engine::AutomaticJobs(), std::min(engine::ProcessorCount(), 16));
 }

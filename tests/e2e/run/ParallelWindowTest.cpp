@@ -1,0 +1,281 @@
+// The window running several encoders at once: the whole batch's bar and the title while it
+// runs, the status line's counts, one log whose entries name their rows, and the list's menu
+// that stops one file or leaves one out while the list is locked.
+#include "RunHarness.h"
+#include "ui_TfrmMain.h"
+
+#include "AppForms.h"
+#include "DesktopNotification.h"
+#include "engine/ConversionRun.h"
+#include "platform/Desktop.h"
+#include "sources/SourceList.h"
+#include "sources/TfrmOverWrite.h"
+#include "support/NotificationService.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <set>
+
+using namespace run_e2e;
+
+namespace {
+
+class ParallelWindow : public RunWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        RunWindowTest::SetUp();
+        // No desktop here: the notification goes to a bus that is not there, which must
+        // change nothing.
+        w()->Notifier = new DesktopNotification(QDBusConnection(QStringLiteral("no bus")), w());
+    }
+
+    // Calls `action` once, as a queued event, when `ready` holds after a piece of progress
+    // (of the row, at the percent given).
+    void OnProgressWhen(std::function<bool(int row, int percent)> ready, std::function<void()> action)
+    {
+        auto fired = std::make_shared<bool>(false);
+        auto inner = w()->Run->OnProgress;
+        w()->Run->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
+            inner(row, shown);
+            if (*fired || !ready(row, shown.Percent)) return;
+            *fired = true;
+            QTimer::singleShot(0, frmMain, action);
+        };
+    }
+
+    // A right click on list row `row`, as the user makes it while the list is locked.
+    QMenu* RightClickRow(int row)
+    {
+        QTreeWidget* list = w()->ui()->listViewFiles;
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &click);
+        return w()->PopupMenuRunRow;
+    }
+};
+
+// Six files three at once: six good outputs; while they convert the title and the batch's bar
+// show its percentage (never going back) and the status line counts the rows; at the end the
+// bar is full and the title as it was. Every log entry starts with its row's number.
+TEST_F(ParallelWindow, ThreeAtOnceShowTheBatch)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    SetLogging(true);
+    w()->N_ParallelJobsClick(3);
+    std::vector<std::string> names;
+    for (int i = 0; i < 6; ++i) names.push_back(Fixture("clip" + std::to_string(i) + ".avi", 4));
+    AddRows(names);
+    const QString title = w()->windowTitle();
+
+    int lastOverall = 0, samples = 0;
+    bool wentBack = false, titleShown = false, countsShown = false;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (!w()->Run->Active()) return;
+        ++samples;
+        const int overall = w()->ui()->progressBarOverall->value();
+        wentBack |= overall < lastOverall;
+        lastOverall = overall;
+        titleShown |= w()->windowTitle() == QStringLiteral("%1% - %2").arg(overall).arg(title);
+        countsShown |= QRegularExpression(QStringLiteral("^[1-3] of 6 converting, [0-5] done, 0 failed$"))
+                           .match(w()->ui()->labelCurrentInfo->toolTip())
+                           .hasMatch();
+    });
+    sample.start(20);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    sample.stop();
+
+    for (int i = 0; i < 6; ++i) {
+        const std::string output = out + "clip" + std::to_string(i) + ".mp4";
+        EXPECT_NEAR(ProbeDuration(output), 4.0, 0.3) << output;
+        EXPECT_EQ(w()->Sources->RowStateAt(i), w()->Texts.msgStateConverted);
+    }
+    EXPECT_GT(samples, 0);
+    EXPECT_FALSE(wentBack) << "the batch's bar went back";
+    EXPECT_TRUE(titleShown) << "the title never showed the percentage";
+    EXPECT_TRUE(countsShown) << "the status line never counted the rows";
+    EXPECT_EQ(w()->ui()->progressBarOverall->value(), 100);
+    EXPECT_EQ(w()->windowTitle(), title);
+    EXPECT_TRUE(w()->ui()->labelTimeLeft->text().isEmpty());
+
+    // One log: each entry (a command line, a piece of encoder text) starts with "[row] ", and
+    // every row's command line is there once.
+    const QString log = QString::fromStdString(LogText());
+    const QStringList entries = log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(entries.isEmpty());
+    for (const QString& entry : entries)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[[1-6]\\] ")).match(entry).hasMatch()) << entry.toStdString();
+    for (int row = 1; row <= 6; ++row)
+        EXPECT_EQ(log.count(QStringLiteral("[%1] \"").arg(row)), 1) << "row " << row;
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// The list's menu during a run, though the list is locked: "Stop This File" on a converting row
+// stops it alone (its part under "(partial)", nothing under the final name) while the other
+// converts on; "Leave Out of This Run" on a waiting row keeps it from starting.
+TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    w()->N_ParallelJobsClick(2);
+    AddRows({Fixture("first.avi", 30), Fixture("second.avi", 30), Fixture("third.avi", 30)});
+
+    bool listLocked = false, stopOffered = false, leaveOfferedOnConverting = true, leaveOffered = false;
+    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run->ConvertingRows().size() == 2; }, [&] {
+        listLocked = !w()->ui()->listViewFiles->isEnabled();
+        QMenu* menu = RightClickRow(2);
+        leaveOffered = menu->isVisible() && w()->ActionLeaveOut->isEnabled() && !w()->ActionStopRow->isEnabled();
+        menu->hide();
+        w()->ActionLeaveOut->trigger();
+        RightClickRow(0);
+        stopOffered = menu->isVisible() && w()->ActionStopRow->isEnabled();
+        leaveOfferedOnConverting = w()->ActionLeaveOut->isEnabled();
+        menu->hide();
+        w()->ActionStopRow->trigger();
+    });
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_TRUE(listLocked);
+    EXPECT_TRUE(stopOffered);
+    EXPECT_FALSE(leaveOfferedOnConverting);
+    EXPECT_TRUE(leaveOffered);
+    EXPECT_EQ(FolderEntries(out), QStringList({"first (partial).mp4", "second.mp4"}));
+    EXPECT_NEAR(ProbeDuration(out + "second.mp4"), 30.0, 0.3);
+    EXPECT_TRUE(w()->Sources->RowStateAt(0).startsWith("stopped at ")) << w()->Sources->RowStateAt(0).toStdString();
+    EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateConverted);
+    EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateLeftOut);
+    // The run went on to its end after the stopped file: its report names the stopped one.
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(platform::AskedQuestions()[0].contains("first.avi")) << platform::AskedQuestions()[0].toStdString();
+}
+
+// Lowering the number while three encoders run lets them finish and starts the next row only
+// when fewer than the new number run; Stop then ends every encoder, each keeping its part under
+// "(partial)" and nothing under a final name.
+TEST_F(ParallelWindow, LoweringWaitsForRowsToEndAndStopEndsThemAll)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    w()->N_ParallelJobsClick(3);
+    AddRows({Fixture("a.avi", 20), Fixture("b.avi", 20), Fixture("c.avi", 20), Fixture("d.avi", 60),
+             Fixture("e.avi", 60)});
+    std::vector<std::size_t> runningAtStart(5, 99);
+    auto starting = w()->Run->OnRowStarting;
+    w()->Run->OnRowStarting = [&, starting](int row) {
+        runningAtStart[static_cast<std::size_t>(row)] = w()->Run->ConvertingRows().size();
+        starting(row);
+    };
+    OnProgressWhen([this](int, int) { return w()->Run->ConvertingRows().size() == 3; },
+                   [this] { w()->N_ParallelJobsClick(1); });
+    auto stopWhenRow3Runs = std::make_shared<bool>(false);
+    auto progress = w()->Run->OnProgress;
+    w()->Run->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
+        progress(row, shown);
+        if (row == 3 && shown.Percent > 0 && !*stopWhenRow3Runs) {
+            *stopWhenRow3Runs = true;
+            QTimer::singleShot(0, frmMain, [] { frmMain->ActionConvertNowExecute(); });
+        }
+    };
+    Convert();
+
+    EXPECT_EQ(runningAtStart[3], 0u) << "row 4 started while others still ran";
+    EXPECT_EQ(runningAtStart[4], 99u) << "the row after the stop started";
+    EXPECT_EQ(FolderEntries(out), QStringList({"a.mp4", "b.mp4", "c.mp4", "d (partial).mp4"}));
+    EXPECT_GT(ProbeDuration(out + "d (partial).mp4"), 0.0);
+    EXPECT_EQ(w()->Sources->RowStateAt(4), w()->Texts.msgStateWaiting);
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty()) << "a stopped run ends without a report";
+    EXPECT_EQ(w()->ConfiguredJobs(), 1);
+}
+
+// Stop while three encoders run: each one's part goes under "(partial)", none under its final
+// name; the waiting row never starts.
+TEST_F(ParallelWindow, StopEndsEveryEncoder)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    w()->N_ParallelJobsClick(3);
+    AddRows({Fixture("long a.avi", 60), Fixture("long b.avi", 60), Fixture("long c.avi", 60), Fixture("next.avi", 6)});
+    // Once each of the three has converted something (an encoder stopped while it opens its
+    // input has written nothing, and leaves nothing).
+    auto progressed = std::make_shared<std::set<int>>();
+    OnProgressWhen(
+        [progressed](int row, int percent) {
+            if (percent > 0) progressed->insert(row);
+            return progressed->size() == 3;
+        },
+        [this] { w()->ActionConvertNowExecute(); });
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"long a (partial).mp4", "long b (partial).mp4", "long c (partial).mp4"}));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(w()->Sources->RowStateAt(row).startsWith("stopped at ")) << w()->Sources->RowStateAt(row).toStdString();
+    EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateWaiting);
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+}
+
+// Two rows whose outputs exist, two at once: two questions, one after the other, each
+// answered; both files are written under new names and the user's stay.
+TEST_F(ParallelWindow, TwoFileExistsQuestionsOneAfterTheOther)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    WriteFile(out + "one.mp4", "the user's");
+    WriteFile(out + "two.mp4", "the user's");
+    w()->N_ParallelJobsClick(2);
+    AddRows({Fixture("one.avi", 2), Fixture("two.avi", 2)});
+    using Answer = sources::TfrmOverWrite::Answer;
+    sources::TfrmOverWrite::QueueAnswer(Answer::AutoName, false);
+    sources::TfrmOverWrite::QueueAnswer(Answer::AutoName, false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_EQ(FolderEntries(out), QStringList({"one(1).mp4", "one.mp4", "two(1).mp4", "two.mp4"}));
+    EXPECT_NEAR(ProbeDuration(out + "one(1).mp4"), 2.0, 0.3);
+    EXPECT_NEAR(ProbeDuration(out + "two(1).mp4"), 2.0, 0.3);
+    EXPECT_EQ(ReadFile(out + "two.mp4"), "the user's");
+    EXPECT_TRUE(frmOverWrite->FileText().contains("two.mp4")) << "the last question named its file";
+}
+
+// At the end of a run the desktop's notification service is told the counts; a click on the
+// notification brings the window back.
+TEST_F(ParallelWindow, NotificationAtTheEndBringsTheWindowBack)
+{
+    if (!test_support::PrivateSessionBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
+    test_support::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.Start());
+    test_support::FakeNotifications service;
+    ASSERT_TRUE(bus.Serve(service));
+    delete w()->Notifier;
+    w()->Notifier = new DesktopNotification(bus.Connect("window"), w());
+
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    WriteFile(out + "kept.mp4", "the user's");
+    w()->N_ParallelJobsClick(2);
+    AddRows({Fixture("kept.avi", 2), Fixture("new.avi", 2)});
+    sources::TfrmOverWrite::QueueAnswer(sources::TfrmOverWrite::Answer::Ignore, false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    ASSERT_TRUE(test_support::WaitFor([&] { return w()->Notifier->Shown() != 0; })) << "no notification";
+    ASSERT_EQ(service.shown.size(), 1u);
+    EXPECT_EQ(service.shown[0].summary, w()->Texts.msgNotifyTitle);
+    EXPECT_EQ(service.shown[0].body, "1 converted, 1 skipped (existing file kept), 0 failed.");
+
+    w()->showMinimized();
+    QApplication::processEvents();
+    bus.Invoke(w()->Notifier->Shown(), "default");
+    EXPECT_TRUE(test_support::WaitFor([&] { return !w()->isMinimized(); })) << "the click did not bring the window back";
+}
+
+} // namespace
