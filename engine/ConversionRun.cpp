@@ -9,6 +9,7 @@
 #include "platform/TempFolder.h"
 #include "platform/WorkingFile.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <sched.h>
+#include <thread>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +89,7 @@ ConversionRun::ConversionRun(TConsoleIO* runner, QObject* parent)
 
 ConversionRun::~ConversionRun()
 {
+    *m_alive = false;
     // The runners may outlive the run (the first one is the caller's; the run's own ones end
     // with it and report that end): their last events must not reach a run that is gone.
     for (const auto& slot : m_slots) {
@@ -170,6 +173,10 @@ bool ConversionRun::StopRow(int row)
 {
     if (!m_active || row < 0) return false;
     for (const auto& slot : m_slots) {
+        if (slot->Row == row && slot->Probing) { // its encoder has not started: it never will
+            slot->StopAsked = true;
+            return true;
+        }
         if (slot->Row != row || !slot->Runner->IsRunning()) continue;
         slot->StopAsked = true;
         try {
@@ -364,24 +371,89 @@ ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
         slot.Target = EncoderTargetFor(paths);
         slot.Resolved = resolved;
         slot.LongOutput = paths.LongOutput;
-        const std::string command = RowCommandLine(m_ffmpeg, inputs, paths, source.StartText, source.DurationText);
-        if (OnCommand) OnCommand(row, command);
-
         slot.Row = row;
         slot.StopAsked = false;
         slot.ErrorTail.clear();
         slot.Progress.Reset();
         m_results[row].Verdict.State = RowState::Converting;
-        try {
-            slot.Runner->Start(command, {}, false);
-        } catch (const std::exception& e) {
-            slot.Row = -1;
-            throw std::runtime_error(std::string("the encoder could not be started: ") + e.what());
-        }
+        if (UsesSourceShape(inputs)) ProbeInBackground(slot, row, inputs, paths);
+        else StartEncoder(slot, row, inputs, paths, nullptr);
         return Begun::Started;
     } catch (const std::exception& e) {
         EndRow(row, FailedRow(source.Path, FailureKind::Other, e.what()));
         return Begun::Ended;
+    }
+}
+
+void ConversionRun::StartEncoder(Slot& slot, int row, const EncoderCommandInputs& inputs, const RowPaths& paths,
+                                 const SourceShape* shape)
+{
+    const RunRow& source = m_snapshot.Rows[row];
+    std::string command;
+    try {
+        command = RowCommandLine(m_ffmpeg, inputs, paths, source.StartText, source.DurationText, shape);
+    } catch (const std::exception&) {
+        slot.Row = -1; // the row ends without an encoder
+        throw;
+    }
+    if (OnCommand) OnCommand(row, command);
+    try {
+        slot.Runner->Start(command, {}, false);
+    } catch (const std::exception& e) {
+        slot.Row = -1;
+        throw std::runtime_error(std::string("the encoder could not be started: ") + e.what());
+    }
+}
+
+void ConversionRun::ProbeInBackground(Slot& slot, int row, const EncoderCommandInputs& inputs, const RowPaths& paths)
+{
+    // A probe takes a few tenths of a second (mostly the encoder's start-up) and may take
+    // seconds on a slow disk: it runs on a thread of its own so that the window never stops
+    // for it, and the row's encoder starts when its answer is back on the main thread.
+    slot.Probing = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    std::thread([this, alive = m_alive, app, index = slot.Index, row, inputs, paths] {
+        const std::optional<SourceShape> shape = ProbeSource(inputs.ProgramDir, paths.ShortSource);
+        QMetaObject::invokeMethod(
+            app,
+            [this, alive, index, row, inputs, paths, shape] {
+                if (*alive) ContinueAfterProbe(index, row, inputs, paths, shape);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void ConversionRun::ContinueAfterProbe(int slotIndex, int row, const EncoderCommandInputs& inputs,
+                                       const RowPaths& paths, const std::optional<SourceShape>& shape)
+{
+    Slot& slot = *m_slots[static_cast<std::size_t>(slotIndex)];
+    if (!m_active || slot.Row != row || !slot.Probing) return;
+    slot.Probing = false;
+    const RunRow& source = m_snapshot.Rows[row];
+    if (m_stopRequested || slot.StopAsked) {
+        // Stopped before its encoder started: nothing of it was converted, nothing written.
+        slot.Row = -1;
+        slot.LongOutput.clear();
+        slot.Resolved.clear();
+        RowResult stopped;
+        stopped.Source = source.Path;
+        stopped.Verdict.State = RowState::Stopped;
+        EndRow(row, stopped);
+    } else {
+        try {
+            StartEncoder(slot, row, inputs, paths, shape ? &*shape : nullptr);
+            return;
+        } catch (const std::exception& e) {
+            slot.Row = -1;
+            slot.LongOutput.clear();
+            slot.Resolved.clear();
+            EndRow(row, FailedRow(source.Path, FailureKind::Other, e.what()));
+        }
+    }
+    if (m_aborted) {
+        if (ConvertingRows().empty() && !m_asking) Finish();
+    } else {
+        QueueFill();
     }
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,7 @@ private:
         std::string LongOutput;    // the name the user asked for
         bool Replace = false;      // the user chose to overwrite an existing file
         bool StopAsked = false;    // this row alone was stopped
+        bool Probing = false;      // the source is being probed; the encoder starts after
         std::string ErrorTail;     // the end of the encoder's error stream
         ProgressParser Progress;
     };
@@ -168,6 +170,13 @@ private:
     void Fill();
     void QueueFill();
     Begun BeginRow(int row, Slot& slot);
+    // Builds the row's command and starts its encoder; throws when it can't start.
+    void StartEncoder(Slot& slot, int row, const EncoderCommandInputs& inputs, const RowPaths& paths,
+                      const SourceShape* shape);
+    // The probe for the aspect "auto" runs beside the event loop; its answer comes back here.
+    void ProbeInBackground(Slot& slot, int row, const EncoderCommandInputs& inputs, const RowPaths& paths);
+    void ContinueAfterProbe(int slotIndex, int row, const EncoderCommandInputs& inputs, const RowPaths& paths,
+                            const std::optional<SourceShape>& shape);
     Slot& FreeSlot();
     void ConnectSlot(Slot& slot);
     void OnReceive(Slot& slot, const std::string& piece, bool errorStream);
@@ -188,6 +197,9 @@ private:
     int m_jobs = 1;
     int m_next = 0;            // the first row not yet begun
     int m_running = 0;         // encoders running
+    // Read and cleared on the main thread only: an answer from a probe that outlived the run
+    // finds it false and is dropped.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_asking = false;     // a row's output question is open
     bool m_fillQueued = false;
     bool m_parallel = false;

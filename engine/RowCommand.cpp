@@ -9,8 +9,14 @@ std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, 
 {
     const std::optional<SourceShape> shape =
         UsesSourceShape(inputs) ? ProbeSource(inputs.ProgramDir, paths.ShortSource) : std::nullopt;
+    return RowCommandLine(ffmpeg, inputs, paths, startText, durationText, shape ? &*shape : nullptr);
+}
+
+std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
+                           const std::string& startText, const std::string& durationText, const SourceShape* shape)
+{
     return BuildEncoderCommand(ffmpeg, inputs, paths.ShortSource, EncoderTargetFor(paths), startText, durationText,
-                               shape ? &*shape : nullptr);
+                               shape);
 }
 
 } // namespace engine

@@ -13,5 +13,8 @@ namespace engine {
 
 std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
                            const std::string& startText, const std::string& durationText);
+// The same with the probe's answer already at hand (null: none, or the probe failed).
+std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
+                           const std::string& startText, const std::string& durationText, const SourceShape* shape);
 
 } // namespace engine

@@ -276,3 +276,61 @@ TEST_F(ConversionRunTest, AutoAspectAsksTheEncoderForTheSourcesShape)
 }
 
 } // namespace
+
+namespace {
+
+// An encoder whose probe takes a second, as a slow disk or a big file can make it.
+std::string SlowProbeEncoder(const std::string& folder)
+{
+    fs::create_directories(folder);
+    WriteFile(folder + "roza9d.exe",
+              std::string("#!/bin/sh\nif [ \"$1\" = \"-probe\" ]; then sleep 1; printf 'has_video=1\\nwidth=1280\\n"
+                          "height=720\\ndisplay_width=1280\\ndisplay_height=720\\nhas_audio=1\\n'; exit 0; fi\n")
+                  + (kFakeEncoder + std::string(kFakeEncoder).find('\n') + 1));
+    ::chmod((folder + "roza9d.exe").c_str(), 0755);
+    return folder;
+}
+
+} // namespace
+
+// The probe for the aspect "auto" never holds the event loop (the window) up: timers keep
+// firing while it runs, and the encoder starts with its answer.
+TEST_F(ConversionRunTest, ProbeRunsBesideTheEventLoop)
+{
+    RunSnapshot snapshot = Snapshot({Source("a.avi", "printf new > \"$out\"; exit 0")}, SlowProbeEncoder(root + "slow/"));
+    snapshot.Command.Boxes.Aspect = "auto";
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(50);
+    TConsoleIO runner;
+    ConversionRun run(&runner);
+    RunToEnd(run, snapshot);
+    ASSERT_EQ(commands.count(0), 1u);
+    EXPECT_NE(commands[0].find(" -padtop 30  -padbottom 30 "), std::string::npos) << commands[0];
+    EXPECT_GE(ticks, 10) << "the event loop stood still while the probe ran";
+    EXPECT_EQ(run.Results()[0].Verdict.State, RowState::Converted);
+}
+
+// Stopping while a row's source is being probed: its encoder never starts and nothing is
+// written; the run ends once the probe is back.
+TEST_F(ConversionRunTest, StopWhileProbingStartsNoEncoder)
+{
+    for (const bool wholeRun : {true, false}) {
+        SCOPED_TRACE(wholeRun ? "Stop" : "StopRow");
+        commands.clear();
+        RunSnapshot snapshot =
+            Snapshot({Source("a.avi", "printf new > \"$out\"; exit 0")}, SlowProbeEncoder(root + "slow/"));
+        snapshot.Command.Boxes.Aspect = "auto";
+        TConsoleIO runner;
+        ConversionRun run(&runner);
+        QTimer::singleShot(200, [&run, wholeRun] {
+            if (wholeRun) run.Stop();
+            else EXPECT_TRUE(run.StopRow(0));
+        });
+        RunToEnd(run, snapshot);
+        EXPECT_TRUE(commands.empty()) << commands[0];
+        EXPECT_EQ(run.Results()[0].Verdict.State, RowState::Stopped);
+        EXPECT_EQ(Entries(root + "out"), std::vector<std::string>{});
+    }
+}
