@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace batch {
 namespace {
 
@@ -36,44 +38,59 @@ void BatchReport::Line(const std::string& text)
 {
     ClearProgress();
     std::fprintf(m_out, "%s\n", text.c_str());
+    DrawProgress();
     std::fflush(m_out);
 }
 
 void BatchReport::ClearProgress()
 {
-    if (!m_progressShown) return;
-    std::fputs("\r\033[K", m_out);
-    m_progressShown = false;
+    if (m_drawnLines == 0) return;
+    // Up to the block's first line, and clear from there to the end of the screen.
+    std::fprintf(m_out, "\033[%dA\r\033[J", m_drawnLines);
+    m_drawnLines = 0;
+}
+
+void BatchReport::DrawProgress()
+{
+    if (m_style != Style::Text || m_quiet || !m_terminal) return;
+    for (const auto& [row, state] : m_running) {
+        std::fprintf(m_out, "%3d%%  %s\n", std::max(0, state.first), state.second.c_str());
+        ++m_drawnLines;
+    }
 }
 
 void BatchReport::Started(int row, const std::string& source)
 {
-    m_lastPercent[row] = -1;
-    if (m_style == Style::Json)
+    m_running[row] = {-1, Shown(source).toStdString()};
+    if (m_style == Style::Json) {
         Line(JsonLine({{"event", "started"}, {"row", row + 1}, {"file", Shown(source)}}));
-    else if (!m_quiet && !m_terminal)
+    } else if (!m_quiet && !m_terminal) {
         Line("converting " + Shown(source).toStdString());
+    } else if (!m_quiet) {
+        ClearProgress();
+        DrawProgress();
+        std::fflush(m_out);
+    }
 }
 
 void BatchReport::Progress(int row, const std::string& source, int percent)
 {
-    int& last = m_lastPercent[row];
-    if (percent == last) return;
-    last = percent;
+    auto running = m_running.find(row);
+    if (running == m_running.end() || running->second.first == percent) return;
+    running->second.first = percent;
     if (m_style == Style::Json) {
         Line(JsonLine({{"event", "progress"}, {"row", row + 1}, {"file", Shown(source)}, {"percent", percent}}));
     } else if (!m_quiet && m_terminal) {
-        // One line for the file that reported last; the end of each file gets its own line.
-        std::fprintf(m_out, "\r\033[K%3d%%  %s", percent, Shown(source).toStdString().c_str());
+        ClearProgress();
+        DrawProgress();
         std::fflush(m_out);
-        m_progressShown = true;
     }
 }
 
 void BatchReport::Ended(int row, const std::string& source, const engine::RowVerdict& verdict,
                         const std::string& output)
 {
-    m_lastPercent.erase(row);
+    m_running.erase(row);
     switch (verdict.State) {
     case engine::RowState::Converted: ++m_counts.converted; break;
     case engine::RowState::Skipped: ++m_counts.skipped; break;
@@ -106,6 +123,7 @@ void BatchReport::Command(const std::string& source, const std::string& commandL
 
 void BatchReport::Summary(int exitStatus)
 {
+    m_running.clear();
     if (m_style == Style::Json) {
         Line(JsonLine({{"event", "summary"},
                        {"converted", m_counts.converted},

@@ -1,10 +1,12 @@
 #pragma once
-// What corvane-batch prints: plain lines, a live progress line per running file on a terminal,
-// or one JSON object per line for each event and a summary at the end.
+// What corvane-batch prints: plain lines, a live progress line per running file on a terminal
+// (a block of lines below the finished files' lines, redrawn in place), or one JSON object per
+// line for each event and a summary at the end.
 #include "engine/RowVerdict.h"
 
 #include <cstdio>
 #include <map>
+#include <utility>
 #include <string>
 
 namespace batch {
@@ -33,13 +35,14 @@ public:
 private:
     void Line(const std::string& text);
     void ClearProgress();
+    void DrawProgress();
 
     Style m_style;
     bool m_quiet;
     std::FILE* m_out;
     bool m_terminal;
-    bool m_progressShown = false;
-    std::map<int, int> m_lastPercent;
+    int m_drawnLines = 0;                               // progress lines on the terminal now
+    std::map<int, std::pair<int, std::string>> m_running; // row -> percent, file, in row order
     BatchCounts m_counts;
 };
 

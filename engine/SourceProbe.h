@@ -23,10 +23,10 @@ struct SourceShape
 // (has_video, and for video the display size) or holds one that is not a number.
 std::optional<SourceShape> ParseProbeOutput(const std::string& text);
 
-// The longest a probe may take. The probe runs on the window's thread right before a file's
-// encoder starts, so the window does not repaint meanwhile: a probe of a local file takes
-// a few tenths of a second, mostly the encoder's start-up; anything much longer means a file
-// that the encoder is better left to deal with on its own.
+// The longest a probe may take. A probe of a local file takes a few tenths of a second,
+// mostly the encoder's start-up; anything much longer means a file that the encoder is better
+// left to deal with on its own. The run probes on a thread of its own, so the window never
+// waits for it; a file's encoder starts once its answer is back.
 inline constexpr std::chrono::milliseconds kProbeTimeout{3000};
 
 // Runs the encoder in `programDir` on `sourcePath` and reads its description. nullopt when
