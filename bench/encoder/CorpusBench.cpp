@@ -21,18 +21,49 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Our option names that ffmpeg spells another way, and codec names it does not know.
-QStringList ForFfmpeg(const std::vector<std::string>& words)
+// The same request in the ffmpeg command's words: our older option names spelled its way, codec
+// names it does not know replaced, the source itself instead of the wrapper script some
+// sources get (ffmpeg reads no such script), and the bars of the aspect "auto" as its filters
+// (ffmpeg has no -pad options, and its -s would scale after them).
+QStringList ForFfmpeg(const std::vector<std::string>& words, const std::string& source)
 {
     static const std::map<std::string, std::string> options = {
         {"-b", "-b:v"}, {"-ab", "-b:a"}, {"-vcodec", "-c:v"}, {"-acodec", "-c:a"}};
     static const std::map<std::string, std::string> codecs = {
         {"xvid", "libxvid"}, {"amr_nb", "libopencore_amrnb"}, {"vorbis", "libvorbis"}};
-    QStringList args = {"-hide_banner", "-nostdin", "-v", "error"};
+    std::map<std::string, int> pad;
+    std::string size;
+    std::vector<std::string> kept;
     for (std::size_t i = 1; i < words.size(); ++i) {
-        std::string w = words[i];
+        const std::string& w = words[i];
+        const bool hasValue = i + 1 < words.size();
+        if (w.rfind("-pad", 0) == 0 && w != "-padcolor" && hasValue) {
+            pad[w] = std::stoi(words[++i]);
+        } else if (w == "-s" && hasValue) {
+            size = words[++i];
+        } else if (w == "-i" && hasValue) {
+            kept.push_back(w);
+            kept.push_back(source);
+            ++i;
+        } else {
+            kept.push_back(w);
+        }
+    }
+    if (!pad.empty() && !size.empty()) {
+        const std::size_t x = size.find('x');
+        const int w = std::stoi(size.substr(0, x)), h = std::stoi(size.substr(x + 1));
+        const int l = pad["-padleft"], r = pad["-padright"], t = pad["-padtop"], b = pad["-padbottom"];
+        kept.insert(kept.end() - 1, {"-vf", "scale=" + size.substr(0, x) + ":" + size.substr(x + 1) + ",pad="
+                                                 + std::to_string(w + l + r) + ":" + std::to_string(h + t + b) + ":"
+                                                 + std::to_string(l) + ":" + std::to_string(t)});
+    } else if (!size.empty()) {
+        kept.insert(kept.end() - 1, {"-s", size});
+    }
+    QStringList args = {"-hide_banner", "-nostdin", "-v", "error"};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        std::string w = kept[i];
         if (const auto o = options.find(w); o != options.end()) w = o->second;
-        else if (i > 1 && (words[i - 1] == "-vcodec" || words[i - 1] == "-acodec"))
+        else if (i > 0 && (kept[i - 1] == "-vcodec" || kept[i - 1] == "-acodec"))
             if (const auto c = codecs.find(w); c != codecs.end()) w = c->second;
         args << QString::fromStdString(w);
     }
@@ -105,7 +136,7 @@ int main(int argc, char** argv)
             // Alternate who goes first so that warm caches favour neither.
             for (int k = 0; k < 2; ++k) {
                 if ((k + pair) % 2 == 0) sOurs = Timed(QString::fromStdString(ours.Words[0]), ourArgs, &okOurs, &errOurs);
-                else sTheirs = Timed("ffmpeg", ForFfmpeg(theirs.Words), &okTheirs, &errTheirs);
+                else sTheirs = Timed("ffmpeg", ForFfmpeg(theirs.Words, file.string()), &okTheirs, &errTheirs);
             }
             ++pair;
             const std::string name = file.filename().string();
