@@ -58,23 +58,11 @@ void StopWithParent() {
   if (::getppid() != expected) ::kill(::getpid(), SIGTERM);  // pending until the reader takes it
 }
 
-// -probe FILE: describe the source on standard output and end. Nothing is written and no
-// command is read, so the stop signals get their default action back: whoever asked can end
-// us at any time.
-int Probe(const std::vector<std::string>& args) {
-  const sigset_t set = encoder::StopSignals();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  if (args.size() != 2 || args[1].empty()) {
-    encoder::WriteStderrLine("error: -probe takes exactly one file: roza9d.exe -probe FILE");
-    return encoder::ExitBadOptions;
-  }
+// Runs `work` and turns what it throws into the error line and exit status the converter reads.
+template <class Work>
+int Reported(Work&& work) {
   try {
-    const std::string text = encoder::ProbeText(encoder::ProbeSource(args[1]));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      encoder::WriteStderrLine("error: cannot write the description to standard output");
-      return encoder::ExitOutput;
-    }
-    return encoder::ExitOk;
+    return work();
   } catch (const encoder::EncoderError& e) {
     encoder::WriteStderrLine(std::string("error: ") + e.what());
     return e.exitStatus();
@@ -85,6 +73,26 @@ int Probe(const std::vector<std::string>& args) {
     encoder::WriteStderrLine(std::string("error: internal failure: ") + e.what());
     return encoder::ExitBadOptions;
   }
+}
+
+// -probe FILE: describe the source on standard output and end. Nothing is written and no
+// command is read, so the stop signals get their default action back: whoever asked can end
+// us at any time.
+int Probe(const std::vector<std::string>& args) {
+  const sigset_t set = encoder::StopSignals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  if (args.size() != 2 || args[1].empty()) {
+    encoder::WriteStderrLine("error: -probe takes exactly one file: roza9d.exe -probe FILE");
+    return encoder::ExitBadOptions;
+  }
+  return Reported([&] {
+    const std::string text = encoder::ProbeText(encoder::ProbeSource(args[1]));
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      encoder::WriteStderrLine("error: cannot write the description to standard output");
+      return static_cast<int>(encoder::ExitOutput);
+    }
+    return static_cast<int>(encoder::ExitOk);
+  });
 }
 
 } // namespace
@@ -107,7 +115,7 @@ int main(int argc, char** argv) {
   // Value parsers of the libraries log their complaints; route them through our log at once.
   encoder::InstallLibavLog(false);
   if (args[0] == "-probe") return Probe(args);
-  try {
+  return Reported([&] {
     encoder::EncoderOptions options = encoder::ParseCommandLine(args);
     encoder::InstallLibavLog(options.debug);
     encoder::RunControl control;
@@ -115,14 +123,5 @@ int main(int argc, char** argv) {
     encoder::Transcoder transcoder(std::move(options));
     transcoder.SetExitAfterRun(true);
     return transcoder.Run(control);
-  } catch (const encoder::EncoderError& e) {
-    encoder::WriteStderrLine(std::string("error: ") + e.what());
-    return e.exitStatus();
-  } catch (const std::bad_alloc&) {
-    encoder::WriteStderrLine("error: out of memory");
-    return encoder::ExitBadOptions;
-  } catch (const std::exception& e) {
-    encoder::WriteStderrLine(std::string("error: internal failure: ") + e.what());
-    return encoder::ExitBadOptions;
-  }
+  });
 }

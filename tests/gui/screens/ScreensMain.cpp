@@ -248,7 +248,12 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
     QTimer::singleShot(60000, &w, [&w] { w.StopConversion(); }); // never hang the driver
     w.ActionConvertNowExecute();
     watch.stop();
-    if (!shot) std::fprintf(stderr, "corvane_screens: the run ended before its picture was taken\n");
+    if (!shot) {
+        std::fprintf(stderr, "corvane_screens: the run ended before its picture was taken; its rows ended as");
+        for (const engine::RowResult& r : w.Run->Results())
+            std::fprintf(stderr, " %d(%s)", static_cast<int>(r.Verdict.State), r.Verdict.Reason.c_str());
+        std::fprintf(stderr, "\n");
+    }
     w.N_ParallelJobsClick(1);
 }
 
