@@ -82,12 +82,12 @@ std::string ParseTarget(const std::string& value) {
        "with a pal-, ntsc- or film- prefix");
 }
 
-struct OptionSpec {
+struct OptionRule {
   bool takesValue;
   std::function<void(EncoderOptions&, const std::string&)> apply;
 };
 
-using Table = std::unordered_map<std::string, OptionSpec>;
+using Table = std::unordered_map<std::string, OptionRule>;
 
 // Options that older encoders took and that today's libraries cannot honour. They are refused
 // by name so that a profile relying on one fails visibly instead of converting differently.
@@ -112,10 +112,10 @@ const Table& OptionTable() {
   static const Table table = [] {
     Table t;
     auto value = [&t](const char* name, std::function<void(EncoderOptions&, const std::string&)> f) {
-      t.emplace(name, OptionSpec{true, std::move(f)});
+      t.emplace(name, OptionRule{true, std::move(f)});
     };
     auto flag = [&t](const char* name, std::function<void(EncoderOptions&)> f) {
-      t.emplace(name, OptionSpec{false, [f](EncoderOptions& o, const std::string&) { f(o); }});
+      t.emplace(name, OptionRule{false, [f](EncoderOptions& o, const std::string&) { f(o); }});
     };
     // -i and -f are handled by the parser itself (-f depends on its position).
     flag("y", [](EncoderOptions& o) { o.overwrite = true; });

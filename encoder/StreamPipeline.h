@@ -1,7 +1,7 @@
 #pragma once
 #include "BoundedQueue.h"
 #include "EncoderOptions.h"
-#include "FilterSpec.h"
+#include "FilterChain.h"
 #include "Libav.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // The order of the video chain: what works on the stored picture, what on the upright one,
 // and where the rate is made constant.
-#include "FilterSpec.h"
+#include "FilterChain.h"
 
 #include <gtest/gtest.h>
 #include <vector>

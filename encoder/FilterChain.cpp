@@ -1,4 +1,4 @@
-#include "FilterSpec.h"
+#include "FilterChain.h"
 
 #include <cstdlib>
 
