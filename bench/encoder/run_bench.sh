@@ -35,22 +35,7 @@ CASES=(
 printf "\n%-16s %9s %9s %6s %10s %10s %10s %10s %9s %9s\n" case ours_s ffmpeg_s ratio ours_MB ffmpeg_MB ours_kB ffmpeg_kB ours_dur ffm_dur
 for entry in "${CASES[@]}"; do
   IFS='|' read -r name ext ours theirs <<<"$entry"
-  : >"$WORK/ours.t"; : >"$WORK/theirs.t"; : >"$WORK/ours.m"; : >"$WORK/theirs.m"
-  for ((i = 0; i < RUNS; i++)); do
-    # Alternate who goes first so that warm caches favour neither.
-    for who in $([ $((i % 2)) -eq 0 ] && echo "ours theirs" || echo "theirs ours"); do
-      if [ "$who" = ours ]; then
-        # shellcheck disable=SC2086 # the option text is split into words on purpose, as the converter's runner does
-        measure "$WORK/rec" "$ENCODER" -i "$SRC" $ours "$WORK/ours.$ext"
-      else
-        # shellcheck disable=SC2086
-        measure "$WORK/rec" ffmpeg -hide_banner -nostdin -v error -y -i "$SRC" $theirs "$WORK/theirs.$ext"
-      fi
-      read -r secs kb <"$WORK/rec"
-      echo "$secs" >>"$WORK/$who.t"
-      echo "$kb" >>"$WORK/$who.m"
-    done
-  done
+  paired_runs "$ext" "$ours" "$theirs"
   ot=$(median <"$WORK/ours.t"); tt=$(median <"$WORK/theirs.t")
   om=$(median <"$WORK/ours.m"); tm=$(median <"$WORK/theirs.m")
   printf "%-16s %9.2f %9.2f %6.2f %10.1f %10.1f %10d %10d %9.2f %9.2f\n" "$name" "$ot" "$tt" \

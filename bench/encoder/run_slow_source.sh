@@ -34,20 +34,7 @@ pictures() { # stated stored
 printf "\n%-10s %8s %8s %6s %8s %8s %13s %13s %8s %8s\n" case ours_s ffm_s ratio ours_kB ffm_kB "ours_pics" "ffm_pics" ours_dur ffm_dur
 for entry in "${CASES[@]}"; do
   IFS='|' read -r name ext ours theirs <<<"$entry"
-  : >"$WORK/ours.t"; : >"$WORK/theirs.t"
-  for ((i = 0; i < RUNS; i++)); do
-    for who in $([ $((i % 2)) -eq 0 ] && echo "ours theirs" || echo "theirs ours"); do
-      if [ "$who" = ours ]; then
-        # shellcheck disable=SC2086 # the option text is split into words on purpose
-        measure "$WORK/rec" "$ENCODER" -i "$SRC" $ours "$WORK/ours.$ext"
-      else
-        # shellcheck disable=SC2086
-        measure "$WORK/rec" ffmpeg -hide_banner -nostdin -v error -y -i "$SRC" $theirs "$WORK/theirs.$ext"
-      fi
-      read -r secs _ <"$WORK/rec"
-      echo "$secs" >>"$WORK/$who.t"
-    done
-  done
+  paired_runs "$ext" "$ours" "$theirs"
   ot=$(median <"$WORK/ours.t"); tt=$(median <"$WORK/theirs.t")
   read -r os op <<<"$(pictures "$WORK/ours.$ext")"; read -r ts tp <<<"$(pictures "$WORK/theirs.$ext")"
   printf "%-10s %8.2f %8.2f %6.2f %8d %8d %13s %13s %8.2f %8.2f\n" "$name" "$ot" "$tt" \
