@@ -5,7 +5,7 @@
 #include "platform/AppPaths.h"
 #include "platform/OutputPaths.h"
 #include "profiles/ProfileSettings.h"
-#include "profiles/TFormatList.h"
+#include "profiles/ProfileFolder.h"
 #include "sources/FolderScan.h"
 
 #include <sys/stat.h>
@@ -14,8 +14,6 @@ namespace batch {
 namespace {
 
 using profiles::Setting;
-
-std::string ProfileFolder() { return platform::ProgramDir() + "profile/"; }
 
 // The format list's label of a profile.
 std::string LabelOf(const profiles::TVideoProfile& p) { return p.ProfileName() + "(*." + p.Extension() + ")"; }
@@ -53,7 +51,7 @@ std::vector<std::string> BatchRun::ProfileList()
 {
     std::vector<std::string> lines;
     profiles::TVideoProfile p;
-    for (const std::string& path : profiles::TFormatList::ProfilePaths(ProfileFolder())) {
+    for (const std::string& path : profiles::ProfilePaths(profiles::DefaultProfileFolder())) {
         try {
             p.LoadFromFile(path);
             lines.push_back(LabelOf(p) + "\t" + path);
@@ -72,7 +70,7 @@ std::string BatchRun::FindProfileFile() const
         return wanted;
     }
     profiles::TVideoProfile p;
-    for (const std::string& path : profiles::TFormatList::ProfilePaths(ProfileFolder())) {
+    for (const std::string& path : profiles::ProfilePaths(profiles::DefaultProfileFolder())) {
         try {
             p.LoadFromFile(path);
         } catch (const std::exception&) {
@@ -81,7 +79,7 @@ std::string BatchRun::FindProfileFile() const
         const std::string stem = platform::FileNameOf(path).substr(0, platform::FileNameOf(path).size() - 3);
         if (wanted == LabelOf(p) || wanted == p.ProfileName() || wanted == stem) return path;
     }
-    throw UsageError("no profile \"" + wanted + "\" in " + ProfileFolder()
+    throw UsageError("no profile \"" + wanted + "\" in " + profiles::DefaultProfileFolder()
                      + "; corvane-batch --list-profiles shows the names");
 }
 

@@ -1,8 +1,7 @@
 #include "TFormatList.h"
 
-#include "platform/TextSplit.h"
-
 #include "ProfileError.h"
+#include "ProfileFolder.h"
 #include "TSettingsPanel.h"
 #include "TVideoProfile.h"
 #include "platform/AppPaths.h"
@@ -17,8 +16,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <dirent.h>
-#include <sys/stat.h>
 
 namespace profiles {
 namespace {
@@ -26,11 +23,6 @@ namespace {
 void ProcessPendingEvents()
 {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
-}
-
-bool HasProfileExtension(const std::string& name)
-{
-    return platform::AsciiLower(platform::ExtensionOf(name)) == ".pf";
 }
 
 void ShowLoadError(const std::string& path, const std::exception& e)
@@ -44,29 +36,8 @@ void ShowLoadError(const std::string& path, const std::exception& e)
 TFormatList::TFormatList(QComboBox* comboBoxFormatSelect, TSettingsPanel& panel,
                          TVideoProfile& profile)
     : combo_(comboBoxFormatSelect), panel_(panel), profile_(profile),
-      folder_(platform::ProgramDir() + "profile/")
+      folder_(DefaultProfileFolder())
 {
-}
-
-std::vector<std::string> TFormatList::ProfilePaths(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == ".." || !HasProfileExtension(name)) continue;
-            struct stat st;
-            if (::stat((folder + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-            names.push_back(name);
-            ProcessPendingEvents();
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> paths;
-    paths.reserve(names.size());
-    for (const std::string& name : names) paths.push_back(folder + name);
-    return paths;
 }
 
 bool TFormatList::ActionLoadProfileExecute()

@@ -27,15 +27,10 @@ class TFormatList {
 public:
     TFormatList(QComboBox* comboBoxFormatSelect, TSettingsPanel& panel, TVideoProfile& profile);
 
-    // The folder searched for *.pf files, with a trailing "/"; by default the program
-    // directory's "profile/".
+    // The folder searched for *.pf files (see ProfilePaths), with a trailing "/"; by default
+    // DefaultProfileFolder().
     void SetProfileFolder(const std::string& folder) { folder_ = folder; }
     const std::string& ProfileFolder() const { return folder_; }
-
-    // Full paths of the profile files in `folder`: names ending in ".pf" (any letter case),
-    // directories left out, sorted by name in byte order so that the remembered index means
-    // the same entry from one start to the next. A missing folder gives no path.
-    static std::vector<std::string> ProfilePaths(const std::string& folder);
 
     // Builds the list (appending to what it holds) and applies its first entry. A profile that
     // fails to load stops the build there: its error is shown, the entries added so far stay

@@ -1,9 +1,9 @@
 // A batch through the real window, one, two and Automatic conversions at once, against the same
 // jobs done by the ffmpeg command one after another and under GNU parallel; see README.md.
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmMain.h"
-#include "ui_TfrmMain.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
 #include "engine/ConversionRun.h"
 #include "platform/Desktop.h"

@@ -1,8 +1,8 @@
 // Corvane's own CPU time while it converts one clip, against the encoder's; see README.md.
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmMain.h"
-#include "ui_TfrmMain.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"

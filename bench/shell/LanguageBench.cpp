@@ -1,6 +1,6 @@
 // Times taking every text of a language file: read once and asked for every key, against
 // the file read afresh for every key (how start-up used to read it). See README.md.
-#include "LanguageLoader.h"
+#include "app/LanguageLoader.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 
 #include "console/CommandLine.h"
 #include "platform/CodePage.h"
-#include "profiles/TFormatList.h"
+#include "profiles/ProfileFolder.h"
 #include "profiles/TSettingsPanel.h"
 
 namespace testsupport {
@@ -72,7 +72,7 @@ ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, cons
 
 std::vector<std::string> ProfileCommandBuilder::ShippedProfiles()
 {
-    return profiles::TFormatList::ProfilePaths(CORVANE_BIN_DIR "/profile/");
+    return profiles::ProfilePaths(CORVANE_BIN_DIR "/profile/");
 }
 
 } // namespace testsupport

@@ -1,12 +1,12 @@
 // A real run from Convert to the report: outputs under their long names, the judgement of
 // each file by how its encoder ended, the encoder log, and the window's lock and caption.
 #include "RunHarness.h"
-#include "ui_TfrmMain.h"
-#include "ui_TfrmUnSupportFormat.h"
+#include "app/ui_TfrmMain.h"
+#include "app/ui_TfrmUnSupportFormat.h"
 
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmUnSupportFormat.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmUnSupportFormat.h"
 
 #include "console/CommandLine.h"
 #include "console/TConsoleIO.h"

@@ -7,7 +7,7 @@
 // and under zh_CN.GBK (the ctest entry sets LC_ALL), where the GBK name is the locale's own.
 #include "RunHarness.h"
 
-#include "AppForms.h"
+#include "app/AppForms.h"
 #include "platform/Desktop.h"
 #include "sources/OpenFileDialog.h"
 #include "sources/SourceList.h"

@@ -3,8 +3,8 @@
 // the user chose to overwrite it.
 #include "RunHarness.h"
 
-#include "AppForms.h"
-#include "TfrmUnSupportFormat.h"
+#include "app/AppForms.h"
+#include "app/TfrmUnSupportFormat.h"
 #include "platform/Desktop.h"
 #include "sources/TfrmOverWrite.h"
 

@@ -2,10 +2,10 @@
 // runs, the status line's counts, one log whose entries name their rows, and the list's menu
 // that stops one file or leaves one out while the list is locked.
 #include "RunHarness.h"
-#include "ui_TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
-#include "AppForms.h"
-#include "DesktopNotification.h"
+#include "app/AppForms.h"
+#include "app/DesktopNotification.h"
 #include "engine/ConversionRun.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"

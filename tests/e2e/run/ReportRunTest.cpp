@@ -2,10 +2,10 @@
 // file with its reason whatever the kind of failure and whether or not logging is on, the
 // counts, and the file the file-exists question is about.
 #include "RunHarness.h"
-#include "ui_TfrmUnSupportFormat.h"
+#include "app/ui_TfrmUnSupportFormat.h"
 
-#include "AppForms.h"
-#include "TfrmUnSupportFormat.h"
+#include "app/AppForms.h"
+#include "app/TfrmUnSupportFormat.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
 #include "sources/TfrmOverWrite.h"

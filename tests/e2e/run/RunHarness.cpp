@@ -1,10 +1,10 @@
 #include "support/Processes.h"
 #include "support/RunProgram.h"
 #include "RunHarness.h"
-#include "ui_TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
-#include "AppForms.h"
-#include "TfrmCommon.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
 
 #include "console/TConsoleIO.h"
 #include "platform/Desktop.h"

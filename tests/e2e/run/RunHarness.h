@@ -3,7 +3,7 @@
 // converting short media files made by the ffmpeg command. Modal questions are answered in
 // advance through the seams; a question nobody answered is closed by a watchdog and counted,
 // so a fault shows as a failure and never as a hung test.
-#include "TfrmMain.h"
+#include "app/TfrmMain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Stopping a run with the Convert button, and closing the window while an encoder works.
 #include "RunHarness.h"
-#include "ui_TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmUnSupportFormat.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmUnSupportFormat.h"
 
 #include "console/TConsoleIO.h"
 #include "platform/Desktop.h"

@@ -3,15 +3,15 @@
 // shutdown test ends with a signal in the middle of a run.
 //   corvane_signal_driver PROGRAM_DIR SOURCE
 // The output folder and the format come from PROGRAM_DIR/config.ini.
-#include "AppForms.h"
-#include "StartUp.h"
-#include "TApplication.h"
-#include "CloseOnTerminationSignal.h"
+#include "app/AppForms.h"
+#include "app/StartUp.h"
+#include "app/TApplication.h"
+#include "app/CloseOnTerminationSignal.h"
 #include "console/TerminationSignals.h"
-#include "TfrmCommon.h"
-#include "TfrmMain.h"
-#include "TfrmSplash.h"
-#include "ui_TfrmMain.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmSplash.h"
+#include "app/ui_TfrmMain.h"
 
 #include "engine/EncoderCommand.h"
 

@@ -1,4 +1,4 @@
-#include "TfrmCommon.h"
+#include "app/TfrmCommon.h"
 
 #include "platform/IniFile.h"
 

@@ -1,9 +1,9 @@
 // The forms carry every control under the name the code and the language files use, and the
 // fixed captions and entries the window designs give them.
-#include "TfrmCommon.h"
-#include "TfrmHelpDialog.h"
-#include "TfrmMain.h"
-#include "TfrmUnSupportFormat.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmHelpDialog.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmUnSupportFormat.h"
 
 #include "platform/Desktop.h"
 

@@ -1,4 +1,4 @@
-#include "TfrmSplash.h"
+#include "app/TfrmSplash.h"
 
 #include <gtest/gtest.h>
 

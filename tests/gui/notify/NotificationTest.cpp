@@ -2,7 +2,7 @@
 // private session bus that this test starts with dbus-daemon. It is shown with its texts and a
 // default action, a click on it (the service's ActionInvoked "default") reaches the program,
 // and without a service or a bus nothing breaks.
-#include "DesktopNotification.h"
+#include "app/DesktopNotification.h"
 #include "support/NotificationService.h"
 
 #include <QApplication>

@@ -1,16 +1,17 @@
 #include "ShellFixture.h"
 
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmHelpDialog.h"
-#include "TfrmMain.h"
-#include "ui_TfrmHelpDialog.h"
-#include "ui_TfrmMain.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmHelpDialog.h"
+#include "app/TfrmMain.h"
+#include "app/ui_TfrmHelpDialog.h"
+#include "app/ui_TfrmMain.h"
 
 #include "console/TConsoleIO.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/TempFolder.h"
+#include "profiles/ProfileFolder.h"
 #include "profiles/TFormatList.h"
 #include "sources/SourceList.h"
 
@@ -30,7 +31,7 @@ namespace {
 class LifecycleTest : public ShellFixture
 {
 protected:
-    int ProfileCount() { return static_cast<int>(profiles::TFormatList::ProfilePaths(programDir + "profile/").size()); }
+    int ProfileCount() { return static_cast<int>(profiles::ProfilePaths(programDir + "profile/").size()); }
     void ShowAndPaint()
     {
         frmMain->show();

@@ -3,10 +3,10 @@
 // the user picks it.
 #include "ShellFixture.h"
 
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmMain.h"
-#include "ui_TfrmMain.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
 #include "engine/ConversionRun.h"
 #include "platform/Desktop.h"

@@ -1,8 +1,8 @@
 #include "ShellFixture.h"
 
-#include "AppForms.h"
-#include "TfrmCommon.h"
-#include "TfrmMain.h"
+#include "app/AppForms.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmMain.h"
 
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"

@@ -2,13 +2,13 @@
 // seconds, the user is told which file is wrong, and the windows have texts.
 #include "ShellFixture.h"
 
-#include "AppForms.h"
-#include "StartUp.h"
-#include "TfrmCommon.h"
-#include "TfrmHelpDialog.h"
-#include "TfrmMain.h"
-#include "TfrmSplash.h"
-#include "ui_TfrmMain.h"
+#include "app/AppForms.h"
+#include "app/StartUp.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmHelpDialog.h"
+#include "app/TfrmMain.h"
+#include "app/TfrmSplash.h"
+#include "app/ui_TfrmMain.h"
 
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"

@@ -2,12 +2,12 @@
 // closed it, and the question is cancelled rather than left waiting for an answer.
 #include "ShellFixture.h"
 
-#include "AppForms.h"
-#include "CloseOnTerminationSignal.h"
+#include "app/AppForms.h"
+#include "app/CloseOnTerminationSignal.h"
 #include "console/TerminationSignals.h"
-#include "TfrmCommon.h"
-#include "TfrmMain.h"
-#include "ui_TfrmMain.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmMain.h"
+#include "app/ui_TfrmMain.h"
 
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"

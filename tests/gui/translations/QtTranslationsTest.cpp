@@ -1,4 +1,4 @@
-#include "QtTranslations.h"
+#include "app/QtTranslations.h"
 
 #include "platform/Desktop.h"
 #include "sources/OpenFileDialog.h"

@@ -1,8 +1,8 @@
 // Shows the unsupported-format dialog with English or Chinese captions, as the language files
 // would set them, and saves a picture of it:  unsupported_dialog_shot en|zh <out.png>
 // Run it under xvfb-run to see the real fonts.
-#include "TfrmUnSupportFormat.h"
-#include "ui_TfrmUnSupportFormat.h"
+#include "app/TfrmUnSupportFormat.h"
+#include "app/ui_TfrmUnSupportFormat.h"
 
 #include "platform/CodePage.h"
 

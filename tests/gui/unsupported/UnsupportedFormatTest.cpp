@@ -1,10 +1,10 @@
 // The unsupported-format dialog and the error report, posted to a real HTTP server on
 // 127.0.0.1 and compared byte for byte.
-#include "BugReport.h"
+#include "app/BugReport.h"
 #include "LocalHttpServer.h"
-#include "TfrmCommon.h"
-#include "TfrmUnSupportFormat.h"
-#include "ui_TfrmUnSupportFormat.h"
+#include "app/TfrmCommon.h"
+#include "app/TfrmUnSupportFormat.h"
+#include "app/ui_TfrmUnSupportFormat.h"
 
 #include "platform/Desktop.h"
 
