@@ -13,7 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
     }
 
     sources_test::WithGuiApp app;
-    QTreeWidget tree;
+    QTreeView tree;
     SourceList list{&tree};
 };
 
@@ -91,13 +91,12 @@ TEST_F(SourceListTest, DuplicateIndexFollowsEveryRemoval)
     list.AddSourceFile("/v/a.avi");
     EXPECT_EQ(Paths(), QStringList({"/v/a.avi"}));
 
-    // Rows changed straight on the widget (not through SourceList) are seen too.
-    delete tree.takeTopLevelItem(0);
+    // Rows removed straight on the model (not through SourceList) are seen too.
+    list.AddSourceFile("/v/b.avi");
+    ASSERT_TRUE(list.Rows()->removeRows(0, 1));
     list.AddSourceFile("/v/a.avi");
-    tree.topLevelItem(0)->setText(0, "/v/renamed.avi");
-    list.AddSourceFile("/v/a.avi");
-    list.AddSourceFile("/v/renamed.avi");
-    EXPECT_EQ(Paths(), QStringList({"/v/renamed.avi", "/v/a.avi"}));
+    list.AddSourceFile("/v/b.avi");
+    EXPECT_EQ(Paths(), QStringList({"/v/b.avi", "/v/a.avi"}));
 }
 
 TEST_F(SourceListTest, DeleteWithNothingSelectedKeepsAll)
@@ -160,8 +159,7 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
     for (const Case& c : cases) {
         list.Clear();
         AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
-        tree.topLevelItem(1)->setText(1, "00:00:05");   // the times travel with the path
-        tree.topLevelItem(1)->setText(2, "00:01:00");
+        list.Rows()->SetTimes(1, "00:00:05", "00:01:00");   // the times travel with the path
         list.SelectRow(c.selected);
         c.up ? list.MoveSelectedRowUp() : list.MoveSelectedRowDown();
         EXPECT_EQ(Paths(), c.expected) << c.selected << c.up;
@@ -232,7 +230,7 @@ TEST(OpenFileDialog, StartsInTheLastFolderElseVideosElseHome)
     EXPECT_EQ(sources::OpenFileStartFolder(config), home.path() + "/Videos");
 
     // A choice is remembered in the settings file, so a later start opens there too.
-    QTreeWidget widget;
+    QTreeView widget;
     SourceList list{&widget};
     sources::QueueOpenFileAnswer({other.path() + "/a.mp4"});
     list.AddFromOpenDialog(nullptr, config);
