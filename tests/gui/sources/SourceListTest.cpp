@@ -17,6 +17,9 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using sources::SourceList;
 
 namespace {
@@ -177,6 +180,48 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
     // Moved rows still count as listed.
     list.AddSourceFile("/v/a.avi");
     EXPECT_EQ(list.RowCount(), 3);
+}
+
+// What the last run said of the rows holds until the list changes: a changed time, a move or a
+// removal empties every row's state; a new row or a selection leaves them.
+TEST_F(SourceListTest, StatesLastUntilTheListChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        {"time edited",
+         [this] { list.Rows()->setData(list.Rows()->index(1, sources::SourceRows::StartColumn), "00:00:07"); },
+         true},
+        {"row moved", [this] { list.SelectRow(1); list.MoveSelectedRowUp(); }, true},
+        {"row removed", [this] { list.SelectRow(2); list.DeleteSelectedRows(); }, true},
+        {"row added", [this] { list.AddSourceFile("/v/d.avi"); }, false},
+        {"row selected", [this] { list.SelectRow(1); }, false},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+        list.SetRowState(0, "Failed", "The file has no video or audio stream.");
+        list.SetRowState(1, "Converted");
+        // The view shows the state with its reason as the tooltip.
+        const QModelIndex state = tree.model()->index(0, SourceList::kStateColumn);
+        EXPECT_EQ(state.data().toString(), "Failed");
+        EXPECT_EQ(state.data(Qt::ToolTipRole).toString(), "The file has no video or audio stream.");
+        c.change();
+        if (c.cleared) {
+            for (int row = 0; row < list.RowCount(); ++row) {
+                EXPECT_EQ(list.RowStateAt(row), "") << c.name << ", row " << row;
+                EXPECT_EQ(list.RowReasonAt(row), "") << c.name << ", row " << row;
+            }
+        } else {
+            EXPECT_EQ(list.RowStateAt(0), "Failed") << c.name;
+            EXPECT_EQ(list.RowReasonAt(0), "The file has no video or audio stream.") << c.name;
+            EXPECT_EQ(list.RowStateAt(1), "Converted") << c.name;
+        }
+    }
 }
 
 TEST_F(SourceListTest, ClearAllAsksEvenOnAnEmptyListAndCancelKeepsRows)
