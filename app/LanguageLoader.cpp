@@ -15,7 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <strings.h>
 
@@ -284,8 +284,8 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
                 break;
             case Target::Header:
                 if (window) {
-                    if (auto* list = window->findChild<QTreeWidget*>("listViewFiles"))
-                        list->headerItem()->setText(row.object[0] - '0', text);
+                    if (auto* list = window->findChild<QTreeView*>("listViewFiles"); list && list->model())
+                        list->model()->setHeaderData(row.object[0] - '0', Qt::Horizontal, text);
                 }
                 break;
             case Target::Stored:

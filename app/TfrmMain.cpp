@@ -28,18 +28,13 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <climits>
 #include <unistd.h>
 
 TfrmMain* frmMain = nullptr;
-
-namespace {
-// Column widths of the source list (path, start time, duration, state), grown with the window.
-constexpr int kColumnWidths[] = {235, 75, 80, 205};
-} // namespace
 
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -53,11 +48,9 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     BindActions();
     ConnectSources();
-    auto* header = m_ui->listViewFiles->header();
-    header->setStretchLastSection(false);
-    for (int c = 0; c < 4; ++c) header->resizeSection(c, kColumnWidths[c]);
-    // The file column takes what a wider window gives the list.
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    // The source list sets the column widths; the file column takes what a wider window gives
+    // the list.
+    m_ui->listViewFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
     ConnectBatch();
@@ -122,7 +115,7 @@ void TfrmMain::ArrangeForResizing()
     // the panel keeps the designed size and composition, centred under the list.
     QWidget* central = m_ui->centralwidget;
     const QSize designed = central->size();
-    QTreeWidget* list = m_ui->listViewFiles;
+    QTreeView* list = m_ui->listViewFiles;
     const QRect listArea = list->geometry();
     const int panelTop = listArea.bottom() + 1;
 

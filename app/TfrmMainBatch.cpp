@@ -18,7 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cmath>
 
@@ -73,13 +73,13 @@ int TfrmMain::RunRowOfListRow(int listRow)
 
 void TfrmMain::ShowListMenu(const QPoint& pos)
 {
-    QTreeWidget* list = m_ui->listViewFiles;
+    QTreeView* list = m_ui->listViewFiles;
     if (!Run->Active()) {
         PopupMenuList->popup(list->viewport()->mapToGlobal(pos));
         return;
     }
-    QTreeWidgetItem* item = list->itemAt(pos);
-    m_menuRunRow = item ? RunRowOfListRow(list->indexOfTopLevelItem(item)) : -1;
+    const QModelIndex at = list->indexAt(pos);
+    m_menuRunRow = at.isValid() ? RunRowOfListRow(at.row()) : -1;
     const engine::RowState state = m_menuRunRow >= 0
                                        ? Run->Results()[static_cast<std::size_t>(m_menuRunRow)].Verdict.State
                                        : engine::RowState::None;

@@ -32,23 +32,6 @@
 
 namespace {
 
-// The settings boxes as they stand now; the user may have typed into the editable ones.
-engine::SettingsBoxes BoxTexts(const profiles::SettingsBoxes& b)
-{
-    const auto text = [](const QComboBox* box) { return platform::ToSystemBytes(box->currentText()); };
-    engine::SettingsBoxes t;
-    t.VideoCodec = text(b.ComboBoxVideoCodec);
-    t.VideoBitrate = text(b.comboBoxVideoBitrate);
-    t.FrameRate = text(b.comboBoxFrameRate);
-    t.VideoSize = text(b.comboBoxVideoSize);
-    t.Aspect = text(b.ComboBoxAspect);
-    t.AudioCodec = text(b.ComboBoxAudioCodec);
-    t.AudioBitrate = text(b.comboBoxAudioBitrate);
-    t.SampleRate = text(b.comboBoxSampleRate);
-    t.Channel = text(b.comboBoxChannel);
-    return t;
-}
-
 QString Format(const QString& pattern, const std::vector<std::string>& arguments)
 {
     return platform::FromSystemBytes(engine::FormatTexts(platform::ToSystemBytes(pattern), arguments));
@@ -130,7 +113,8 @@ engine::RunSnapshot TfrmMain::TakeRunSnapshot()
         m_runListRows[static_cast<std::size_t>(row)] = row;
     }
     snapshot.OutputFolder = platform::PathBytesOf(m_ui->editOutputFolder->text());
-    snapshot.Command.Boxes = BoxTexts(SettingsPanel->Boxes());
+    // The boxes as they stand now; the user may have typed into the editable ones.
+    snapshot.Command.Boxes = profiles::SelectedTexts(SettingsPanel->CurrentSettings());
     snapshot.Command.CurrentFormat = CurrentFormat();
     snapshot.Command.CurrentExtension = CurrentExtension();
     snapshot.Command.VideoEnabled = VideoProfile.VideoEnabled();

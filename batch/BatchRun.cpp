@@ -100,17 +100,7 @@ engine::SettingsBoxes BatchRun::ChosenSettings() const
         }
         choices.Selected = *accepted;
     }
-    engine::SettingsBoxes b;
-    b.VideoCodec = settings[Setting::VideoCodec].Selected;
-    b.VideoBitrate = settings[Setting::VideoBitrate].Selected;
-    b.FrameRate = settings[Setting::FrameRate].Selected;
-    b.VideoSize = settings[Setting::VideoSize].Selected;
-    b.Aspect = settings[Setting::Aspect].Selected;
-    b.AudioCodec = settings[Setting::AudioCodec].Selected;
-    b.AudioBitrate = settings[Setting::AudioBitrate].Selected;
-    b.SampleRate = settings[Setting::SampleRate].Selected;
-    b.Channel = settings[Setting::Channels].Selected;
-    return b;
+    return profiles::SelectedTexts(settings);
 }
 
 void BatchRun::CollectInputs()

@@ -2,27 +2,13 @@
 // The command line of the encoder for one file: the settings panel, the selected profile and
 // the row's times go into the option model, sources the encoder can't read directly get an
 // AviSynth wrapper, and the encoder's full path goes in front.
+#include "SettingsBoxes.h"
 #include "SourceProbe.h"
 #include "TFFMpeg.h"
 
 #include <string>
 
 namespace engine {
-
-// The texts of the nine settings boxes as they stand ("auto" in any case means "let the
-// encoder choose").
-struct SettingsBoxes
-{
-    std::string VideoCodec;   // ComboBoxVideoCodec
-    std::string VideoBitrate; // comboBoxVideoBitrate, kbit/s
-    std::string FrameRate;    // comboBoxFrameRate
-    std::string VideoSize;    // comboBoxVideoSize, may carry a "[label]" in front
-    std::string Aspect;       // ComboBoxAspect: "auto", "4:3", "16:9" or "16:10"
-    std::string AudioCodec;   // ComboBoxAudioCodec
-    std::string AudioBitrate; // comboBoxAudioBitrate, kbit/s
-    std::string SampleRate;   // comboBoxSampleRate
-    std::string Channel;      // comboBoxChannel
-};
 
 struct EncoderCommandInputs
 {

@@ -63,4 +63,19 @@ ProfileSettings::ProfileSettings(const TVideoProfile& p)
     fill(Setting::Channels, p.ChannelsDefault(), p.ChannelsValues(), p.ChannelsEnabled());
 }
 
+engine::SettingsBoxes SelectedTexts(const ProfileSettings& s)
+{
+    engine::SettingsBoxes b;
+    b.VideoCodec = s[Setting::VideoCodec].Selected;
+    b.VideoBitrate = s[Setting::VideoBitrate].Selected;
+    b.FrameRate = s[Setting::FrameRate].Selected;
+    b.VideoSize = s[Setting::VideoSize].Selected;
+    b.Aspect = s[Setting::Aspect].Selected;
+    b.AudioCodec = s[Setting::AudioCodec].Selected;
+    b.AudioBitrate = s[Setting::AudioBitrate].Selected;
+    b.SampleRate = s[Setting::SampleRate].Selected;
+    b.Channel = s[Setting::Channels].Selected;
+    return b;
+}
+
 } // namespace profiles

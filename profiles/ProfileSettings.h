@@ -3,6 +3,8 @@
 // settings the entries a user can pick, the one selected at first and whether it may be
 // changed. The window fills its boxes from it; the command-line converter checks a user's
 // choice against it. Both then hand the selected texts to the engine.
+#include "engine/SettingsBoxes.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -43,6 +45,8 @@ bool IsEditable(Setting s);
 class ProfileSettings
 {
 public:
+    // Nothing offered, nothing selected.
+    ProfileSettings() = default;
     explicit ProfileSettings(const TVideoProfile& profile);
     const SettingChoices& operator[](Setting s) const { return settings_[static_cast<std::size_t>(s)]; }
     SettingChoices& operator[](Setting s) { return settings_[static_cast<std::size_t>(s)]; }
@@ -50,5 +54,9 @@ public:
 private:
     std::array<SettingChoices, kSettingCount> settings_;
 };
+
+// What a conversion is made with: each setting's selected text. The window and the
+// command-line converter both hand their settings to the engine through this.
+engine::SettingsBoxes SelectedTexts(const ProfileSettings& settings);
 
 } // namespace profiles

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <utility>
+
 namespace profiles {
 
 TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
@@ -56,6 +58,26 @@ void TSettingsPanel::Apply(const TVideoProfile& p)
                    p.ChannelsEnabled());
     currentFormat_ = p.ContainerFormat();
     currentExtension_ = p.Extension();
+}
+
+ProfileSettings TSettingsPanel::CurrentSettings() const
+{
+    const std::pair<Setting, const QComboBox*> boxes[] = {
+        {Setting::VideoCodec, boxes_.ComboBoxVideoCodec},     {Setting::VideoBitrate, boxes_.comboBoxVideoBitrate},
+        {Setting::FrameRate, boxes_.comboBoxFrameRate},       {Setting::VideoSize, boxes_.comboBoxVideoSize},
+        {Setting::Aspect, boxes_.ComboBoxAspect},             {Setting::AudioCodec, boxes_.ComboBoxAudioCodec},
+        {Setting::AudioBitrate, boxes_.comboBoxAudioBitrate}, {Setting::SampleRate, boxes_.comboBoxSampleRate},
+        {Setting::Channels, boxes_.comboBoxChannel}};
+    ProfileSettings settings;
+    for (const auto& [setting, box] : boxes) {
+        if (!box) continue;
+        SettingChoices& choices = settings[setting];
+        for (int i = 0; i < box->count(); ++i) choices.Entries.push_back(platform::ToSystemBytes(box->itemText(i)));
+        choices.Selected = platform::ToSystemBytes(box->currentText());
+        choices.Enabled = box->isEnabled();
+        choices.Editable = box->isEditable();
+    }
+    return settings;
 }
 
 void TSettingsPanel::SetAllEnabled(bool enabled)

@@ -2,6 +2,8 @@
 // The settings panel of the main window: eight boxes filled from the applied profile, the
 // fixed aspect box, and the applied profile's container format and extension. The window
 // hands over its controls; everything here works on them without needing the window.
+#include "ProfileSettings.h"
+
 #include <string>
 
 class QComboBox;
@@ -48,6 +50,10 @@ public:
     void SetAllEnabled(bool enabled);
 
     const SettingsBoxes& Boxes() const { return boxes_; }
+    // The boxes as they stand: each one's entries, its text (what the user typed into an
+    // editable box included), and whether it is enabled and editable. A missing box leaves
+    // its setting empty.
+    ProfileSettings CurrentSettings() const;
     // The applied profile's ContainerFormat and Extension; empty until a profile is applied.
     const std::string& CurrentFormat() const { return currentFormat_; }
     const std::string& CurrentExtension() const { return currentExtension_; }

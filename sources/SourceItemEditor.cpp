@@ -1,12 +1,14 @@
 #include "SourceItemEditor.h"
 
 #include "DurationKeyFilter.h"
+#include "SourceRows.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QTreeWidget>
 #include <stdexcept>
 
 namespace sources {
@@ -35,7 +37,7 @@ void SetUpTimeField(QLineEdit* field)
 // Qt's mask letters: 0 = digit allowed, 9 = digit required; "_" marks an empty position.
 const char* const SourceItemEditor::kTimeMask = "09:99:99;_";
 
-SourceItemEditor::SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* parent)
+SourceItemEditor::SourceItemEditor(QAbstractItemView* list, QWidget* panel, QObject* parent)
     : QObject(parent)
     , m_list(list)
     , m_panel(panel)
@@ -63,6 +65,8 @@ SourceItemEditor::SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* p
     connect(model, &QAbstractItemModel::rowsRemoved, this, &SourceItemEditor::CloseWhenRowIsGone);
     connect(model, &QAbstractItemModel::modelReset, this, &SourceItemEditor::CloseWhenRowIsGone);
     connect(model, &QAbstractItemModel::layoutChanged, this, &SourceItemEditor::CloseWhenRowIsGone);
+    // A move keeps the panel's row, but the row under the panel is another one now.
+    connect(model, &QAbstractItemModel::rowsMoved, this, &SourceItemEditor::Close);
     connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
         if (m_row.isValid() && from.column() == 0 && from.row() <= m_row.row() && m_row.row() <= to.row())
             CloseWhenRowIsGone();
@@ -78,12 +82,15 @@ SourceItemEditor::~SourceItemEditor()
 void SourceItemEditor::CloseWhenRowIsGone()
 {
     if (!m_panel || m_panel->isHidden()) return;
-    const bool same = m_row.isValid() && m_row.data(Qt::UserRole) == m_rowPath
+    const bool same = m_row.isValid() && m_row.data(SourceRows::PathBytesRole) == m_rowPath
                       && m_row.data(Qt::DisplayRole).toString() == m_fileName->text();
-    if (!same) {
-        m_row = QPersistentModelIndex();
-        m_panel->hide();
-    }
+    if (!same) Close();
+}
+
+void SourceItemEditor::Close()
+{
+    m_row = QPersistentModelIndex();
+    if (m_panel) m_panel->hide();
 }
 
 bool SourceItemEditor::eventFilter(QObject* watched, QEvent* event)
@@ -101,14 +108,16 @@ bool SourceItemEditor::eventFilter(QObject* watched, QEvent* event)
 void SourceItemEditor::ListMouseUp(Qt::MouseButton button, int y)
 {
     if (button != Qt::LeftButton || !m_list || !m_panel) return;
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    const QItemSelectionModel* selection = m_list->selectionModel();
+    const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
     if (selected.isEmpty()) return;
-    const QTreeWidgetItem* row = selected.first();
-    m_row = QPersistentModelIndex(m_list->indexFromItem(row, 0));
-    m_rowPath = row->data(0, Qt::UserRole);
-    m_fileName->setText(row->text(0));
-    m_start->setText(row->text(1));
-    m_duration->setText(row->text(2).isEmpty() ? kZeroTime : row->text(2));
+    const QModelIndex row = selected.first().siblingAtColumn(SourceRows::PathColumn);
+    m_row = QPersistentModelIndex(row);
+    m_rowPath = row.data(SourceRows::PathBytesRole);
+    m_fileName->setText(row.data().toString());
+    m_start->setText(row.siblingAtColumn(SourceRows::StartColumn).data().toString());
+    const QString duration = row.siblingAtColumn(SourceRows::DurationColumn).data().toString();
+    m_duration->setText(duration.isEmpty() ? kZeroTime : duration);
 
     QWidget* host = m_panel->parentWidget();
     // The panel need not be the list's sibling; map through the screen to its parent.
@@ -123,11 +132,11 @@ void SourceItemEditor::Ok()
 {
     CloseWhenRowIsGone();
     if (m_list && m_panel && !m_panel->isHidden() && m_row.isValid()) {
-        if (QTreeWidgetItem* row = m_list->itemFromIndex(m_row)) {
-            const QString duration = m_duration->text().trimmed();
-            row->setText(1, m_start->text().trimmed());
-            row->setText(2, duration == kZeroTime ? QString() : duration);
-        }
+        QAbstractItemModel* model = m_list->model();
+        const QString duration = m_duration->text().trimmed();
+        model->setData(m_row.sibling(m_row.row(), SourceRows::StartColumn), m_start->text().trimmed());
+        model->setData(m_row.sibling(m_row.row(), SourceRows::DurationColumn),
+                       duration == kZeroTime ? QString() : duration);
     }
     m_row = QPersistentModelIndex();
     if (m_panel) m_panel->hide();

@@ -11,9 +11,9 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPointer>
-#include <QTreeWidget>
 #include <QVariant>
 
+class QAbstractItemView;
 class QLabel;
 class QLineEdit;
 
@@ -28,11 +28,13 @@ public:
     // Hours may be one digit, minutes and seconds take two; the colons stay in the text.
     static const char* const kTimeMask;
 
-    // Throws std::logic_error naming the first child that the panel lacks.
-    SourceItemEditor(QTreeWidget* list, QWidget* panel, QObject* parent = nullptr);
+    // `list` shows the source rows (SourceList sets its model first); the editor writes the
+    // times through that model. Throws std::logic_error naming the first child that the panel
+    // lacks.
+    SourceItemEditor(QAbstractItemView* list, QWidget* panel, QObject* parent = nullptr);
     // Stops filtering the list's events. A window that holds the list destroys its editor
     // before the list (a filter still installed would be called while the list is half
-    // destroyed, when it is no longer a QTreeWidget).
+    // destroyed, when it is no longer a list view).
     ~SourceItemEditor() override;
 
     QWidget* Panel() const { return m_panel; }
@@ -46,8 +48,8 @@ public slots:
     void ListMouseUp(Qt::MouseButton button, int y);
     // ButtonEditItemOKClick: stores both fields (trimmed) into the row the panel was opened on,
     // with "00:00:00" as the duration stored as empty (up to the end), and hides the panel.
-    // The panel follows its row: it closes when the row is removed, gets another row's texts
-    // by a move, or the list is cleared, so an edit never lands on another row.
+    // The panel follows its row: it closes when the row is removed, moved or has another row
+    // moved past it, or the list is cleared, so an edit never lands on another row.
     void Ok();
     // ButtonEditItemCancelClick: hides the panel.
     void Cancel();
@@ -57,8 +59,9 @@ protected:
 
 private:
     void CloseWhenRowIsGone();
+    void Close();
 
-    QPointer<QTreeWidget> m_list;
+    QPointer<QAbstractItemView> m_list;
     // Kept apart from the list: the filter must not ask a list that is being destroyed for it.
     QPointer<QWidget> m_viewport;
     QPersistentModelIndex m_row; // the row being edited

@@ -5,25 +5,18 @@
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 
-#include <QAbstractItemModel>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
+
+#include <utility>
 
 namespace sources {
 namespace {
 const QString kNewStart = QStringLiteral("00:00:00");
-constexpr int kPathBytesRole = Qt::UserRole;  // column 0: the path's exact bytes
-constexpr int kRowIdRole = Qt::UserRole + 1;  // column 0: the row's id
-constexpr int kColumns = 4;
-
-QByteArray BytesOf(const QTreeWidgetItem* item)
-{
-    return item->data(0, kPathBytesRole).toByteArray();
-}
 
 // Marks changes made by SourceList itself, which keep the index up to date on their own.
 class OwnChange
@@ -38,19 +31,18 @@ private:
 };
 } // namespace
 
-SourceList::SourceList(QTreeWidget* list, QObject* parent)
+SourceList::SourceList(QTreeView* list, QObject* parent)
     : QObject(parent)
     , m_list(list)
+    , m_rows(new SourceRows(this))
 {
-    if (list->columnCount() < kColumns) {
-        list->setColumnCount(kColumns);
-        list->setHeaderLabels({QStringLiteral("文件列表"), QStringLiteral("开始时间"),
-                               QStringLiteral("转换长度"), QStringLiteral("状态")});
-    }
-    list->setColumnWidth(0, kPathWidth);
-    list->setColumnWidth(1, kStartWidth);
-    list->setColumnWidth(2, kDurationWidth);
-    list->setColumnWidth(kStateColumn, kStateWidth);
+    list->setModel(m_rows);
+    QHeaderView* header = list->header();
+    header->setStretchLastSection(false);
+    header->resizeSection(SourceRows::PathColumn, kPathWidth);
+    header->resizeSection(SourceRows::StartColumn, kStartWidth);
+    header->resizeSection(SourceRows::DurationColumn, kDurationWidth);
+    header->resizeSection(SourceRows::StateColumn, kStateWidth);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -65,51 +57,25 @@ SourceList::SourceList(QTreeWidget* list, QObject* parent)
     const auto stale = [this] {
         if (!m_ownChange) m_indexStale = true;
     };
-    QAbstractItemModel* model = list->model();
-    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
-    connect(model, &QAbstractItemModel::modelReset, this, stale);
-    connect(model, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& from, const QModelIndex& to) {
-                if (m_ownChange) return;
-                if (from.column() == 0) {
-                    m_indexStale = true;
-                    // A path text changed behind this class's back: its bytes follow the text.
-                    OwnChange own(m_ownChange);
-                    for (int r = from.row(); r <= to.row(); ++r) {
-                        QTreeWidgetItem* item = m_list->topLevelItem(r);
-                        if (item && platform::FromSystemBytes(BytesOf(item).toStdString()) != item->text(0))
-                            item->setData(0, kPathBytesRole,
-                                          QByteArray::fromStdString(platform::PathBytesOf(item->text(0))));
-                    }
-                }
-                // A row's times were edited: what the last run said of the list no longer holds.
-                if (from.column() < kStateColumn) ClearStates();
-            });
+    connect(m_rows, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(m_rows, &QAbstractItemModel::rowsRemoved, this, stale);
+    connect(m_rows, &QAbstractItemModel::modelReset, this, stale);
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+        // A row's times were edited: what the last run said of the list no longer holds.
+        if (!m_ownChange && from.column() < kStateColumn) ClearStates();
+    });
 }
 
-int SourceList::RowCount() const { return m_list ? m_list->topLevelItemCount() : 0; }
+int SourceList::RowCount() const { return m_rows->Count(); }
 
-QString SourceList::PathAt(int row) const
-{
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    return item ? item->text(0) : QString();
-}
+QString SourceList::PathAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).Path : QString(); }
 
 std::string SourceList::PathBytesAt(int row) const
 {
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    if (!item) return {};
-    const QVariant bytes = item->data(0, kPathBytesRole);
-    // A row made behind this class's back has only its text.
-    return bytes.isValid() ? bytes.toByteArray().toStdString() : platform::PathBytesOf(item->text(0));
+    return m_rows->IsRow(row) ? m_rows->At(row).PathBytes.toStdString() : std::string();
 }
 
-quint64 SourceList::RowIdAt(int row) const
-{
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    return item ? item->data(0, kRowIdRole).toULongLong() : 0;
-}
+quint64 SourceList::RowIdAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).Id : 0; }
 
 int SourceList::RowOfId(quint64 id, int hint) const
 {
@@ -122,63 +88,40 @@ int SourceList::RowOfId(quint64 id, int hint) const
 
 void SourceList::SetRowState(int row, const QString& text, const QString& reason)
 {
-    QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    if (!item) return;
+    if (!m_rows->IsRow(row)) return;
     OwnChange own(m_ownChange);
-    item->setText(kStateColumn, text);
-    item->setToolTip(kStateColumn, reason);
+    m_rows->SetState(row, text, reason);
     m_statesShown = true;
 }
 
-QString SourceList::RowStateAt(int row) const
-{
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    return item ? item->text(kStateColumn) : QString();
-}
+QString SourceList::RowStateAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).State : QString(); }
 
-QString SourceList::RowReasonAt(int row) const
-{
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    return item ? item->toolTip(kStateColumn) : QString();
-}
+QString SourceList::RowReasonAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).Reason : QString(); }
 
 void SourceList::ClearStates()
 {
-    if (!m_statesShown || !m_list) return;
+    if (!m_statesShown) return;
     OwnChange own(m_ownChange);
-    for (int i = 0, n = RowCount(); i < n; ++i) {
-        QTreeWidgetItem* item = m_list->topLevelItem(i);
-        item->setText(kStateColumn, QString());
-        item->setToolTip(kStateColumn, QString());
-    }
+    m_rows->ClearStates();
     m_statesShown = false;
 }
 
-QString SourceList::StartAt(int row) const
-{
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    return item ? item->text(1) : QString();
-}
+QString SourceList::StartAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).Start : QString(); }
 
-QString SourceList::DurationAt(int row) const
-{
-    const QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    return item ? item->text(2) : QString();
-}
+QString SourceList::DurationAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).Duration : QString(); }
 
 int SourceList::SelectedRow() const
 {
-    if (!m_list) return -1;
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    return selected.isEmpty() ? -1 : m_list->indexOfTopLevelItem(selected.first());
+    if (!m_list || !m_list->selectionModel()) return -1;
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 void SourceList::SelectRow(int row)
 {
-    QTreeWidgetItem* item = m_list ? m_list->topLevelItem(row) : nullptr;
-    if (!item) return;
-    m_list->setCurrentItem(item);
-    item->setSelected(true);
+    if (!m_list || !m_rows->IsRow(row)) return;
+    m_list->selectionModel()->setCurrentIndex(m_rows->index(row, SourceRows::PathColumn),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void SourceList::EnsureIndex() const
@@ -201,15 +144,16 @@ bool SourceList::IsInSourceList(const QString& path) const { return IsInSourceLi
 
 void SourceList::AddSourceFile(const std::string& path)
 {
-    if (!m_list || IsInSourceList(path) || !HasSupportedExtension(path)) return;
+    if (IsInSourceList(path) || !HasSupportedExtension(path)) return;
     {
         OwnChange own(m_ownChange);
-        const QByteArray bytes = QByteArray::fromStdString(path);
-        auto* item = new QTreeWidgetItem({platform::FromSystemBytes(path), kNewStart, QString(), QString()});
-        item->setData(0, kPathBytesRole, bytes);
-        item->setData(0, kRowIdRole, QVariant::fromValue<quint64>(m_nextId++));
-        m_list->addTopLevelItem(item);
-        m_index.insert(bytes);
+        SourceRow row;
+        row.PathBytes = QByteArray::fromStdString(path);
+        row.Path = platform::FromSystemBytes(path);
+        row.Start = kNewStart;
+        row.Id = m_nextId++;
+        m_index.insert(row.PathBytes);
+        m_rows->Append(std::move(row));
     }
     RepaintNowAndThen();
 }
@@ -220,7 +164,7 @@ void SourceList::RepaintNowAndThen()
 {
     // Repainting after every row made a folder of thousands of files take minutes; a repaint
     // every few tens of milliseconds still shows the rows arriving.
-    if (!m_repaint.Due() || !m_list->isVisible()) return;
+    if (!m_repaint.Due() || !m_list || !m_list->isVisible()) return;
     m_repaint.Start();
     m_list->repaint();
     m_repaint.Done();
@@ -290,23 +234,19 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event)
 
 void SourceList::DeleteSelectedRows()
 {
-    if (!m_list) return;
-    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
-    if (selected.isEmpty()) return;
+    const int row = SelectedRow();
+    if (row < 0) return;
     ClearStates();
     OwnChange own(m_ownChange);
     EnsureIndex();
-    for (QTreeWidgetItem* item : selected) {
-        m_index.remove(BytesOf(item));
-        delete item;
-    }
+    m_index.remove(m_rows->At(row).PathBytes);
+    m_rows->removeRows(row, 1);
 }
 
 void SourceList::Clear()
 {
-    if (!m_list) return;
     OwnChange own(m_ownChange);
-    m_list->clear();
+    m_rows->Clear();
     m_index.clear();
     m_indexStale = false;
     m_statesShown = false;
@@ -322,38 +262,26 @@ bool SourceList::ClearAll(QWidget* owner, const QString& question)
     return true;
 }
 
-void SourceList::SwapRows(int a, int b)
+void SourceList::MoveRow(int from, int to)
 {
     ClearStates();
     OwnChange own(m_ownChange);
-    QTreeWidgetItem* ra = m_list->topLevelItem(a);
-    QTreeWidgetItem* rb = m_list->topLevelItem(b);
-    for (int col = 0; col < kStateColumn; ++col) {
-        const QString t = ra->text(col);
-        ra->setText(col, rb->text(col));
-        rb->setText(col, t);
-    }
-    for (int role : {kPathBytesRole, kRowIdRole}) {
-        const QVariant v = ra->data(0, role);
-        ra->setData(0, role, rb->data(0, role));
-        rb->setData(0, role, v);
-    }
-    SelectRow(b);
-    m_list->viewport()->update();
+    // The view's selection follows the moved row by itself.
+    m_rows->Move(from, to);
 }
 
 void SourceList::MoveSelectedRowUp()
 {
     const int i = SelectedRow();
     if (i <= 0) return;
-    SwapRows(i, i - 1);
+    MoveRow(i, i - 1);
 }
 
 void SourceList::MoveSelectedRowDown()
 {
     const int i = SelectedRow();
     if (i < 0 || i + 1 >= RowCount()) return;
-    SwapRows(i, i + 1);
+    MoveRow(i, i + 1);
 }
 
 } // namespace sources

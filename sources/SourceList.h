@@ -1,7 +1,8 @@
 #pragma once
-// The source list: the files a run converts, one row each, in conversion order. It works on
-// the main window's `listViewFiles` (a QTreeWidget with four columns: path, start time,
-// duration and the state of the row in the last run), so a test can hand it a bare QTreeWidget.
+// The source list: the files a run converts, one row each, in conversion order. The rows live
+// in a SourceRows model that this class owns and shows in the main window's `listViewFiles`
+// (a QTreeView with four columns: path, start time, duration and the state of the row in the
+// last run), so a test can hand it a bare QTreeView.
 //
 // A row keeps the exact bytes of its path, however the file came (dialog, drop, folder scan):
 // the first column's text is only for display, and a name that is not valid in the locale's
@@ -16,13 +17,14 @@
 //   folder scan               -> connect(frmBatchAdd, &TFrmBatchAdd::FileFound,
 //                                        &sources, &SourceList::AddSourceBytes)
 #include "EventPump.h"
+#include "SourceRows.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTreeView>
 #include <string>
-#include <QTreeWidget>
 
 class QMimeData;
 class QUrl;
@@ -34,22 +36,23 @@ class SourceList : public QObject
 {
     Q_OBJECT
 public:
-    // Column widths of the list, in pixels.
-    static constexpr int kPathWidth = 298, kStartWidth = 70, kDurationWidth = 90, kStateWidth = 130;
-    static constexpr int kStateColumn = 3;
+    // Column widths of the list, in pixels; a window that grows may stretch the path column.
+    static constexpr int kPathWidth = 235, kStartWidth = 75, kDurationWidth = 80, kStateWidth = 205;
+    static constexpr int kStateColumn = SourceRows::StateColumn;
 
-    // Sets the list up as a one-selection report list with whole-row selection and the four
-    // column widths; column captions are set only when the form gave fewer than four.
-    explicit SourceList(QTreeWidget* list, QObject* parent = nullptr);
+    // Shows the rows in `list` and sets it up as a one-selection report list with whole-row
+    // selection and the four column widths.
+    explicit SourceList(QTreeView* list, QObject* parent = nullptr);
 
-    QTreeWidget* Widget() const { return m_list; }
+    QTreeView* View() const { return m_list; }
+    SourceRows* Rows() const { return m_rows; }
     int RowCount() const;
     // The path as shown.
     QString PathAt(int row) const;
     // The path's exact bytes.
     std::string PathBytesAt(int row) const;
-    // A number that names the row for as long as the program runs; it moves with the row's
-    // texts. 0 for no row.
+    // A number that names the row for as long as the program runs; it moves with the row.
+    // 0 for no row.
     quint64 RowIdAt(int row) const;
     // The row named `id`, or -1. `hint` is where to look first.
     int RowOfId(quint64 id, int hint = -1) const;
@@ -104,8 +107,7 @@ public slots:
     // The question is asked on an empty list too. Returns true when the list was cleared.
     // Tests answer in advance with platform::QueueAnswer.
     bool ClearAll(QWidget* owner, const QString& question);
-    // Exchange the selected row's texts (and path bytes) with its neighbour's; the selection
-    // follows.
+    // Exchange the selected row with its neighbour; the selection follows.
     // Nothing happens at the ends of the list or without a selection.
     void MoveSelectedRowUp();
     void MoveSelectedRowDown();
@@ -114,11 +116,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SwapRows(int a, int b);
+    void MoveRow(int from, int to);
     void EnsureIndex() const;
     void RepaintNowAndThen();
 
-    QPointer<QTreeWidget> m_list;
+    QPointer<QTreeView> m_list;
+    SourceRows* m_rows = nullptr;
     // Paths of all rows, so the duplicate test does not walk every row. Rebuilt when rows
     // change behind this class's back (the index is marked stale by the model's signals).
     mutable QSet<QByteArray> m_index;

@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +141,7 @@ void TimeAddRows(const std::string& root)
         char name[] = "bench_sources_scan";
         char* argv[] = {name, nullptr};
         QApplication app(argc, argv);
-        QTreeWidget tree;
+        QTreeView tree;
         tree.resize(480, 300);
         tree.show();
         sources::SourceList list(&tree);

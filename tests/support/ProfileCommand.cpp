@@ -41,12 +41,8 @@ engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string&
         if (index >= 0) box->setCurrentIndex(index);
         else if (box->isEditable()) box->setEditText(wanted);
     }
-    const auto text = [](QComboBox& b) { return platform::ToSystemBytes(b.currentText()); };
-
     engine::EncoderCommandInputs in;
-    in.Boxes = {text(videoCodec_), text(videoBitrate_), text(frameRate_),
-                text(videoSize_),  text(aspect_),       text(audioCodec_),
-                text(audioBitrate_), text(sampleRate_), text(channel_)};
+    in.Boxes = profiles::SelectedTexts(panel_->CurrentSettings());
     in.CurrentFormat = panel_->CurrentFormat();
     in.CurrentExtension = panel_->CurrentExtension();
     in.VideoEnabled = profile_.VideoEnabled();

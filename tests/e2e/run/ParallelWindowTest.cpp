@@ -17,7 +17,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <set>
 
@@ -53,8 +53,8 @@ protected:
     // A right click on list row `row`, as the user makes it while the list is locked.
     QMenu* RightClickRow(int row)
     {
-        QTreeWidget* list = w()->ui()->listViewFiles;
-        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        QTreeView* list = w()->ui()->listViewFiles;
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &click);
         return w()->PopupMenuRunRow;

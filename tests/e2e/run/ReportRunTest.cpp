@@ -36,7 +36,7 @@ TEST_F(ReportRun, MixedRunConvertsTheGoodOnesAndNamesEveryFailure)
     fs::copy_file(Fixture("ok.avi"), blocked, fs::copy_options::overwrite_existing);
     AddRows({Fixture("ok.avi"), BrokenFixture("corrupt.mkv"), Fixture("second.mp4"), lateStart, blocked,
              Fixture("third.avi")});
-    w()->Sources->Widget()->topLevelItem(3)->setText(1, "00:01:00");
+    w()->Sources->Rows()->SetTimes(3, "00:01:00", QString());
     Convert();
 
     for (const char* name : {"ok.mp4", "second.mp4", "third.mp4"}) EXPECT_FALSE(Probe(out + name).empty()) << name;

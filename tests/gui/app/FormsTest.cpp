@@ -17,7 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -81,8 +81,9 @@ TEST_F(FormsTest, MainWindowHasEveryNamedControl)
 TEST_F(FormsTest, MainWindowCompositionDetails)
 {
     TfrmMain w;
-    auto* list = w.findChild<QTreeWidget*>("listViewFiles");
-    EXPECT_EQ(list->columnCount(), 4); // path, start, duration, state
+    auto* list = w.findChild<QTreeView*>("listViewFiles");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->columnCount(), 4); // path, start, duration, state
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_FALSE(w.findChild<QWidget*>("GroupBoxEditItem")->isVisibleTo(&w));
@@ -143,7 +144,7 @@ TEST_F(FormsTest, ResizingGrowsTheListAndKeepsThePanel)
         EXPECT_GT(at.top(), list->mapTo(&w, QPoint(0, list->height())).y() - 1) << part->objectName().toStdString();
     }
     // The file column takes the list's extra width.
-    EXPECT_GT(static_cast<QTreeWidget*>(list)->header()->sectionSize(0), 235 + 500);
+    EXPECT_GT(static_cast<QTreeView*>(list)->header()->sectionSize(0), 235 + 500);
 
     // It cannot be made smaller than designed: the list keeps at least its designed size.
     w.resize(300, 300);

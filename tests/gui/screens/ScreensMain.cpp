@@ -161,8 +161,8 @@ void FillMainWindow(TfrmMain& w)
 // The item editor opens where the user releases the mouse: on the second row.
 void OpenItemEditor(TfrmMain& w)
 {
-    QTreeWidget* list = w.ui()->listViewFiles;
-    const QRect row = list->visualItemRect(list->topLevelItem(1));
+    QTreeView* list = w.ui()->listViewFiles;
+    const QRect row = list->visualRect(list->model()->index(1, 0));
     const int y = list->viewport()->mapTo(list, row.center()).y();
     w.ItemEditor->ListMouseUp(Qt::LeftButton, y);
 }
@@ -236,8 +236,8 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
         if (since.elapsed() < 3500) return; // the time left needs work done to go on
         shot = true;
         shots.SaveWidget("15-parallel-run", &w);
-        QTreeWidget* list = w.ui()->listViewFiles;
-        const QPoint at = list->visualItemRect(list->topLevelItem(3)).center();
+        QTreeView* list = w.ui()->listViewFiles;
+        const QPoint at = list->visualRect(list->model()->index(3, 0)).center();
         w.ShowListMenu(at);
         ScreenGrabber::Settle(300);
         shots.SaveWithMenus("15b-parallel-row-menu", &w, {w.PopupMenuRunRow});

@@ -19,7 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <fstream>
 #include <map>
@@ -40,7 +40,7 @@ TEST_F(LanguageTest, AFileWithOnlyTheCaptionEmptiesEverythingElse)
     EXPECT_EQ(frmMain->ui()->ActionFileAdd->text(), "");
     EXPECT_EQ(frmMain->ui()->buttonAdd->text(), "");
     EXPECT_EQ(frmMain->ui()->GroupBoxFormat->title(), "");
-    EXPECT_EQ(frmMain->ui()->listViewFiles->headerItem()->text(0), "");
+    EXPECT_EQ(frmMain->ui()->listViewFiles->model()->headerData(0, Qt::Horizontal).toString(), "");
     EXPECT_EQ(frmMain->ui()->N_Skin->title(), "");
     EXPECT_EQ(frmMain->Texts.msgClearAll, "");
     EXPECT_EQ(frmMain->Texts.StringStopCaption, "");

@@ -164,7 +164,7 @@ TEST_F(LifecycleTest, CloseWritesTheIndexDeletesTheWrapperAndStopsTheEncoder)
     t.start();
     while (frmMain->ConsoleIO->IsRunning() && t.elapsed() < 5000) QTest::qWait(20);
     EXPECT_FALSE(frmMain->ConsoleIO->IsRunning());
-    EXPECT_EQ(frmMain->ui()->listViewFiles->topLevelItemCount(), 0);
+    EXPECT_EQ(frmMain->ui()->listViewFiles->model()->rowCount(), 0);
     EXPECT_FALSE(platform::FileExists(wrapper));
     EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "2");
 }

@@ -18,7 +18,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <filesystem>
 #include <fstream>
@@ -166,9 +166,9 @@ TEST_F(StartUpTest, FileExitWithTheItemEditorOpenEndsCleanly)
     StartUpAndShow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
     frmMain->AddSourceFile(QString::fromStdString(programDir + "a.avi"));
-    QTreeWidget* list = frmMain->ui()->listViewFiles;
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    QTreeView* list = frmMain->ui()->listViewFiles;
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_TRUE(frmMain->ui()->GroupBoxEditItem->isVisible());
     frmMain->ui()->ActionExit->trigger();
     QApplication::processEvents();

@@ -11,7 +11,7 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <set>
 
@@ -77,7 +77,7 @@ QStringList StyleSheetWarnings(const QString& sheet)
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& msg) { sink->append(msg); });
     qApp->setStyleSheet(sheet);
-    QTreeWidget tree;
+    QTreeView tree;
     QPushButton button(&tree);
     tree.ensurePolished();
     button.ensurePolished();

@@ -21,7 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringListModel>
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -35,16 +36,18 @@ QWidget* BuildWindowContents(QMainWindow& w)
 
     auto* files = new QGroupBox(QStringLiteral("Source files"), central);
     auto* fl = new QVBoxLayout(files);
-    auto* tree = new QTreeWidget(files);
-    tree->setColumnCount(3);
-    tree->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Start"), QStringLiteral("Duration")});
+    auto* tree = new QTreeView(files);
+    auto* rows = new QStandardItemModel(0, 3, tree);
+    rows->setHorizontalHeaderLabels({QStringLiteral("File"), QStringLiteral("Start"), QStringLiteral("Duration")});
+    tree->setModel(rows);
     tree->setRootIsDecorated(false);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     const char* names[] = {"holiday.mp4", "concert.mkv", "lecture.avi", "song.wav", "clip.mov",
                            "interview.rm", "trailer.mpg", "podcast.mp3", "birthday.3gp"};
     for (const char* n : names)
-        new QTreeWidgetItem(tree, {QString("/home/user/Videos/") + n, "00:00:00", "00:01:30"});
-    tree->setCurrentItem(tree->topLevelItem(1));
-    tree->topLevelItem(1)->setSelected(true);
+        rows->appendRow({new QStandardItem(QString("/home/user/Videos/") + n), new QStandardItem("00:00:00"),
+                         new QStandardItem("00:01:30")});
+    tree->setCurrentIndex(rows->index(1, 0));
     tree->header()->resizeSection(0, 260);
     tree->setMinimumHeight(150);
     fl->addWidget(tree);

@@ -71,7 +71,7 @@ protected:
 
     sources_test::WithGuiApp app;
     sources_test::ScanTree tree;
-    QTreeWidget listWidget;
+    QTreeView listWidget;
     SourceList list{&listWidget};
     std::unique_ptr<TFrmBatchAdd> dialog;
 };

@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,7 +26,7 @@ protected:
     {
         sources_test::GuiApp();
         window.resize(480, 400);
-        tree = new QTreeWidget(&window);
+        tree = new QTreeView(&window);
         tree->setGeometry(7, 30, 460, 200);
         panel = new QGroupBox(&window);
         panel->setObjectName("GroupBoxEditItem");
@@ -52,7 +52,7 @@ protected:
 
     sources_test::WithGuiApp app;
     QWidget window;
-    QTreeWidget* tree = nullptr;
+    QTreeView* tree = nullptr;
     QGroupBox* panel = nullptr;
     QPushButton* ok = nullptr;
     QPushButton* cancel = nullptr;
@@ -87,7 +87,7 @@ TEST_F(ItemEditorTest, RealClickOnARowOpensTheEditor)
 {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect row = tree->visualItemRect(tree->topLevelItem(0));
+    const QRect row = tree->visualRect(tree->model()->index(0, 0));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), "/v/a.avi");
@@ -143,8 +143,8 @@ TEST_F(ItemEditorTest, OkStoresIntoTheRowItWasOpenedOnAndCancelStoresNothing)
     EXPECT_EQ(list->DurationAt(1), "");
 }
 
-// The panel follows its row: whatever takes the row away (or puts another row's texts in its
-// place) closes it, and its OK then stores nothing anywhere.
+// The panel follows its row: whatever takes the row away (or moves another row into its place)
+// closes it, and its OK then stores nothing anywhere.
 TEST_F(ItemEditorTest, EditorClosesWhenItsRowGoesAway)
 {
     struct Case
@@ -224,7 +224,7 @@ TEST(ItemEditor, AWindowTakingItsListDownBeforeTheEditorStaysClean)
     sources_test::GuiApp();
     auto* window = new QWidget;
     window->resize(480, 400);
-    auto* tree = new QTreeWidget(window);
+    auto* tree = new QTreeView(window);
     tree->setGeometry(7, 30, 460, 200);
     QGroupBox* panel = MakePanel(window);
     panel->setGeometry(7, 0, 453, 65);
@@ -232,13 +232,13 @@ TEST(ItemEditor, AWindowTakingItsListDownBeforeTheEditorStaysClean)
     new SourceItemEditor(tree, panel, window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 0)).center());
     EXPECT_TRUE(panel->isVisible());
     delete window;
 
     // An editor that outlives its list is released without touching what is gone.
     QWidget other;
-    auto* otherTree = new QTreeWidget(&other);
+    auto* otherTree = new QTreeView(&other);
     auto editor = std::make_unique<SourceItemEditor>(otherTree, MakePanel(&other));
     delete otherTree;
     editor.reset();
@@ -247,7 +247,7 @@ TEST(ItemEditor, AWindowTakingItsListDownBeforeTheEditorStaysClean)
 TEST(ItemEditor, MissingControlIsNamed)
 {
     sources_test::GuiApp();
-    QTreeWidget tree;
+    QTreeView tree;
     QWidget panel;
     try {
         SourceItemEditor editor(&tree, &panel);

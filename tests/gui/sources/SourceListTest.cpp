@@ -13,9 +13,12 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using sources::SourceList;
 
@@ -39,7 +42,7 @@ protected:
     }
 
     sources_test::WithGuiApp app;
-    QTreeWidget tree;
+    QTreeView tree;
     SourceList list{&tree};
 };
 
@@ -91,13 +94,12 @@ TEST_F(SourceListTest, DuplicateIndexFollowsEveryRemoval)
     list.AddSourceFile("/v/a.avi");
     EXPECT_EQ(Paths(), QStringList({"/v/a.avi"}));
 
-    // Rows changed straight on the widget (not through SourceList) are seen too.
-    delete tree.takeTopLevelItem(0);
+    // Rows removed straight on the model (not through SourceList) are seen too.
+    list.AddSourceFile("/v/b.avi");
+    ASSERT_TRUE(list.Rows()->removeRows(0, 1));
     list.AddSourceFile("/v/a.avi");
-    tree.topLevelItem(0)->setText(0, "/v/renamed.avi");
-    list.AddSourceFile("/v/a.avi");
-    list.AddSourceFile("/v/renamed.avi");
-    EXPECT_EQ(Paths(), QStringList({"/v/renamed.avi", "/v/a.avi"}));
+    list.AddSourceFile("/v/b.avi");
+    EXPECT_EQ(Paths(), QStringList({"/v/b.avi", "/v/a.avi"}));
 }
 
 TEST_F(SourceListTest, DeleteWithNothingSelectedKeepsAll)
@@ -160,8 +162,7 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
     for (const Case& c : cases) {
         list.Clear();
         AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
-        tree.topLevelItem(1)->setText(1, "00:00:05");   // the times travel with the path
-        tree.topLevelItem(1)->setText(2, "00:01:00");
+        list.Rows()->SetTimes(1, "00:00:05", "00:01:00");   // the times travel with the path
         list.SelectRow(c.selected);
         c.up ? list.MoveSelectedRowUp() : list.MoveSelectedRowDown();
         EXPECT_EQ(Paths(), c.expected) << c.selected << c.up;
@@ -179,6 +180,48 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
     // Moved rows still count as listed.
     list.AddSourceFile("/v/a.avi");
     EXPECT_EQ(list.RowCount(), 3);
+}
+
+// What the last run said of the rows holds until the list changes: a changed time, a move or a
+// removal empties every row's state; a new row or a selection leaves them.
+TEST_F(SourceListTest, StatesLastUntilTheListChanges)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        bool cleared;
+    };
+    const std::vector<Case> cases = {
+        {"time edited",
+         [this] { list.Rows()->setData(list.Rows()->index(1, sources::SourceRows::StartColumn), "00:00:07"); },
+         true},
+        {"row moved", [this] { list.SelectRow(1); list.MoveSelectedRowUp(); }, true},
+        {"row removed", [this] { list.SelectRow(2); list.DeleteSelectedRows(); }, true},
+        {"row added", [this] { list.AddSourceFile("/v/d.avi"); }, false},
+        {"row selected", [this] { list.SelectRow(1); }, false},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+        list.SetRowState(0, "Failed", "The file has no video or audio stream.");
+        list.SetRowState(1, "Converted");
+        // The view shows the state with its reason as the tooltip.
+        const QModelIndex state = tree.model()->index(0, SourceList::kStateColumn);
+        EXPECT_EQ(state.data().toString(), "Failed");
+        EXPECT_EQ(state.data(Qt::ToolTipRole).toString(), "The file has no video or audio stream.");
+        c.change();
+        if (c.cleared) {
+            for (int row = 0; row < list.RowCount(); ++row) {
+                EXPECT_EQ(list.RowStateAt(row), "") << c.name << ", row " << row;
+                EXPECT_EQ(list.RowReasonAt(row), "") << c.name << ", row " << row;
+            }
+        } else {
+            EXPECT_EQ(list.RowStateAt(0), "Failed") << c.name;
+            EXPECT_EQ(list.RowReasonAt(0), "The file has no video or audio stream.") << c.name;
+            EXPECT_EQ(list.RowStateAt(1), "Converted") << c.name;
+        }
+    }
 }
 
 TEST_F(SourceListTest, ClearAllAsksEvenOnAnEmptyListAndCancelKeepsRows)
@@ -232,7 +275,7 @@ TEST(OpenFileDialog, StartsInTheLastFolderElseVideosElseHome)
     EXPECT_EQ(sources::OpenFileStartFolder(config), home.path() + "/Videos");
 
     // A choice is remembered in the settings file, so a later start opens there too.
-    QTreeWidget widget;
+    QTreeView widget;
     SourceList list{&widget};
     sources::QueueOpenFileAnswer({other.path() + "/a.mp4"});
     list.AddFromOpenDialog(nullptr, config);

@@ -1,6 +1,7 @@
 // The settings panel and the output-format list, driven on plain combo boxes without a window.
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
+#include "profiles/ProfileSettings.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
 #include "profiles/TVideoProfile.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <tuple>
 #include <memory>
 
 using namespace profiles;
@@ -228,6 +230,48 @@ TEST_F(FormatListTest, ChoosingAnotherEntryReplacesTheWholePanel)
     EXPECT_FALSE(p.aspect.isEnabled());
     p.panel->SetAllEnabled(true);
     EXPECT_TRUE(p.videoBitrate.isEnabled());
+}
+
+// What a run is given is the boxes as they stand, typed texts included, and the same as what
+// the command-line converter would give for those choices.
+TEST_F(FormatListTest, CurrentSettingsAreTheBoxesAsTheyStand)
+{
+    Write("1.pf", ProfileLine("One", "mp4", "mp4"));
+    ASSERT_TRUE(list->ActionLoadProfileExecute());
+    p.videoBitrate.setEditText("999");
+    p.aspect.setCurrentIndex(2);
+    p.videoSize.setCurrentIndex(1);
+
+    const ProfileSettings now = p.panel->CurrentSettings();
+    EXPECT_EQ(now[Setting::VideoBitrate].Selected, "999");
+    EXPECT_EQ(now[Setting::VideoBitrate].Entries, std::vector<std::string>({"auto", "512", "768"}));
+    EXPECT_TRUE(now[Setting::VideoBitrate].Editable);
+    EXPECT_FALSE(now[Setting::VideoCodec].Enabled);
+    EXPECT_FALSE(now[Setting::Channels].Editable);
+
+    const engine::SettingsBoxes sent = SelectedTexts(now);
+    EXPECT_EQ(sent.VideoCodec, "mpeg4");
+    EXPECT_EQ(sent.VideoBitrate, "999");
+    EXPECT_EQ(sent.FrameRate, "25");
+    EXPECT_EQ(sent.VideoSize, "176x144");
+    EXPECT_EQ(sent.Aspect, "16:9");
+    EXPECT_EQ(sent.AudioCodec, "aac");
+    EXPECT_EQ(sent.AudioBitrate, "128");
+    EXPECT_EQ(sent.SampleRate, "44100");
+    EXPECT_EQ(sent.Channel, "2");
+
+    // The profile's own first choices give what the converter without a window sends.
+    TVideoProfile loaded;
+    loaded.LoadFromFile(folder + "1.pf");
+    ProfileSettings fresh(loaded);
+    fresh[Setting::VideoBitrate].Selected = "999";
+    fresh[Setting::Aspect].Selected = "16:9";
+    fresh[Setting::VideoSize].Selected = "176x144";
+    const engine::SettingsBoxes batch = SelectedTexts(fresh);
+    EXPECT_EQ(std::tie(batch.VideoCodec, batch.VideoBitrate, batch.FrameRate, batch.VideoSize, batch.Aspect,
+                       batch.AudioCodec, batch.AudioBitrate, batch.SampleRate, batch.Channel),
+              std::tie(sent.VideoCodec, sent.VideoBitrate, sent.FrameRate, sent.VideoSize, sent.Aspect,
+                       sent.AudioCodec, sent.AudioBitrate, sent.SampleRate, sent.Channel));
 }
 
 TEST_F(FormatListTest, AnEmptyFolderIsReportedAndLeavesThePanelAlone)

@@ -1,0 +1,23 @@
+#pragma once
+// The nine settings a conversion is made with, as texts; a plain value, so the window and the
+// command-line converter can both fill it without the engine knowing where the texts came from.
+#include <string>
+
+namespace engine {
+
+// The texts of the nine settings boxes as they stand ("auto" in any case means "let the
+// encoder choose").
+struct SettingsBoxes
+{
+    std::string VideoCodec;   // ComboBoxVideoCodec
+    std::string VideoBitrate; // comboBoxVideoBitrate, kbit/s
+    std::string FrameRate;    // comboBoxFrameRate
+    std::string VideoSize;    // comboBoxVideoSize, may carry a "[label]" in front
+    std::string Aspect;       // ComboBoxAspect: "auto", "4:3", "16:9" or "16:10"
+    std::string AudioCodec;   // ComboBoxAudioCodec
+    std::string AudioBitrate; // comboBoxAudioBitrate, kbit/s
+    std::string SampleRate;   // comboBoxSampleRate
+    std::string Channel;      // comboBoxChannel
+};
+
+} // namespace engine
