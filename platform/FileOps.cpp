@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "TempFolder.h"
+#include "TestSeams.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,17 @@
 #include <unistd.h>
 
 namespace platform {
+namespace {
+// Source path -> its alias, for the life of the program: a file keeps one alias however often
+// it is converted.
+std::map<std::string, std::string>& Aliases()
+{
+    static std::map<std::string, std::string> aliases;
+    // Tests start each with none, so an alias's number does not depend on the tests before.
+    static const TestSeamRegistration seam("platform::ShortPath aliases", {}, [] { aliases.clear(); });
+    return aliases;
+}
+} // namespace
 
 bool IsValidUtf8(const std::string& bytes)
 {
@@ -60,7 +72,7 @@ std::string ShortPath(const std::string& path)
     }
     if (CommandLineCanCarry(path)) return path;
 
-    static std::map<std::string, std::string> aliases;
+    auto& aliases = Aliases();
     if (auto it = aliases.find(path); it != aliases.end()) return it->second;
 
     // Keep the extension: the encoder picks its reader by it, and the run forms the output
