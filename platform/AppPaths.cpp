@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "TestSeams.h"
+
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@ namespace {
 std::string& Override()
 {
     static std::string dir;
+    static const TestSeamRegistration seam("platform::SetProgramDirOverride", {}, [] { dir.clear(); });
     return dir;
 }
 } // namespace

@@ -8,7 +8,8 @@ namespace platform {
 
 // Directory of the running executable, with a trailing "/".
 std::string ProgramDir();
-// Lets tests pretend the program runs from another folder; empty restores the real one.
+// Lets tests pretend the program runs from another folder; empty restores the real one, as
+// the test seams' reset does after each test.
 void SetProgramDirOverride(const std::string& dir);
 
 // True for a program directory installed into a prefix (`<prefix>/libexec/corvane/`, its data

@@ -1,5 +1,6 @@
 // The reset every test program makes after each test: the answers queued in advance, the
 // questions recorded, and the failure of a test that queued an answer nothing asked for.
+#include "platform/AppPaths.h"
 #include "platform/Desktop.h"
 #include "platform/TestSeams.h"
 
@@ -52,6 +53,16 @@ TEST(TestSeams, QuestionsAreKeptOnlyWhileATestRecords)
     EXPECT_TRUE(platform::ResetTestSeams().empty());
     EXPECT_FALSE(platform::RecordingForTest());
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+}
+
+// A replacement, unlike an answer, is simply undone: a test need not undo it itself.
+TEST(TestSeams, ResetUndoesAReplacedProgramFolder)
+{
+    const std::string real = platform::ProgramDir();
+    platform::SetProgramDirOverride("/elsewhere");
+    EXPECT_EQ(platform::ProgramDir(), "/elsewhere/");
+    EXPECT_TRUE(platform::ResetTestSeams().empty());
+    EXPECT_EQ(platform::ProgramDir(), real);
 }
 
 // Leaves an answer queued on purpose; only the test below runs it, in a child.

@@ -359,5 +359,4 @@ TEST_F(ProfileFileTest, EncipheredLinesUseTheKeyFromTheSettingsFolder)
                              kProfileKeyName, "broken");
     p.LoadFromFile(Write("plain.pf", FullLine("Plain")));
     EXPECT_EQ(p.ProfileName(), "Plain");
-    platform::SetProgramDirOverride("");
 }
