@@ -49,8 +49,7 @@ TfrmCommon::TfrmCommon(const std::string& programDir)
 
 void TfrmCommon::InitContext(const std::string& programDir)
 {
-    ProgramDir = programDir;
-    if (ProgramDir.empty() || ProgramDir.back() != '/') ProgramDir += '/';
+    ProgramDir = platform::WithTrailingSlash(programDir);
     ConfigFile = platform::SettingsDirFor(ProgramDir) + "config.ini";
     // A settings file that exists but can't be read is left alone (IniFile refuses to write
     // over it) and the user is told why the settings are the defaults.

@@ -9,7 +9,8 @@ function(corvane_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   # Tests include the forms' generated headers through the libraries; they have no forms.
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin AUTOUIC OFF)
-  target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main ${T_LIBS})
+  # One entry point for all: it resets the test seams after each test (tests/support/TestMain.cpp).
+  target_link_libraries(${T_NAME} PRIVATE GTest::gtest corvane_test_main ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
     CORVANE_BIN_DIR="${CORVANE_BIN_DIR}"
     CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

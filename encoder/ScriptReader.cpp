@@ -101,10 +101,7 @@ ScriptReader::ScriptReader() : m_loader(LoadFromDisk) {}
 ScriptReader::ScriptReader(Loader loader) : m_loader(std::move(loader)) {}
 
 bool ScriptReader::IsScriptPath(const std::string& path) {
-  size_t slash = path.rfind('/');
-  size_t dot = path.rfind('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-  return AsciiLower(path.substr(dot)) == ".avs";
+  return AsciiLower(platform::ExtensionOf(path)) == ".avs";
 }
 
 ScriptSource ScriptReader::ReadFile(const std::string& path) const {

@@ -25,12 +25,6 @@
 namespace engine {
 namespace {
 
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 RowResult FailedRow(const std::string& source, FailureKind kind, const std::string& reason)
 {
     RowResult r;
@@ -47,8 +41,7 @@ RowResult FailedRow(const std::string& source, FailureKind kind, const std::stri
 std::string WrapperFolderFor(const std::string& configured, int index)
 {
     if (index == 0) return configured;
-    std::string folder = configured.empty() ? platform::TempFolder() : configured;
-    if (folder.back() != '/') folder += '/';
+    std::string folder = platform::WithTrailingSlash(configured.empty() ? platform::TempFolder() : configured);
     folder += "job" + std::to_string(index) + "/";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw std::runtime_error("cannot make the folder " + folder + " for the wrapper script: " + std::strerror(errno));
@@ -507,7 +500,7 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
         platform::RemoveWorkingFile(platform::EncoderWorkingFileName(slot.Target, runner.LastProcessId()));
 
     if (result.Verdict.State == RowState::Converted) {
-        if (!Exists(slot.Target)) {
+        if (!platform::NameTaken(slot.Target)) {
             result = FailedRow(source.Path, FailureKind::Other,
                                "the encoder reported success but wrote no file " + slot.Target);
         } else if (const int err = MoveOutputToResolved(slot.Target, slot.Resolved, slot.Replace); err != 0) {
@@ -518,7 +511,7 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
             result.OutputPath = slot.Resolved;
             m_writtenFrom[slot.LongOutput] = source.Path;
         }
-    } else if (Exists(slot.Target)) {
+    } else if (platform::NameTaken(slot.Target)) {
         // What a stopped (or cut-off) encoder finished writing is playable, but it is not the
         // file: it never takes the final name, so nobody, and no later run, mistakes it for one.
         const std::string partial = PartialOutputPath(slot.LongOutput);

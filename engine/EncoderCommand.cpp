@@ -3,7 +3,8 @@
 #include "PictureFit.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
-#include "platform/FileOps.h"
+#include "platform/CommandLinePaths.h"
+#include "platform/TextSplit.h"
 #include "platform/TempFolder.h"
 
 #include <cstdlib>
@@ -13,16 +14,9 @@
 namespace engine {
 namespace {
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool IsAuto(const std::string& text)
 {
-    return Lower(text) == "auto";
+    return platform::AsciiLower(text) == "auto";
 }
 
 // The box's text, or "" when it says "auto".
@@ -108,7 +102,7 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
 
     // RealMedia and Matroska reach the encoder through a DirectShowSource wrapper. A substring
     // test on purpose: it also catches shortened forms such as ".rmv".
-    const std::string ext = Lower(platform::ExtensionOf(sourcePath));
+    const std::string ext = platform::AsciiLower(platform::ExtensionOf(sourcePath));
     const bool wrapped = !sourcePath.empty() && !ext.empty()
                          && std::string("*.rm;*.rmvb;*.ra;*.mkv").find(ext) != std::string::npos;
     if (wrapped) wrapper = "DirectShowSource(\"" + sourcePath + "\",convertfps=true)\r\n";
@@ -144,9 +138,8 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
         }
     }
     if (!wrapper.empty()) {
-        std::string folder = in.TempFolder.empty() ? platform::TempFolder() : in.TempFolder;
-        if (folder.back() != '/') folder += '/';
-        const std::string wrapperPath = folder + kWrapperName;
+        const std::string folder = in.TempFolder.empty() ? platform::TempFolder() : in.TempFolder;
+        const std::string wrapperPath = platform::WithTrailingSlash(folder) + kWrapperName;
         RequireCommandSafe(wrapperPath);
         platform::WriteFileReplacing(wrapperPath, wrapper);
         input = wrapperPath;
@@ -180,8 +173,7 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     if (in.Threads > 0) line += " -threads " + std::to_string(in.Threads);
 
     // The full path in double quotes, so a blank in the program folder can't split it.
-    std::string programDir = in.ProgramDir;
-    if (!programDir.empty() && programDir.back() != '/') programDir += '/';
+    const std::string programDir = platform::WithTrailingSlash(in.ProgramDir);
     if (programDir.find('"') != std::string::npos)
         throw std::runtime_error("The program folder \"" + programDir
                                  + "\" holds a double quote, so the encoder in it can't be "

@@ -1,6 +1,7 @@
 #include "RowPaths.h"
 
 #include "platform/AppPaths.h"
+#include "platform/CommandLinePaths.h"
 #include "platform/FileOps.h"
 #include "platform/WorkingFile.h"
 #include "platform/TempFolder.h"
@@ -11,15 +12,6 @@
 #include <sys/stat.h>
 
 namespace engine {
-namespace {
-
-std::string WithSlash(std::string path)
-{
-    if (path.empty() || path.back() != '/') path += '/';
-    return path;
-}
-
-} // namespace
 
 OutputFolders OutputFoldersFor(const std::string& folderText)
 {
@@ -30,12 +22,12 @@ OutputFolders OutputFoldersFor(const std::string& folderText)
     if (folderText.empty()) return {standIn(), standIn()};
 
     OutputFolders folders;
-    folders.Long = WithSlash(folderText);
+    folders.Long = platform::WithTrailingSlash(folderText);
     std::string bare = folderText;
     while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
     const std::string shortForm = platform::DirectoryExists(bare) ? platform::ShortPath(bare) : std::string();
     if (!shortForm.empty())
-        folders.Short = WithSlash(shortForm);
+        folders.Short = platform::WithTrailingSlash(shortForm);
     else
         folders.Short = platform::CommandLineCanCarry(folders.Long) ? folders.Long : standIn();
     return folders;

@@ -3,6 +3,7 @@
 #include "TFFMpeg.h"
 
 #include "console/ChildProcess.h"
+#include "platform/AppPaths.h"
 
 #include <csignal>
 #include <poll.h>
@@ -75,8 +76,7 @@ std::optional<SourceShape> ProbeSource(const std::string& programDir, const std:
                                        std::chrono::milliseconds timeout)
 {
     if (sourcePath.empty()) return std::nullopt;
-    std::string dir = programDir;
-    if (!dir.empty() && dir.back() != '/') dir += '/';
+    const std::string dir = platform::WithTrailingSlash(programDir);
     console::ChildProcess child;
     try {
         // Started as the encoder is for a conversion: the path as one argument, byte for byte,

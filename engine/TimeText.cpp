@@ -1,5 +1,7 @@
 #include "TimeText.h"
 
+#include "platform/TextSplit.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -65,9 +67,9 @@ std::int32_t TextToInt(const std::string& text)
 
 std::int64_t TimeTextToSeconds(const std::string& text)
 {
-    const std::vector<std::string> parts = SplitNonEmpty(text, ".");
+    const std::vector<std::string> parts = platform::SplitNonEmpty(text, ".");
     if (parts.size() != 2) return 0;
-    const std::vector<std::string> hms = SplitNonEmpty(parts[0], ":");
+    const std::vector<std::string> hms = platform::SplitNonEmpty(parts[0], ":");
     if (hms.size() != 3) return 0;
     try {
         const std::int64_t hours = TextToInt(hms[0]);

@@ -1,9 +1,7 @@
 #pragma once
-// The small text routines under progress parsing and time entry: cutting texts at a
-// separator, finding the encoder's progress markers, and time texts (HH:MM:SS) to seconds
-// and back. Texts are bytes; nothing here depends on the user's locale.
-#include "platform/TextSplit.h"
-
+// The small text routines under progress parsing and time entry: finding the encoder's
+// progress markers, and time texts (HH:MM:SS) to seconds and back. Texts are bytes; nothing
+// here depends on the user's locale.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -21,9 +19,6 @@ public:
 
 // The text without leading and trailing blanks and control characters (bytes up to 0x20).
 std::string TrimText(const std::string& text);
-
-// Cuts a text at a separator, dropping empty pieces.
-using platform::SplitNonEmpty;
 
 // The value of the last complete marker `opening` value `closing` in `text`: the text between
 // the last `closing` and the last `opening` that ends before it. "" when either is missing.

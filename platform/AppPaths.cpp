@@ -1,5 +1,7 @@
 #include "AppPaths.h"
 
+#include "TestSeams.h"
+
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -10,13 +12,8 @@ namespace {
 std::string& Override()
 {
     static std::string dir;
+    static const TestSeamRegistration seam("platform::SetProgramDirOverride", {}, [] { dir.clear(); });
     return dir;
-}
-
-std::string WithSlash(std::string d)
-{
-    if (d.empty() || d.back() != '/') d += '/';
-    return d;
 }
 } // namespace
 
@@ -31,22 +28,22 @@ std::string ProgramDir()
 
 void SetProgramDirOverride(const std::string& dir)
 {
-    Override() = dir.empty() ? std::string() : WithSlash(dir);
+    Override() = dir.empty() ? std::string() : WithTrailingSlash(dir);
 }
 
 bool IsInstalledProgramDir(const std::string& programDir)
 {
-    return DirectoryExists(WithSlash(programDir) + "../../share/corvane/");
+    return DirectoryExists(WithTrailingSlash(programDir) + "../../share/corvane/");
 }
 
 std::string SettingsDirFor(const std::string& programDir)
 {
-    if (access(programDir.c_str(), W_OK) == 0 && !IsInstalledProgramDir(programDir)) return WithSlash(programDir);
+    if (access(programDir.c_str(), W_OK) == 0 && !IsInstalledProgramDir(programDir)) return WithTrailingSlash(programDir);
     std::string base;
     if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
     else base = HomeDir() + ".config";
-    const std::string dir = WithSlash(base) + "corvane/";
-    mkdir(WithSlash(base).c_str(), 0700);
+    const std::string dir = WithTrailingSlash(base) + "corvane/";
+    mkdir(WithTrailingSlash(base).c_str(), 0700);
     mkdir(dir.c_str(), 0700);
     return dir;
 }
@@ -74,13 +71,25 @@ std::string FileNameOf(const std::string& path)
 std::string HomeDir()
 {
     const char* h = std::getenv("HOME");
-    return WithSlash(h && *h ? h : "/");
+    return WithTrailingSlash(h && *h ? h : "/");
 }
 
 bool FileExists(const std::string& path)
 {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool NameTaken(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::string WithTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path;
 }
 
 bool DirectoryExists(const std::string& path)

@@ -8,7 +8,8 @@ namespace platform {
 
 // Directory of the running executable, with a trailing "/".
 std::string ProgramDir();
-// Lets tests pretend the program runs from another folder; empty restores the real one.
+// Lets tests pretend the program runs from another folder; empty restores the real one, as
+// the test seams' reset does after each test.
 void SetProgramDirOverride(const std::string& dir);
 
 // True for a program directory installed into a prefix (`<prefix>/libexec/corvane/`, its data
@@ -31,8 +32,14 @@ std::string ExtensionOf(const std::string& path);
 std::string FileNameOf(const std::string& path);
 // The user's home folder, with a trailing "/".
 std::string HomeDir();
+// `path` ending in one "/" more when it does not end in one. "" stays "": an empty folder
+// setting means the current folder, which "/" would turn into the root.
+std::string WithTrailingSlash(std::string path);
 
 bool FileExists(const std::string& path);      // anything at the path, following links
 bool DirectoryExists(const std::string& path);
+// True when anything has this name, a dangling link too: a new file can't take it, and writing
+// through the link would land somewhere else.
+bool NameTaken(const std::string& path);
 
 } // namespace platform

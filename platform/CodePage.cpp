@@ -1,5 +1,7 @@
 #include "CodePage.h"
 
+#include "AppPaths.h"
+
 #include <QFile>
 #include <QStringDecoder>
 #include <QStringList>
@@ -12,7 +14,6 @@
 #include <iconv.h>
 #include <dirent.h>
 #include <langinfo.h>
-#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -98,12 +99,6 @@ std::string ToSystemBytes(const QString& text)
 }
 
 namespace {
-bool Exists(const std::string& path)
-{
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
 // The one entry of `folder` that shows as `shown`, by our decoding or Qt's; "" when there is
 // none or more than one.
 std::string EntryShownAs(const std::string& folder, const QString& shown)
@@ -128,9 +123,9 @@ std::string EntryShownAs(const std::string& folder, const QString& shown)
 std::string PathBytesOf(const QString& text)
 {
     const std::string direct = ToSystemBytes(text);
-    if (Exists(direct) || !text.startsWith(u'/')) return direct;
+    if (NameTaken(direct) || !text.startsWith(u'/')) return direct;
     const std::string qtBytes = QFile::encodeName(text).toStdString();
-    if (Exists(qtBytes)) return qtBytes;
+    if (NameTaken(qtBytes)) return qtBytes;
 
     // A name that is not valid in the charset was shown with replacement characters: find each
     // name along the path again among what its folder holds.
@@ -138,7 +133,7 @@ std::string PathBytesOf(const QString& text)
     for (const QString& part : text.split(u'/', Qt::SkipEmptyParts)) {
         const std::string folder = path.empty() ? std::string("/") : path;
         std::string next = path + "/" + ToSystemBytes(part);
-        if (!Exists(next)) {
+        if (!NameTaken(next)) {
             const std::string entry = EntryShownAs(folder, part);
             if (entry.empty()) return direct;
             next = path + "/" + entry;

@@ -1,11 +1,13 @@
 #include "Desktop.h"
 
+#include "TestSeams.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QGridLayout>
+#include <QMetaEnum>
 #include <QSpacerItem>
 #include <QUrl>
-#include <deque>
 #include <memory>
 
 namespace platform {
@@ -13,16 +15,24 @@ namespace {
 std::function<void(const QString&)>& OpenHook()
 {
     static std::function<void(const QString&)> hook;
+    static const TestSeamRegistration seam("platform::SetOpenAddressHook", {}, [] { hook = {}; });
     return hook;
 }
 std::function<void(const QString&)>& ErrorHook()
 {
     static std::function<void(const QString&)> hook;
+    static const TestSeamRegistration seam("platform::SetErrorHook", {}, [] { hook = {}; });
     return hook;
 }
-std::deque<QMessageBox::StandardButton>& Answers()
+std::string ButtonName(const QMessageBox::StandardButton& button)
 {
-    static std::deque<QMessageBox::StandardButton> answers;
+    const QMetaObject& meta = QMessageBox::staticMetaObject;
+    const char* key = meta.enumerator(meta.indexOfEnumerator("StandardButtons")).valueToKey(button);
+    return key ? key : std::to_string(int(button));
+}
+TestAnswers<QMessageBox::StandardButton>& Answers()
+{
+    static TestAnswers<QMessageBox::StandardButton> answers("platform::QueueAnswer", ButtonName);
     return answers;
 }
 // Null while errors are shown at once.
@@ -115,20 +125,17 @@ void ReleaseHeldErrors()
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
                                 QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
-    AskedQuestions().append(text);
-    if (!Answers().empty()) {
-        const auto a = Answers().front();
-        Answers().pop_front();
-        return a;
-    }
+    if (RecordingForTest()) AskedQuestions().append(text);
+    if (const auto answer = Answers().Take()) return *answer;
     return static_cast<QMessageBox::StandardButton>(MakeMessageBox(icon, text, buttons, parent)->exec());
 }
 
-void QueueAnswer(QMessageBox::StandardButton answer) { Answers().push_back(answer); }
+void QueueAnswer(QMessageBox::StandardButton answer) { Answers().Queue(answer); }
 
 QStringList& AskedQuestions()
 {
     static QStringList asked;
+    static const TestSeamRegistration seam("platform::AskedQuestions", {}, [] { asked.clear(); });
     return asked;
 }
 

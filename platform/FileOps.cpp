@@ -1,7 +1,9 @@
 #include "FileOps.h"
 
 #include "AppPaths.h"
+#include "CommandLinePaths.h"
 #include "TempFolder.h"
+#include "TestSeams.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,47 +12,17 @@
 #include <unistd.h>
 
 namespace platform {
-
-bool IsValidUtf8(const std::string& bytes)
+namespace {
+// Source path -> its alias, for the life of the program: a file keeps one alias however often
+// it is converted.
+std::map<std::string, std::string>& Aliases()
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = p + bytes.size();
-    while (p < end) {
-        const unsigned char b = *p;
-        int more = 0;
-        unsigned int min = 0, code = 0;
-        if (b < 0x80) {
-            ++p;
-            continue;
-        } else if ((b & 0xE0) == 0xC0) {
-            more = 1, min = 0x80, code = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            more = 2, min = 0x800, code = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            more = 3, min = 0x10000, code = b & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= more) return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += more + 1;
-    }
-    return true;
+    static std::map<std::string, std::string> aliases;
+    // Tests start each with none, so an alias's number does not depend on the tests before.
+    static const TestSeamRegistration seam("platform::ShortPath aliases", {}, [] { aliases.clear(); });
+    return aliases;
 }
-
-bool CommandLineCanCarry(const std::string& path)
-{
-    for (char c : path) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b == 0x7F || c == '"') return false;
-    }
-    if (FileNameOf(path).starts_with('-') || path.starts_with('-')) return false;
-    return IsValidUtf8(path);
-}
+} // namespace
 
 std::string ShortPath(const std::string& path)
 {
@@ -60,7 +32,7 @@ std::string ShortPath(const std::string& path)
     }
     if (CommandLineCanCarry(path)) return path;
 
-    static std::map<std::string, std::string> aliases;
+    auto& aliases = Aliases();
     if (auto it = aliases.find(path); it != aliases.end()) return it->second;
 
     // Keep the extension: the encoder picks its reader by it, and the run forms the output

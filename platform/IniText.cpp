@@ -1,5 +1,7 @@
 #include "IniText.h"
 
+#include "TextSplit.h"
+
 #include <unordered_set>
 
 namespace platform {
@@ -15,13 +17,6 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerCase(std::string s)
-{
-    for (char& c : s) c = Lower(c);
-    return s;
-}
 
 } // namespace
 
@@ -33,21 +28,21 @@ IniText::IniText(const std::string& bytes)
     for (const Line& line : SplitLines(bytes)) {
         std::string name;
         if (SectionName(line.text, name)) {
-            name = LowerCase(name);
+            name = AsciiLower(name);
             current = seen.insert(name).second ? &sections_[name] : nullptr;
             continue;
         }
         std::string key, value;
         if (!current || !KeyLine(line.text, key, value)) continue;
-        if (current->emplace(LowerCase(key), ValueOf(value)).second) ++keyCount_;
+        if (current->emplace(AsciiLower(key), ValueOf(value)).second) ++keyCount_;
     }
 }
 
 bool IniText::Find(const std::string& section, const std::string& key, std::string& value) const
 {
-    const auto s = sections_.find(LowerCase(Trim(section)));
+    const auto s = sections_.find(AsciiLower(Trim(section)));
     if (s == sections_.end()) return false;
-    const auto k = s->second.find(LowerCase(Trim(key)));
+    const auto k = s->second.find(AsciiLower(Trim(key)));
     if (k == s->second.end()) return false;
     value = k->second;
     return true;
@@ -99,7 +94,7 @@ bool IniText::EqualNoCase(const std::string& a, const std::string& b)
 {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
 

@@ -1,15 +1,10 @@
 #include "OutputPaths.h"
 
+#include "AppPaths.h"
+
 #include <sys/stat.h>
 
 namespace platform {
-namespace {
-bool Taken(const std::string& path)
-{
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
-}
-} // namespace
 
 bool IsExistingFile(const std::string& path)
 {
@@ -22,7 +17,7 @@ bool IsExistingFile(const std::string& path)
 std::string MakeUniqueFileName(const std::string& path)
 {
     std::string name = path;
-    while (Taken(name)) {
+    while (NameTaken(name)) {
         const std::size_t slash = name.rfind('/');
         const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
         std::size_t dot = name.rfind('.');

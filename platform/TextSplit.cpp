@@ -22,8 +22,7 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, const std::strin
 
 std::string AsciiLower(std::string text)
 {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : text) c = AsciiLower(c);
     return text;
 }
 

@@ -14,5 +14,7 @@ std::vector<std::string> SplitNonEmpty(const std::string& text, const std::strin
 
 // `text` with the ASCII letters A-Z made lower case; every other byte as it is.
 std::string AsciiLower(std::string text);
+// One byte by the same rule.
+constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace platform

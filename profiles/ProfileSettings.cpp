@@ -1,7 +1,7 @@
 #include "ProfileSettings.h"
 
 #include "TVideoProfile.h"
-#include "TextSplit.h"
+#include "platform/TextSplit.h"
 
 namespace profiles {
 
@@ -22,7 +22,7 @@ SettingChoices ChoicesFor(const std::string& defaultText, const std::string& cho
     s.Enabled = enabled;
     s.Editable = editable;
     int selected = -1;
-    for (const std::string& piece : SplitNonEmpty(choices, ";")) {
+    for (const std::string& piece : platform::SplitNonEmpty(choices, ";")) {
         s.Entries.push_back(piece == "-1" ? "auto" : piece);
         if (piece == defaultText) selected = static_cast<int>(s.Entries.size()) - 1;
     }

@@ -1,7 +1,6 @@
 #pragma once
-// The two ways profile texts are cut into pieces.
-#include "platform/TextSplit.h"
-
+// How profile fields are cut into pieces. Choice lists drop their empty pieces instead
+// (platform::SplitNonEmpty), so stray separators never make blank entries.
 #include <string>
 #include <vector>
 
@@ -11,9 +10,5 @@ namespace profiles {
 // a text without the separator gives itself. This is how profile fields and sub-fields are cut,
 // so an empty field still holds its place.
 std::vector<std::string> SplitFields(const std::string& text, const std::string& separator);
-
-// Drops empty pieces: "a;;b;" at ";" gives a, b; the empty text and ";" give no piece.
-// Choice lists are cut this way, so stray separators never make blank entries.
-using platform::SplitNonEmpty;
 
 } // namespace profiles

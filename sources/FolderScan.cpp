@@ -2,6 +2,8 @@
 
 #include "EventPump.h"
 
+#include "platform/AppPaths.h"
+
 #include <algorithm>
 #include <cstring>
 #include <dirent.h>
@@ -98,7 +100,7 @@ public:
 
         m_path.push_back(id);
         // "/" + name would double the separator after a folder that already ends in one.
-        const std::string prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + '/';
+        const std::string prefix = platform::WithTrailingSlash(folder);
         bool go_on = true;
         for (const Entry& e : entries) {
             const std::string path = prefix + e.name;

@@ -5,18 +5,20 @@
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
+#include "platform/TestSeams.h"
 
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <deque>
 
 namespace sources {
 namespace {
-std::deque<QStringList>& Answers()
+platform::TestAnswers<QStringList>& Answers()
 {
-    static std::deque<QStringList> answers;
+    static platform::TestAnswers<QStringList> answers("sources::QueueOpenFileAnswer", [](const QStringList& names) {
+        return names.isEmpty() ? std::string("Cancel") : ("\"" + names.join("\", \"") + "\"").toStdString();
+    });
     return answers;
 }
 QString& LastTitle()
@@ -123,9 +125,8 @@ QStringList ChooseSourceFiles(QWidget* parent, const std::string& configFile)
     LastFilters() = OpenFileNameFilters();
     LastStart() = OpenFileStartFolder(configFile);
     QStringList names;
-    if (!Answers().empty()) {
-        names = Answers().front();
-        Answers().pop_front();
+    if (auto answer = Answers().Take()) {
+        names = *answer;
     } else {
         QFileDialog dialog(parent, OpenFileDialogTitle(), LastStart());
         SetUpOpenFileDialog(dialog);
@@ -143,7 +144,7 @@ QStringList ChooseSourceFiles(QWidget* parent, const std::string& configFile)
     return names;
 }
 
-void QueueOpenFileAnswer(const QStringList& names) { Answers().push_back(names); }
+void QueueOpenFileAnswer(const QStringList& names) { Answers().Queue(names); }
 QString LastOpenFileDialogTitle() { return LastTitle(); }
 QStringList LastOpenFileDialogFilters() { return LastFilters(); }
 QString LastOpenFileDialogFolder() { return LastStart(); }

@@ -1,5 +1,8 @@
 #include "SupportedExtensions.h"
 
+#include "platform/AppPaths.h"
+#include "platform/TextSplit.h"
+
 #include <cstring>
 
 namespace sources {
@@ -12,15 +15,7 @@ const char* const SupportedExtensions =
 
 std::string LowerExtensionOf(const std::string& path)
 {
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return {};
-    const std::size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > dot) return {};
-    std::string ext = path.substr(dot);
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return ext;
+    return platform::AsciiLower(platform::ExtensionOf(path));
 }
 
 bool HasSupportedExtension(const std::string& path)

@@ -3,14 +3,17 @@
 #include "FolderChooser.h"
 #include "ui_FrmDirectory.h"
 
+#include "platform/TestSeams.h"
+
 #include <QLineEdit>
-#include <deque>
 
 namespace sources {
 namespace {
-std::deque<QString>& Answers()
+platform::TestAnswers<QString>& Answers()
 {
-    static std::deque<QString> answers;
+    static platform::TestAnswers<QString> answers("sources::TFrmDirectory::QueueAnswer", [](const QString& folder) {
+        return folder.isEmpty() ? std::string("Cancel") : ("\"" + folder + "\"").toStdString();
+    });
     return answers;
 }
 } // namespace
@@ -57,9 +60,8 @@ bool TFrmDirectory::ChooseInto(QLineEdit* field)
     // The output folder is usually the place to start; a folder that is gone leaves the
     // tree where it was.
     SelectFolder(field->text());
-    if (!Answers().empty()) {
-        const QString folder = Answers().front();
-        Answers().pop_front();
+    if (const auto answer = Answers().Take()) {
+        const QString folder = *answer;
         setResult(Rejected);
         if (!folder.isEmpty() && SelectFolder(folder)) ButtonOKClick();
         else ButtonCancelClick();
@@ -72,6 +74,6 @@ bool TFrmDirectory::ChooseInto(QLineEdit* field)
     return true;
 }
 
-void TFrmDirectory::QueueAnswer(const QString& folder) { Answers().push_back(folder); }
+void TFrmDirectory::QueueAnswer(const QString& folder) { Answers().Queue(folder); }
 
 } // namespace sources

@@ -3,17 +3,22 @@
 #include "OverwritePolicy.h"
 #include "ui_frmOverWrite.h"
 
+#include "platform/TestSeams.h"
+
 #include <QFontMetrics>
 #include <QStringList>
 
-#include <deque>
 #include <utility>
 
 namespace sources {
 namespace {
-std::deque<std::pair<TfrmOverWrite::Answer, bool>>& Answers()
+using QueuedAnswer = std::pair<TfrmOverWrite::Answer, bool>;
+platform::TestAnswers<QueuedAnswer>& Answers()
 {
-    static std::deque<std::pair<TfrmOverWrite::Answer, bool>> answers;
+    static platform::TestAnswers<QueuedAnswer> answers("sources::TfrmOverWrite::QueueAnswer", [](const QueuedAnswer& a) {
+        static const char* const kNames[] = {"OverWrite", "Ignore", "AutoName", "CloseBox"};
+        return std::string(kNames[int(a.first)]) + (a.second ? " with the check box ticked" : "");
+    });
     return answers;
 }
 } // namespace
@@ -69,13 +74,13 @@ void TfrmOverWrite::SetFileText(const QString& fileText)
 int TfrmOverWrite::AskChoice(const QString& fileText)
 {
     SetFileText(fileText);
-    if (Answers().empty()) {
+    const auto queued = Answers().Take();
+    if (!queued) {
         m_ui->buttonAutoName->setFocus();
         exec();
         return m_choice;
     }
-    const auto [answer, notice] = Answers().front();
-    Answers().pop_front();
+    const auto [answer, notice] = *queued;
     m_ui->checkBoxNotice->setChecked(notice);
     switch (answer) {
     case Answer::OverWrite: buttonOverWriteClick(); break;
@@ -86,6 +91,6 @@ int TfrmOverWrite::AskChoice(const QString& fileText)
     return m_choice;
 }
 
-void TfrmOverWrite::QueueAnswer(Answer answer, bool notice) { Answers().push_back({answer, notice}); }
+void TfrmOverWrite::QueueAnswer(Answer answer, bool notice) { Answers().Queue({answer, notice}); }
 
 } // namespace sources

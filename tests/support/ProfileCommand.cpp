@@ -1,6 +1,7 @@
 #include "ProfileCommand.h"
 
 #include "console/CommandLine.h"
+#include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "profiles/ProfileFolder.h"
 #include "profiles/TSettingsPanel.h"
@@ -47,7 +48,7 @@ engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string&
     in.CurrentExtension = panel_->CurrentExtension();
     in.VideoEnabled = profile_.VideoEnabled();
     in.ProgramDir = CORVANE_BIN_DIR "/";
-    in.TempFolder = tempFolder.empty() || tempFolder.back() == '/' ? tempFolder : tempFolder + "/";
+    in.TempFolder = platform::WithTrailingSlash(tempFolder);
     return in;
 }
 

@@ -197,7 +197,6 @@ void RunWindowTest::SetUp()
 
     platform::SetErrorHook([this](const QString& m) { errors << m; });
     platform::SetOpenAddressHook([this](const QString& a) { opened << a; });
-    platform::AskedQuestions().clear();
 
     frmCommon = new TfrmCommon(ProgramFolder());
     // The welcome dialog would only get in the way.
@@ -223,8 +222,6 @@ void RunWindowTest::TearDown()
     DestroyApplicationWindows();
     delete frmCommon;
     frmCommon = nullptr;
-    platform::SetErrorHook({});
-    platform::SetOpenAddressHook({});
     EXPECT_EQ(unansweredModals, 0) << "a modal question came that the test did not expect";
     EXPECT_EQ(LiveEncoderChildren(), 0) << "an encoder outlived the window";
 }

@@ -33,13 +33,15 @@ protected:
         app = new QApplication(argc, argv);
         // Without a shared context the window finds no profiles; the error goes here instead
         // of a modal box that nobody would answer.
-        platform::SetErrorHook([](const QString&) {});
+        SwallowErrors();
         programDir = new QTemporaryDir;
         frmCommon = new TfrmCommon(programDir->path().toStdString());
     }
+    static void SwallowErrors() { platform::SetErrorHook([](const QString&) {}); }
+    // The seams are reset after every test: each one swallows the errors again.
+    void SetUp() override { SwallowErrors(); }
     static void TearDownTestSuite()
     {
-        platform::SetErrorHook({});
         delete frmCommon;
         frmCommon = nullptr;
         delete programDir;

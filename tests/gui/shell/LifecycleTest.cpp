@@ -238,7 +238,6 @@ TEST_P(NoUpdaterTest, CheckForUpdatesExplainsAndKeepsTheProgram)
     EXPECT_FALSE(frmMain->Texts.msgUpdateFromPackage.isEmpty());
     if (GetParam().opensHomePage) EXPECT_EQ(openedAddresses, QStringList{QString::fromStdString(frmCommon->HomePageUrl)});
     else EXPECT_TRUE(openedAddresses.isEmpty());
-    platform::AskedQuestions().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoUpdaterTest, ::testing::Values(

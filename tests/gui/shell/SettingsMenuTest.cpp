@@ -56,7 +56,6 @@ protected:
     {
         watchdog.stop();
         EXPECT_EQ(unansweredModals, 0);
-        platform::AskedQuestions().clear();
         ShellFixture::TearDown();
     }
 };

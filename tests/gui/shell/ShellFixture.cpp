@@ -45,8 +45,6 @@ void ShellFixture::TearDown()
     DestroyApplicationWindows();
     delete frmCommon;
     frmCommon = nullptr;
-    platform::SetOpenAddressHook({});
-    platform::SetErrorHook({});
     qApp->setStyleSheet(QString());
 }
 

@@ -43,7 +43,6 @@ protected:
     }
     void TearDown() override
     {
-        platform::SetProgramDirOverride({});
         delete frmSplash;
         frmSplash = nullptr;
         ShellFixture::TearDown();

@@ -56,7 +56,6 @@ TEST_P(TerminationSignalsTest, ASignalDuringAQuestionClosesTheWindowAndCancelsTh
     EXPECT_EQ(frmCommon, nullptr) << "the close handling did not run";
     EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "0");
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
-    platform::AskedQuestions().clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP));

@@ -21,11 +21,6 @@ protected:
         ProgramFolder::SetUp();
         platform::SetErrorHook([this](const QString& m) { errors << m; });
     }
-    void TearDown() override
-    {
-        platform::SetErrorHook({});
-        ProgramFolder::TearDown();
-    }
 
     // What the main window's first show does.
     void Start() { ApplySkin(engine, programDir, ReadSkinNumber(configFile)); }

@@ -50,7 +50,6 @@ protected:
         WriteProgramFolder(2, "[frmMain]\ncaption=Corvane Converter\n");
         platform::SetErrorHook([this](const QString& m) { errors.append(m); });
         platform::SetOpenAddressHook([this](const QString& a) { opened.append(a); });
-        platform::AskedQuestions().clear();
         dlg = std::make_unique<TfrmUnSupportFormat>();
         dlg->UnsupportedPattern = "Missing decoder for %s";
         dlg->PleaseInputEmailText = "Please enter your e-mail address.";
@@ -62,9 +61,6 @@ protected:
         dlg.reset();
         delete frmCommon;
         frmCommon = nullptr;
-        platform::SetErrorHook({});
-        platform::SetOpenAddressHook({});
-        platform::AskedQuestions().clear();
     }
 
     // A program folder whose site is the local server, with one language file.

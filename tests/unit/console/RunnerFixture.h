@@ -39,7 +39,6 @@ protected:
     {
         platform::SetErrorHook([this](const QString& message) { errorBox.push_back(message.toStdString()); });
     }
-    void TearDown() override { platform::SetErrorHook({}); }
 
     static std::string ChildPath() { return std::string(CORVANE_TESTS_BIN_DIR) + "/console_child"; }
     // The helper child with `args`, its path quoted as the command line needs it.

@@ -6,25 +6,6 @@ using namespace engine;
 
 namespace {
 
-TEST(SplitNonEmpty, DropsEmptyPieces)
-{
-    using V = std::vector<std::string>;
-    const struct
-    {
-        std::string text, separator;
-        V pieces;
-    } cases[] = {
-        {"a;;b;", ";", {"a", "b"}},
-        {";", ";", {}},
-        {"", ";", {}},
-        {"abc", ";", {"abc"}},
-        {";a", ";", {"a"}},
-        {"01::02:03", ":", {"01", "02", "03"}},
-        {"a<>b<><>c", "<>", {"a", "b", "c"}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(SplitNonEmpty(c.text, c.separator), c.pieces) << c.text;
-}
-
 TEST(ExtractMarkerValue, FindsTheLastCompleteMarker)
 {
     const std::string o = "ffmpeg_release_time=", c = "=ffmpeg_release_time";

@@ -1,4 +1,5 @@
 #include "platform/AppPaths.h"
+#include "platform/CommandLinePaths.h"
 #include "platform/FileOps.h"
 #include "platform/TempFolder.h"
 #include "platform/WorkingFile.h"
@@ -23,6 +24,37 @@ TEST(Paths, ExtensionIsTakenAfterTheLastSlash)
     EXPECT_EQ(platform::ExtensionOf("a"), "");
     EXPECT_EQ(platform::DirectoryOf("/v/a.avi"), "/v/");
     EXPECT_EQ(platform::FileNameOf("/v/a.avi"), "a.avi");
+}
+
+TEST(Paths, TrailingSlashIsAddedOnceAndAnEmptyFolderStaysEmpty)
+{
+    const struct
+    {
+        const char* path;
+        const char* with;
+    } cases[] = {
+        {"", ""}, // the current folder, as an empty program folder setting means: not the root
+        {"/", "/"},
+        {"/v", "/v/"},
+        {"/v/", "/v/"},
+        {"/v//", "/v//"},
+        {"rel", "rel/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::WithTrailingSlash(c.path), c.with) << c.path;
+}
+
+// An output name is taken by anything there, a dangling link too: writing through it would land
+// wherever it points.
+TEST(Paths, NameTakenCountsEveryEntryADanglingLinkToo)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    std::ofstream(root + "file") << "x";
+    ASSERT_EQ(::mkdir((root + "folder").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((root + "gone").c_str(), (root + "dangling").c_str()), 0);
+    for (const char* taken : {"file", "folder", "dangling"}) EXPECT_TRUE(platform::NameTaken(root + taken)) << taken;
+    EXPECT_FALSE(platform::NameTaken(root + "gone"));
+    EXPECT_FALSE(platform::NameTaken(""));
 }
 
 TEST(Paths, SettingsFolderIsTheProgramFolderWhenWritable)

@@ -5,6 +5,7 @@
 #include "profiles/ProfileCipher.h"
 #include "profiles/ProfileError.h"
 #include "profiles/TVideoProfile.h"
+#include "platform/TextSplit.h"
 #include "profiles/TextSplit.h"
 
 #include <QByteArray>
@@ -77,7 +78,7 @@ TEST(TextSplitTest, SplitFieldsKeepsEmptyPiecesAndSplitNonEmptyDropsThem)
     for (const Case& c : cases) {
         EXPECT_EQ(SplitFields(c.text, c.sep), c.fields) << c.text;
         EXPECT_EQ(TVideoProfile::SplitFields(c.text, c.sep), c.fields) << c.text;
-        EXPECT_EQ(SplitNonEmpty(c.text, c.sep), c.nonEmpty) << c.text;
+        EXPECT_EQ(platform::SplitNonEmpty(c.text, c.sep), c.nonEmpty) << c.text;
     }
 }
 
@@ -358,5 +359,4 @@ TEST_F(ProfileFileTest, EncipheredLinesUseTheKeyFromTheSettingsFolder)
                              kProfileKeyName, "broken");
     p.LoadFromFile(Write("plain.pf", FullLine("Plain")));
     EXPECT_EQ(p.ProfileName(), "Plain");
-    platform::SetProgramDirOverride("");
 }

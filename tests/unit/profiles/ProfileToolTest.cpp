@@ -1,7 +1,7 @@
 // corvane-profile against the profiles we ship, and the shipped profiles' own soundness.
+#include "platform/TextSplit.h"
 #include "profiles/ProfileCipher.h"
 #include "profiles/TVideoProfile.h"
-#include "profiles/TextSplit.h"
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +92,7 @@ TEST(ShippedProfilesTest, EveryProfileLoadsAndItsDefaultsAreAmongItsChoices)
             {p.ChannelsDefault(), p.ChannelsValues()},
         };
         for (const auto& [def, values] : settings) {
-            const auto choices = SplitNonEmpty(values, ";");
+            const auto choices = platform::SplitNonEmpty(values, ";");
             EXPECT_NE(std::find(choices.begin(), choices.end(), def), choices.end())
                 << def << " not in " << values;
         }

@@ -87,7 +87,6 @@ protected:
         list = std::make_unique<TFormatList>(&combo, *p.panel, profile);
         list->SetProfileFolder(folder);
     }
-    void TearDown() override { platform::SetErrorHook({}); }
     std::string Write(const std::string& name, const std::string& content)
     {
         std::ofstream(folder + name, std::ios::binary) << content;
