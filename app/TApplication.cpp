@@ -6,6 +6,7 @@ TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
     setApplicationName("corvane");
+    platform::ShowErrorsInMessageBoxes();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -4,7 +4,7 @@
 #include "CommandLine.h"
 #include "ConsoleMailbox.h"
 #include "ConsoleSession.h"
-#include "platform/Desktop.h"
+#include "platform/Errors.h"
 
 #include <QSocketNotifier>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "TerminationSignals.h"
 
-#include "platform/Desktop.h"
+#include "platform/Errors.h"
 
 #include <QSocketNotifier>
 

@@ -18,12 +18,6 @@ std::function<void(const QString&)>& OpenHook()
     static const TestSeamRegistration seam("platform::SetOpenAddressHook", {}, [] { hook = {}; });
     return hook;
 }
-std::function<void(const QString&)>& ErrorHook()
-{
-    static std::function<void(const QString&)> hook;
-    static const TestSeamRegistration seam("platform::SetErrorHook", {}, [] { hook = {}; });
-    return hook;
-}
 std::string ButtonName(const QMessageBox::StandardButton& button)
 {
     const QMetaObject& meta = QMessageBox::staticMetaObject;
@@ -35,21 +29,7 @@ TestAnswers<QMessageBox::StandardButton>& Answers()
     static TestAnswers<QMessageBox::StandardButton> answers("platform::QueueAnswer", ButtonName);
     return answers;
 }
-// Null while errors are shown at once.
-std::unique_ptr<QStringList>& HeldErrors()
-{
-    static std::unique_ptr<QStringList> held;
-    return held;
-}
-QString& Title()
-{
-    static QString title = QStringLiteral("Corvane");
-    return title;
-}
 } // namespace
-
-void SetApplicationTitle(const QString& title) { Title() = title; }
-QString ApplicationTitle() { return Title(); }
 
 void OpenAddress(const QString& address)
 {
@@ -63,22 +43,12 @@ void OpenAddress(const QString& address)
 
 void SetOpenAddressHook(std::function<void(const QString&)> hook) { OpenHook() = std::move(hook); }
 
-void ShowError(const QString& message)
+void ShowErrorsInMessageBoxes()
 {
-    if (HeldErrors()) {
-        if (!HeldErrors()->contains(message)) HeldErrors()->append(message);
-        return;
-    }
-    if (ErrorHook()) {
-        ErrorHook()(message);
-        return;
-    }
-    MakeMessageBox(QMessageBox::Critical, message, QMessageBox::Ok, QApplication::activeWindow())->exec();
+    SetErrorPresenter([](const QString& message) {
+        MakeMessageBox(QMessageBox::Critical, message, QMessageBox::Ok, QApplication::activeWindow())->exec();
+    });
 }
-
-void ShowException(const std::exception& e) { ShowError(QString::fromLocal8Bit(e.what())); }
-
-void SetErrorHook(std::function<void(const QString&)> hook) { ErrorHook() = std::move(hook); }
 
 int WidthForTitle(const QString& title)
 {
@@ -102,24 +72,6 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
         grid->addItem(new QSpacerItem(WidthForTitle(box->windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     return box;
-}
-
-void HoldErrors()
-{
-    if (!HeldErrors()) HeldErrors() = std::make_unique<QStringList>();
-}
-
-void ReleaseHeldErrors()
-{
-    if (!HeldErrors()) return;
-    const QStringList held = *HeldErrors();
-    HeldErrors().reset();
-    if (held.isEmpty()) return;
-    QMetaObject::invokeMethod(
-        qApp, [held] {
-            for (const QString& message : held) ShowError(message);
-        },
-        Qt::QueuedConnection);
 }
 
 QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,

@@ -2,7 +2,7 @@
 // What the runner tests share: an event loop, the helper child, and a recorder of every event
 // in the order the runner fired it.
 #include "console/TConsoleIO.h"
-#include "platform/Desktop.h"
+#include "platform/Errors.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
