@@ -4,7 +4,11 @@
 class TfrmMain;
 class TfrmHelpDialog;
 class TfrmUnSupportFormat;
-namespace sources { class TfrmOverWrite; class TFrmBatchAdd; class TFrmDirectory; }
+namespace sources {
+class TfrmOverWrite;
+class TFrmBatchAdd;
+class TFrmDirectory;
+} // namespace sources
 
 extern TfrmHelpDialog* frmHelpDialog;
 extern TfrmUnSupportFormat* frmUnSupportFormat;

@@ -23,8 +23,7 @@ bool IsAsciiAlnum(unsigned char c)
 class BusyCursor
 {
 public:
-    BusyCursor()
-        : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    BusyCursor() : m_on(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
     {
         if (m_on) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     }
@@ -39,10 +38,7 @@ private:
     bool m_on;
 };
 
-QString Failure(const QString& why)
-{
-    return QStringLiteral("The error report could not be sent: %1").arg(why);
-}
+QString Failure(const QString& why) { return QStringLiteral("The error report could not be sent: %1").arg(why); }
 
 } // namespace
 
@@ -136,11 +132,11 @@ PostResult PostForm(const QString& url, const QByteArray& body, int timeoutMs)
         // Either the time-out or the application leaving its event loops ended the wait.
         reply->abort();
         const int seconds = (timeoutMs + 999) / 1000;
-        result.error = timedOut
-            ? Failure(QStringLiteral("%1 gave no answer within %2 s. Check the connection and send again.")
-                          .arg(target.host())
-                          .arg(seconds))
-            : Failure(QStringLiteral("the program is closing."));
+        result.error =
+            timedOut ? Failure(QStringLiteral("%1 gave no answer within %2 s. Check the connection and send again.")
+                                   .arg(target.host())
+                                   .arg(seconds))
+                     : Failure(QStringLiteral("the program is closing."));
         return result;
     }
 
@@ -157,9 +153,10 @@ PostResult PostForm(const QString& url, const QByteArray& body, int timeoutMs)
             return result;
         }
         if (code < 200 || code > 299) {
-            const QString statusText = reason.isEmpty() ? QString::number(code) : QStringLiteral("%1 %2").arg(code).arg(reason);
-            result.error = Failure(QStringLiteral("%1 answered with status %2. Try again later.")
-                                       .arg(target.host(), statusText));
+            const QString statusText =
+                reason.isEmpty() ? QString::number(code) : QStringLiteral("%1 %2").arg(code).arg(reason);
+            result.error =
+                Failure(QStringLiteral("%1 answered with status %2. Try again later.").arg(target.host(), statusText));
             return result;
         }
     }

@@ -33,8 +33,8 @@ std::string AnswerText(const QByteArray& body);
 struct PostResult
 {
     bool ok = false;
-    QByteArray body;   // the answer's body when ok
-    QString error;     // a message the user can act on otherwise
+    QByteArray body; // the answer's body when ok
+    QString error;   // a message the user can act on otherwise
 };
 
 // Posts `body` as an HTML form to `url` and waits for the answer in a nested event loop, so

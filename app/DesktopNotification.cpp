@@ -11,18 +11,14 @@ const char* const kPath = "/org/freedesktop/Notifications";
 const char* const kInterface = "org.freedesktop.Notifications";
 } // namespace
 
-DesktopNotification::DesktopNotification(const QDBusConnection& bus, QObject* parent)
-    : QObject(parent)
-    , m_bus(bus)
-{
-}
+DesktopNotification::DesktopNotification(const QDBusConnection& bus, QObject* parent) : QObject(parent), m_bus(bus) {}
 
 bool DesktopNotification::Show(const QString& appName, const QString& summary, const QString& body)
 {
     if (!m_bus.isConnected()) return false;
     if (!m_listening) {
-        m_listening = m_bus.connect(kService, kPath, kInterface, "ActionInvoked", this,
-                                    SLOT(ActionInvoked(uint, QString)));
+        m_listening =
+            m_bus.connect(kService, kPath, kInterface, "ActionInvoked", this, SLOT(ActionInvoked(uint, QString)));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "Notify");
     // The "default" action is what a click on the notification itself invokes.

@@ -28,7 +28,15 @@ namespace {
 
 // Where a key's text goes. Property: the object is "child.property", a text property of a
 // control inside the window.
-enum class Target { Caption, WindowTitle, AppTitle, Header, Stored, Status, Property };
+enum class Target {
+    Caption,
+    WindowTitle,
+    AppTitle,
+    Header,
+    Stored,
+    Status,
+    Property
+};
 
 struct Row
 {
@@ -39,12 +47,18 @@ struct Row
 
 void SetCaption(QObject* o, const QString& text)
 {
-    if (auto* a = qobject_cast<QAction*>(o)) a->setText(text);
-    else if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(text);
-    else if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(text);
-    else if (auto* l = qobject_cast<QLabel*>(o)) l->setText(text);
-    else if (auto* g = qobject_cast<QGroupBox*>(o)) g->setTitle(text);
-    else if (auto* w = qobject_cast<QWidget*>(o)) w->setWindowTitle(text);
+    if (auto* a = qobject_cast<QAction*>(o))
+        a->setText(text);
+    else if (auto* m = qobject_cast<QMenu*>(o))
+        m->setTitle(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(o))
+        b->setText(text);
+    else if (auto* l = qobject_cast<QLabel*>(o))
+        l->setText(text);
+    else if (auto* g = qobject_cast<QGroupBox*>(o))
+        g->setTitle(text);
+    else if (auto* w = qobject_cast<QWidget*>(o))
+        w->setWindowTitle(text);
 }
 
 QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::string& name, std::string** raw)
@@ -82,9 +96,9 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
 std::vector<Row> MainRows()
 {
     std::vector<Row> rows{{"Caption", Target::WindowTitle, ""}};
-    for (const char* a : {"ActionFileAdd", "ActionFileBatchAdd", "ActionConvertNow", "ActionFileDelete",
-                          "ActionFileClearAll", "ActionFileMoveUp", "ActionFileMoveDown", "ActionExit",
-                          "ActionSetDirectory"})
+    for (const char* a :
+         {"ActionFileAdd", "ActionFileBatchAdd", "ActionConvertNow", "ActionFileDelete", "ActionFileClearAll",
+          "ActionFileMoveUp", "ActionFileMoveDown", "ActionExit", "ActionSetDirectory"})
         rows.push_back({a, Target::Caption, a});
     rows.push_back({"ListViewItem0", Target::Header, "0"});
     rows.push_back({"ListViewItem1", Target::Header, "1"});
@@ -96,20 +110,20 @@ std::vector<Row> MainRows()
     rows.push_back({"groupBoxSettingsAudio", Target::Caption, "GroupBoxSettingsAudio"});
     rows.push_back({"groupBoxOutput", Target::Caption, "groupBoxOutput"});
     rows.push_back({"groupBoxFormat", Target::Caption, "GroupBoxFormat"});
-    for (const char* c : {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes",
-                          "ButtonEditItemOK", "ButtonEditItemCancel", "labelCurrentDecrption",
-                          "labelCurrentProgress", "labelOutput", "labelVideoCodec", "labelVideoBitrate",
-                          "labelFrameRate", "labelVideoSize", "labelAudioCodec", "labelAudioBitrate",
-                          "labelSampleRate", "labelChannel", "LabelVideoAspect"})
+    for (const char* c :
+         {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes", "ButtonEditItemOK",
+          "ButtonEditItemCancel", "labelCurrentDecrption", "labelCurrentProgress", "labelOutput", "labelVideoCodec",
+          "labelVideoBitrate", "labelFrameRate", "labelVideoSize", "labelAudioCodec", "labelAudioBitrate",
+          "labelSampleRate", "labelChannel", "LabelVideoAspect"})
         rows.push_back({c, Target::Caption, c});
     rows.push_back({"StringStartCaption", Target::Stored, "StringStartCaption"});
     rows.push_back({"StringStopCaption", Target::Stored, "StringStopCaption"});
     rows.push_back({"msgStatusReady", Target::Status, "msgStatusReady"});
-    for (const char* s : {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting",
-                          "msgStateConverting", "msgStateConverted", "msgStateFailed", "msgStateSkipped",
-                          "msgStateStopped", "msgRunSummary", "msgFailedFiles", "msgUpdateFromPackage",
-                          "msgLanguageRestart", "msgParallelAuto", "msgStateLeftOut", "msgStatusBatch",
-                          "msgTimeLeft", "msgNotifyTitle"})
+    for (const char* s :
+         {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting", "msgStateConverting",
+          "msgStateConverted", "msgStateFailed", "msgStateSkipped", "msgStateStopped", "msgRunSummary",
+          "msgFailedFiles", "msgUpdateFromPackage", "msgLanguageRestart", "msgParallelAuto", "msgStateLeftOut",
+          "msgStatusBatch", "msgTimeLeft", "msgNotifyTitle"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
@@ -123,7 +137,8 @@ std::vector<Row> MainRows()
         m.push_back("ActionLeaveOut");
         m.push_back("N_OtherProducts");
         for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
-        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"}) m.push_back(h);
+        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"})
+            m.push_back(h);
         return m;
     }();
     for (const std::string& m : menus) rows.push_back({m.c_str(), Target::Caption, m.c_str()});
@@ -161,44 +176,52 @@ const std::vector<Section>& Table()
     static const std::vector<Section> table{
         {"App", nullptr, {{"Title", Target::AppTitle, ""}}},
         {"frmMain", &TLanguageWindows::frmMain, MainRows()},
-        {"frmDirectory", &TLanguageWindows::frmDirectory, std::vector<Row>{{"caption", Target::WindowTitle, ""},
-                                                           {"labelDiretroy", Target::Caption, "LabelDirectory"},
-                                                           {"buttonOK", Target::Caption, "ButtonOK"},
-                                                           {"buttonCancel", Target::Caption, "ButtonCancel"}}
-                                                              + FolderChooserRows()},
-        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd, std::vector<Row>{{"caption", Target::WindowTitle, ""},
-                                                         {"labelDirectory", Target::Caption, "labelDirectory"},
-                                                         {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
-                                                         {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
-                                                         {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
-                                                         {"buttonOK", Target::Caption, "buttonOK"},
-                                                         {"buttonCancel", Target::Caption, "buttonCancel"}}
-                                                            + FolderChooserRows()},
-        {"frmOverWrite", &TLanguageWindows::frmOverWrite, {{"caption", Target::WindowTitle, ""},
-                                                           {"labelDes", Target::Caption, "labelDes"},
-                                                           {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
-                                                           {"buttonIgnore", Target::Caption, "buttonIgnore"},
-                                                           {"buttonAutoName", Target::Caption, "buttonAutoName"},
-                                                           {"checkBoxNotice", Target::Caption, "checkBoxNotice"},
-                                                           {"msgOverWriteFile", Target::Stored, "msgOverWriteFile"},
-                                                           {"msgOverWriteSameName", Target::Stored, "msgOverWriteSameName"}}},
-        {"frmUnSupportFormat", nullptr, {{"caption", Target::WindowTitle, ""},
-                                         {"ButtonDownloadCodecs", Target::Caption, "ButtonDownloadCodecs"},
-                                         {"ButtonCancel", Target::Caption, "ButtonCancel"},
-                                         {"LabelErrorMsg", Target::Caption, "LabelErrorMsg"},
-                                         {"ButtonSendErrorReport", Target::Caption, "ButtonSendErrorReport"},
-                                         {"msgUnSupportFormat", Target::Stored, "msgUnSupportFormat"},
-                                         {"LabelUserName", Target::Caption, "LabelUserName"},
-                                         {"LabelUserEmail", Target::Caption, "LabelUserEmail"},
-                                         {"LabelOrderID", Target::Caption, "LabelOrderID"},
-                                         {"LabelOrderIDNotice", Target::Caption, "LabelOrderIDNotice"},
-                                         {"msgPleaseInputEmail", Target::Stored, "msgPleaseInputEmail"}}},
-        {"frmHelpDialog", &TLanguageWindows::frmHelpDialog, {{"title", Target::WindowTitle, ""},
-                                                             {"labelWelcom", Target::Caption, "LabelWelcom"},
-                                                             {"labelIntroduction", Target::Caption, "LabelIntroduction"},
-                                                             {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
-                                                             {"ButtonYes", Target::Caption, "ButtonYes"},
-                                                             {"ButtonNo", Target::Caption, "ButtonNo"}}},
+        {"frmDirectory", &TLanguageWindows::frmDirectory,
+         std::vector<Row>{{"caption", Target::WindowTitle, ""},
+                          {"labelDiretroy", Target::Caption, "LabelDirectory"},
+                          {"buttonOK", Target::Caption, "ButtonOK"},
+                          {"buttonCancel", Target::Caption, "ButtonCancel"}}
+             + FolderChooserRows()},
+        {"frmBatchAdd", &TLanguageWindows::frmBatchAdd,
+         std::vector<Row>{{"caption", Target::WindowTitle, ""},
+                          {"labelDirectory", Target::Caption, "labelDirectory"},
+                          {"checkBoxIsSubDirectorie", Target::Caption, "checkBoxIsSubDirectorie"},
+                          {"labelFileNameExt", Target::Caption, "labelFileNameExt"},
+                          {"labelNoticeFileNameExt", Target::Caption, "labelNoticeFileNameExt"},
+                          {"buttonOK", Target::Caption, "buttonOK"},
+                          {"buttonCancel", Target::Caption, "buttonCancel"}}
+             + FolderChooserRows()},
+        {"frmOverWrite",
+         &TLanguageWindows::frmOverWrite,
+         {{"caption", Target::WindowTitle, ""},
+          {"labelDes", Target::Caption, "labelDes"},
+          {"buttonOverWrite", Target::Caption, "buttonOverWrite"},
+          {"buttonIgnore", Target::Caption, "buttonIgnore"},
+          {"buttonAutoName", Target::Caption, "buttonAutoName"},
+          {"checkBoxNotice", Target::Caption, "checkBoxNotice"},
+          {"msgOverWriteFile", Target::Stored, "msgOverWriteFile"},
+          {"msgOverWriteSameName", Target::Stored, "msgOverWriteSameName"}}},
+        {"frmUnSupportFormat",
+         nullptr,
+         {{"caption", Target::WindowTitle, ""},
+          {"ButtonDownloadCodecs", Target::Caption, "ButtonDownloadCodecs"},
+          {"ButtonCancel", Target::Caption, "ButtonCancel"},
+          {"LabelErrorMsg", Target::Caption, "LabelErrorMsg"},
+          {"ButtonSendErrorReport", Target::Caption, "ButtonSendErrorReport"},
+          {"msgUnSupportFormat", Target::Stored, "msgUnSupportFormat"},
+          {"LabelUserName", Target::Caption, "LabelUserName"},
+          {"LabelUserEmail", Target::Caption, "LabelUserEmail"},
+          {"LabelOrderID", Target::Caption, "LabelOrderID"},
+          {"LabelOrderIDNotice", Target::Caption, "LabelOrderIDNotice"},
+          {"msgPleaseInputEmail", Target::Stored, "msgPleaseInputEmail"}}},
+        {"frmHelpDialog",
+         &TLanguageWindows::frmHelpDialog,
+         {{"title", Target::WindowTitle, ""},
+          {"labelWelcom", Target::Caption, "LabelWelcom"},
+          {"labelIntroduction", Target::Caption, "LabelIntroduction"},
+          {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
+          {"ButtonYes", Target::Caption, "ButtonYes"},
+          {"ButtonNo", Target::Caption, "ButtonNo"}}},
     };
     return table;
 }
@@ -263,9 +286,7 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
         for (const Row& row : rows) {
             const QString text = LanguageText(source, section, row.key);
             switch (row.target) {
-            case Target::AppTitle:
-                platform::SetApplicationTitle(text);
-                break;
+            case Target::AppTitle: platform::SetApplicationTitle(text); break;
             case Target::WindowTitle:
                 if (window) window->setWindowTitle(text);
                 break;

@@ -27,10 +27,10 @@ struct TLanguageTexts
     QString msgStateConverting; // "converting (%s)": the percentage
     QString msgStateConverted;
     QString msgStateFailed;
-    QString msgStateSkipped;    // "skipped (existing file kept)"
-    QString msgStateStopped;    // "stopped at %s of %s"
-    QString msgRunSummary;      // "%s converted, %s skipped, %s failed."
-    QString msgFailedFiles;     // heading of the list of failed files
+    QString msgStateSkipped; // "skipped (existing file kept)"
+    QString msgStateStopped; // "stopped at %s of %s"
+    QString msgRunSummary;   // "%s converted, %s skipped, %s failed."
+    QString msgFailedFiles;  // heading of the list of failed files
     // Help -> Check for Updates where no updater ships: updates come with the package.
     QString msgUpdateFromPackage;
     // Tools -> Language: the choice applies from the next start.

@@ -2,8 +2,7 @@
 
 #include "platform/Desktop.h"
 
-TApplication::TApplication(int& argc, char** argv)
-    : QApplication(argc, argv)
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName("corvane");
     platform::ShowErrorsInMessageBoxes();

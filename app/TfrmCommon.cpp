@@ -32,8 +32,10 @@ struct SiteDefaults
     const char* mailDefault;
     const char* feedbackPath;
 };
-constexpr SiteDefaults kChinese{"chineseSite", "https://www.corvane.cn", "chineseSupport", "support@corvane.cn", "/contactus.htm"};
-constexpr SiteDefaults kEnglish{"englishSite", "https://www.corvane.com", "englishSupport", "support@corvane.com", "/feedback.htm"};
+constexpr SiteDefaults kChinese{"chineseSite", "https://www.corvane.cn", "chineseSupport", "support@corvane.cn",
+                                "/contactus.htm"};
+constexpr SiteDefaults kEnglish{"englishSite", "https://www.corvane.com", "englishSupport", "support@corvane.com",
+                                "/feedback.htm"};
 
 std::string WithoutTrailingSlash(std::string s)
 {
@@ -77,15 +79,9 @@ bool TfrmCommon::HelpDialogEnabled() const
     return platform::ReadIniInt(ConfigFile, "setting", "displayHelpDialog", 1) == 1;
 }
 
-bool TfrmCommon::LogFileEnabled() const
-{
-    return platform::ReadIniInt(ConfigFile, "setting", "logfile", 0) == 1;
-}
+bool TfrmCommon::LogFileEnabled() const { return platform::ReadIniInt(ConfigFile, "setting", "logfile", 0) == 1; }
 
-std::string TfrmCommon::LogFile() const
-{
-    return platform::DirectoryOf(ConfigFile) + "logFile.txt";
-}
+std::string TfrmCommon::LogFile() const { return platform::DirectoryOf(ConfigFile) + "logFile.txt"; }
 
 std::string TfrmCommon::ReadProductName() const
 {
@@ -104,14 +100,22 @@ void TfrmCommon::OpenHelpPage() const { OpenUrl(HelpPageUrl); }
 
 int TfrmCommon::ReadSkinNumber() const { return skin::ReadSkinNumber(ConfigFile); }
 void TfrmCommon::SaveSkinNumber(int number) const { skin::SaveSkinNumber(ConfigFile, number); }
-void TfrmCommon::ApplySkin(skin::TsuiSkinEngine& engine, int number) const { skin::ApplySkin(engine, ProgramDir, number); }
-void TfrmCommon::LoadSkinFile(skin::TsuiSkinEngine& engine, const QString& path) const { skin::LoadSkinFile(engine, path); }
+void TfrmCommon::ApplySkin(skin::TsuiSkinEngine& engine, int number) const
+{
+    skin::ApplySkin(engine, ProgramDir, number);
+}
+void TfrmCommon::LoadSkinFile(skin::TsuiSkinEngine& engine, const QString& path) const
+{
+    skin::LoadSkinFile(engine, path);
+}
 
 std::string TfrmCommon::UpdaterPath() const { return ProgramDir + "update.EXE"; }
 
 bool TfrmCommon::UpdaterAvailable() const
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     const std::string path = UpdaterPath();
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
@@ -134,8 +138,8 @@ void TfrmCommon::OpenCodecsPage(const std::string& extensionList) const
     OpenUrl(CodecsPageUrl + "?format=" + list.toStdString());
 }
 
-void TfrmCommon::SendBugReport(const std::string& userName, const std::string& userEmail,
-                               const std::string& orderId, const std::string& debugInfo, QWidget* parent) const
+void TfrmCommon::SendBugReport(const std::string& userName, const std::string& userEmail, const std::string& orderId,
+                               const std::string& debugInfo, QWidget* parent) const
 {
     // Read now, so an edited language file shows in the report. The language has its own
     // encoding; the report goes out in the locale's charset like every other field.
@@ -146,8 +150,8 @@ void TfrmCommon::SendBugReport(const std::string& userName, const std::string& u
     const QPointer<QWidget> owner(parent);
 
     // Nothing of this object is used past the wait: the main window may close meanwhile.
-    const bugreport::PostResult result =
-        bugreport::PostForm(QString::fromUtf8(BugReportUrl.c_str()), QByteArray::fromStdString(body), BugReportTimeoutMs);
+    const bugreport::PostResult result = bugreport::PostForm(QString::fromUtf8(BugReportUrl.c_str()),
+                                                             QByteArray::fromStdString(body), BugReportTimeoutMs);
     if (!result.ok) throw std::runtime_error(result.error.toLocal8Bit().toStdString());
     platform::Ask(owner.data(), platform::FromSystemBytes(bugreport::AnswerText(result.body)), QMessageBox::Ok,
                   QMessageBox::Information);

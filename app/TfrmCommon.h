@@ -7,7 +7,9 @@
 
 class QWidget;
 
-namespace skin { class TsuiSkinEngine; }
+namespace skin {
+class TsuiSkinEngine;
+}
 
 class TfrmCommon : public QObject
 {
@@ -16,9 +18,9 @@ public:
     // Runs InitContext for the given program directory (the executable's by default).
     explicit TfrmCommon(const std::string& programDir = {});
 
-    std::string ProgramDir;   // with a trailing "/"
-    std::string ConfigFile;   // config.ini in the settings folder
-    int LanguageId = 2;       // 1 = Chinese, anything else = English
+    std::string ProgramDir; // with a trailing "/"
+    std::string ConfigFile; // config.ini in the settings folder
+    int LanguageId = 2;     // 1 = Chinese, anything else = English
     std::string LanguageFile;
     std::string SplashFile;
     std::string HomePageUrl;

@@ -7,8 +7,8 @@
 #include "platform/IniFile.h"
 
 TfrmHelpDialog::TfrmHelpDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_ui(std::make_unique<Ui::TfrmHelpDialog>())
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::TfrmHelpDialog>())
 {
     m_ui->setupUi(this);
     setFixedSize(size());

@@ -4,7 +4,9 @@
 #include <QDialog>
 #include <memory>
 
-namespace Ui { class TfrmHelpDialog; }
+namespace Ui {
+class TfrmHelpDialog;
+}
 
 class TfrmHelpDialog : public QDialog
 {

@@ -37,10 +37,10 @@
 TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
-    , Overwrite([this] { return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0; })
-    , m_ui(std::make_unique<Ui::TfrmMain>())
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                              | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
+      Overwrite([this] { return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0; }),
+      m_ui(std::make_unique<Ui::TfrmMain>())
 {
     m_ui->setupUi(this);
     ArrangeForResizing();
@@ -88,9 +88,8 @@ void TfrmMain::BindActions()
     PopupMenuList->addSeparator();
     PopupMenuList->addAction(m_ui->ActionFileMoveUp);
     PopupMenuList->addAction(m_ui->ActionFileMoveDown);
-    connect(m_ui->listViewFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
-        PopupMenuList->popup(m_ui->listViewFiles->viewport()->mapToGlobal(p));
-    });
+    connect(m_ui->listViewFiles, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenuList->popup(m_ui->listViewFiles->viewport()->mapToGlobal(p)); });
 }
 
 void TfrmMain::ConnectAction(QAction* action, void (TfrmMain::*handler)())
@@ -121,8 +120,9 @@ void TfrmMain::ArrangeForResizing()
 
     auto* panel = new QWidget(central);
     panel->setObjectName(QStringLiteral("panelBelowList"));
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->groupBoxButtons, m_ui->groupBoxStatus, m_ui->GroupBoxFormat,
-                                                       m_ui->groupBoxSettings, m_ui->groupBoxOutput, m_ui->buttonConvert}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->groupBoxButtons, m_ui->groupBoxStatus, m_ui->GroupBoxFormat,
+                                         m_ui->groupBoxSettings, m_ui->groupBoxOutput, m_ui->buttonConvert}) {
         const QRect at = w->geometry();
         w->setParent(panel);
         w->setGeometry(at.translated(0, -panelTop));
@@ -152,7 +152,8 @@ void TfrmMain::RestoreWindowPlacement()
     // A remembered place is used only while the window's top left is on a screen still there.
     if (left != INT_MIN && top != INT_MIN && QGuiApplication::screenAt(QPoint(left, top) + QPoint(20, 20))) {
         move(left, top);
-        if (platform::ReadIniInt(ini, "window", "maximized", 0) == 1) setWindowState(windowState() | Qt::WindowMaximized);
+        if (platform::ReadIniInt(ini, "window", "maximized", 0) == 1)
+            setWindowState(windowState() | Qt::WindowMaximized);
     } else if (screen) {
         move(screen->availableGeometry().center() - frameGeometry().center() + pos());
     }

@@ -17,11 +17,25 @@
 #include <string>
 #include <vector>
 
-namespace Ui { class TfrmMain; }
-namespace engine { class ConversionRun; struct RowResult; struct RunSnapshot; }
-namespace profiles { class TFormatList; class TSettingsPanel; }
-namespace skin { class TsuiSkinEngine; }
-namespace sources { class SourceList; class SourceItemEditor; }
+namespace Ui {
+class TfrmMain;
+}
+namespace engine {
+class ConversionRun;
+struct RowResult;
+struct RunSnapshot;
+} // namespace engine
+namespace profiles {
+class TFormatList;
+class TSettingsPanel;
+} // namespace profiles
+namespace skin {
+class TsuiSkinEngine;
+}
+namespace sources {
+class SourceList;
+class SourceItemEditor;
+} // namespace sources
 class QEventLoop;
 class QAction;
 class QMenu;
@@ -110,7 +124,7 @@ public:
     // ---- several conversions at once (TfrmMainBatch.cpp): the whole batch's progress, the
     // list's menu for one row, the notification at the end.
     engine::BatchProgress Batch;
-    QTimer* TimerBatch = nullptr; // the batch's share and time left, every second
+    QTimer* TimerBatch = nullptr;      // the batch's share and time left, every second
     QAction* ActionStopRow = nullptr;  // "Stop This File", for a converting row
     QAction* ActionLeaveOut = nullptr; // "Leave Out of This Run", for a waiting row
     QMenu* PopupMenuRunRow = nullptr;  // the list's menu while a run goes on
@@ -194,7 +208,7 @@ private:
     QEventLoop* m_runLoop = nullptr;
     QElapsedTimer m_batchClock;
     QString m_titleBeforeRun;
-    int m_menuRunRow = -1; // the run row the list's menu was opened on
+    int m_menuRunRow = -1;          // the run row the list's menu was opened on
     std::vector<int> m_runListRows; // where each run row was last seen in the list
     QString m_overwriteText;        // what the file-exists question says of its file
 

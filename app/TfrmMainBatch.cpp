@@ -107,8 +107,7 @@ void TfrmMain::StartBatchDisplay(const engine::RunSnapshot& snapshot)
         try {
             if (!engine::TrimText(row.DurationText).empty())
                 span = static_cast<double>(engine::TimeTextToSeconds(engine::TrimText(row.DurationText) + ".0"));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         spans.push_back(span);
     }
     m_batchClock.start();
@@ -139,9 +138,9 @@ QString TfrmMain::BatchStatusText() const
         default: break;
         }
     }
-    return Format(Texts.msgStatusBatch, {std::to_string(Run->ConvertingRows().size()),
-                                         std::to_string(Run->Results().size()), std::to_string(done),
-                                         std::to_string(failed)});
+    return Format(Texts.msgStatusBatch,
+                  {std::to_string(Run->ConvertingRows().size()), std::to_string(Run->Results().size()),
+                   std::to_string(done), std::to_string(failed)});
 }
 
 void TfrmMain::ShowBatchProgress()
@@ -162,9 +161,12 @@ void TfrmMain::NotifyRunEnd()
 {
     int converted = 0, skipped = 0, failed = 0;
     for (const engine::RowResult& r : Run->Results()) {
-        if (r.Verdict.State == engine::RowState::Converted) ++converted;
-        else if (r.Verdict.State == engine::RowState::Skipped) ++skipped;
-        else if (r.Verdict.State == engine::RowState::Failed || r.Verdict.State == engine::RowState::Stopped) ++failed;
+        if (r.Verdict.State == engine::RowState::Converted)
+            ++converted;
+        else if (r.Verdict.State == engine::RowState::Skipped)
+            ++skipped;
+        else if (r.Verdict.State == engine::RowState::Failed || r.Verdict.State == engine::RowState::Stopped)
+            ++failed;
     }
     if (!Notifier) Notifier = new DesktopNotification(QDBusConnection::sessionBus(), this);
     if (!Notifier->OnClicked) {
@@ -174,7 +176,7 @@ void TfrmMain::NotifyRunEnd()
             activateWindow();
         };
     }
-    Notifier->Show(platform::ApplicationTitle(), Texts.msgNotifyTitle,
-                   Format(Texts.msgRunSummary,
-                          {std::to_string(converted), std::to_string(skipped), std::to_string(failed)}));
+    Notifier->Show(
+        platform::ApplicationTitle(), Texts.msgNotifyTitle,
+        Format(Texts.msgRunSummary, {std::to_string(converted), std::to_string(skipped), std::to_string(failed)}));
 }

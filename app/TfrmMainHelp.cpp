@@ -7,8 +7,8 @@
 
 namespace {
 // The other-products pages, on the site of the language set.
-constexpr const char* kProductPages[] = {"/dvd-ripper.htm", "/audio-extractor.htm", "/video-joiner.htm",
-                                         "/video-splitter.htm", "/gif-maker.htm", "/screen-recorder.htm",
+constexpr const char* kProductPages[] = {"/dvd-ripper.htm",     "/audio-extractor.htm", "/video-joiner.htm",
+                                         "/video-splitter.htm", "/gif-maker.htm",       "/screen-recorder.htm",
                                          "/subtitle-studio.htm"};
 } // namespace
 
@@ -23,7 +23,8 @@ void TfrmMain::ConnectHelp()
     const QList<QAction*> products = m_ui->N_OtherProducts->actions();
     for (int i = 0; i < products.size(); ++i) {
         const int number = i + 1;
-        connect(products[i], &QAction::triggered, this, [this, number] { platform::Guarded([&] { N_ProductClick(number); }); });
+        connect(products[i], &QAction::triggered, this,
+                [this, number] { platform::Guarded([&] { N_ProductClick(number); }); });
     }
 }
 
@@ -39,8 +40,8 @@ void TfrmMain::N_UpdateClick()
     }
     // Installed from a package: the package manager brings new versions, and ending the
     // program here would only lose the list.
-    if (platform::Ask(this, Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No,
-                      QMessageBox::Information) == QMessageBox::Yes)
+    if (platform::Ask(this, Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No, QMessageBox::Information)
+        == QMessageBox::Yes)
         frmCommon->OpenHomePage();
 }
 

@@ -124,8 +124,9 @@ engine::RunSnapshot TfrmMain::TakeRunSnapshot()
                                     const std::string& earlierSource) {
         QString text = Format(Texts.msgOverWriteFile, {platform::ToSystemBytes(Shown(output))});
         if (!earlierSource.empty())
-            text += u'\n' + Format(Texts.msgOverWriteSameName, {platform::ToSystemBytes(Shown(earlierSource)),
-                                                                 platform::ToSystemBytes(Shown(source))});
+            text += u'\n'
+                    + Format(Texts.msgOverWriteSameName,
+                             {platform::ToSystemBytes(Shown(earlierSource)), platform::ToSystemBytes(Shown(source))});
         m_overwriteText = text;
         return ResolveOutputPath(output);
     };
@@ -209,13 +210,14 @@ void TfrmMain::ReportRun()
             extensions += platform::ExtensionOf(r.Source) + ",";
         }
     }
-    const QString summary = Format(Texts.msgRunSummary, {std::to_string(converted), std::to_string(skipped),
-                                                         std::to_string(failed)});
+    const QString summary =
+        Format(Texts.msgRunSummary, {std::to_string(converted), std::to_string(skipped), std::to_string(failed)});
 
     if (inputFailed) {
         extensions.pop_back(); // the trailing ","
         frmUnSupportFormat->ExtensionList = extensions;
-        frmUnSupportFormat->FailedFiles = platform::ToSystemBytes(summary + u'\n' + Texts.msgFailedFiles + u'\n' + lines.join(u'\n'));
+        frmUnSupportFormat->FailedFiles =
+            platform::ToSystemBytes(summary + u'\n' + Texts.msgFailedFiles + u'\n' + lines.join(u'\n'));
         frmUnSupportFormat->show();
         frmUnSupportFormat->raise();
         return;
@@ -277,8 +279,8 @@ QString TfrmMain::RowStateText(const engine::RowResult& r) const
     case engine::RowState::Failed: return Texts.msgStateFailed;
     case engine::RowState::Skipped: return Texts.msgStateSkipped;
     case engine::RowState::Stopped:
-        return Format(Texts.msgStateStopped, {engine::SecondsToTimeText(r.ReachedSeconds),
-                                              engine::SecondsToTimeText(r.SpanSeconds)});
+        return Format(Texts.msgStateStopped,
+                      {engine::SecondsToTimeText(r.ReachedSeconds), engine::SecondsToTimeText(r.SpanSeconds)});
     case engine::RowState::LeftOut: return Texts.msgStateLeftOut;
     default: return {};
     }
@@ -345,7 +347,8 @@ void TfrmMain::UpdateProgress(int row, const engine::ProgressDisplay& shown)
         ShowStatus(BatchStatusText());
     }
     const int listRow = ListRowOfRunRow(row);
-    if (listRow >= 0) Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}));
+    if (listRow >= 0)
+        Sources->SetRowState(listRow, Format(Texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}));
 }
 
 void TfrmMain::UpdateProgress(const std::string& piece)

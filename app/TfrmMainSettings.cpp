@@ -22,9 +22,8 @@ int StoredLanguage(const std::string& configFile)
 // [setting] parallelJobs: 0 for Automatic, else the number; 1 when missing or not a number.
 int StoredJobs(const std::string& configFile)
 {
-    const QString text = QString::fromStdString(platform::ReadIniString(configFile, "setting", "parallelJobs", "1"))
-                             .trimmed()
-                             .toLower();
+    const QString text =
+        QString::fromStdString(platform::ReadIniString(configFile, "setting", "parallelJobs", "1")).trimmed().toLower();
     if (text == QLatin1String("auto")) return 0;
     bool ok = false;
     const int n = text.toInt(&ok);
@@ -41,14 +40,17 @@ void TfrmMain::ConnectSettings()
     auto* languages = new QActionGroup(this);
     languages->addAction(m_ui->N_LanguageEnglish);
     languages->addAction(m_ui->N_LanguageChinese);
-    connect(m_ui->N_LanguageEnglish, &QAction::triggered, this, [this] { platform::Guarded([&] { N_LanguageClick(kEnglish); }); });
-    connect(m_ui->N_LanguageChinese, &QAction::triggered, this, [this] { platform::Guarded([&] { N_LanguageClick(kChinese); }); });
+    connect(m_ui->N_LanguageEnglish, &QAction::triggered, this,
+            [this] { platform::Guarded([&] { N_LanguageClick(kEnglish); }); });
+    connect(m_ui->N_LanguageChinese, &QAction::triggered, this,
+            [this] { platform::Guarded([&] { N_LanguageClick(kChinese); }); });
     ConnectAction(m_ui->N_KeepLog, &TfrmMain::N_KeepLogClick);
     // Conversions at once: Automatic, then 1 up to the processors this process may use.
     auto* jobs = new QActionGroup(this);
     const auto addJobs = [this, jobs](int n, const QString& text) {
         QAction* entry = m_ui->N_ParallelJobs->addAction(text);
-        entry->setObjectName(QStringLiteral("N_ParallelJobs%1").arg(n == 0 ? QStringLiteral("Auto") : QString::number(n)));
+        entry->setObjectName(
+            QStringLiteral("N_ParallelJobs%1").arg(n == 0 ? QStringLiteral("Auto") : QString::number(n)));
         entry->setCheckable(true);
         entry->setData(n);
         jobs->addAction(entry);
@@ -82,7 +84,8 @@ void TfrmMain::ShowSettingsInMenus()
         if (entry->isSeparator()) continue;
         const int n = entry->data().toInt();
         if (n == 0 && !Texts.msgParallelAuto.isEmpty())
-            entry->setText(QString(Texts.msgParallelAuto).replace(QLatin1String("%s"), QString::number(engine::AutomaticJobs())));
+            entry->setText(
+                QString(Texts.msgParallelAuto).replace(QLatin1String("%s"), QString::number(engine::AutomaticJobs())));
         entry->setChecked(n == jobs);
     }
 }
@@ -97,7 +100,8 @@ int TfrmMain::ConfiguredJobs() const
 void TfrmMain::N_ParallelJobsClick(int jobs)
 {
     try {
-        platform::WriteIniString(frmCommon->ConfigFile, "setting", "parallelJobs", jobs == 0 ? "auto" : std::to_string(jobs));
+        platform::WriteIniString(frmCommon->ConfigFile, "setting", "parallelJobs",
+                                 jobs == 0 ? "auto" : std::to_string(jobs));
     } catch (...) {
         ShowSettingsInMenus(); // the mark goes back to what the file holds
         throw;

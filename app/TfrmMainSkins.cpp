@@ -14,7 +14,8 @@ void TfrmMain::ConnectSkins()
     const QList<QAction*> entries = m_ui->N_Skin->actions();
     for (int i = 0; i < entries.size(); ++i) {
         const int number = i + 1;
-        connect(entries[i], &QAction::triggered, this, [this, number] { platform::Guarded([&] { N_SkinClick(number); }); });
+        connect(entries[i], &QAction::triggered, this,
+                [this, number] { platform::Guarded([&] { N_SkinClick(number); }); });
     }
 }
 

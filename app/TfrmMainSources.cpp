@@ -50,7 +50,8 @@ void TfrmMain::AddStartupArguments(const std::vector<std::string>& arguments)
     }
     for (const std::string& argument : arguments) {
         if (argument.empty()) continue;
-        std::string path = std::filesystem::path(argument.front() == '/' ? argument : cwd + argument).lexically_normal().string();
+        std::string path =
+            std::filesystem::path(argument.front() == '/' ? argument : cwd + argument).lexically_normal().string();
         if (path.size() > 1 && path.back() == '/') path.pop_back();
         if (platform::DirectoryExists(path))
             sources::ScanFolder(path, true, "*", [this](const std::string& found) {

@@ -21,8 +21,7 @@ constexpr std::size_t kMaxSplashFileBytes = 8 * 1024 * 1024;
 } // namespace
 
 TfrmSplash::TfrmSplash(const QString& splashFile, QWidget* parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
-    , m_file(splashFile)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_file(splashFile)
 {
     setObjectName("frmSplash");
     setAttribute(Qt::WA_TranslucentBackground);
@@ -30,16 +29,15 @@ TfrmSplash::TfrmSplash(const QString& splashFile, QWidget* parent)
     imageSplash = new QLabel(this);
     imageSplash->setObjectName("imageSplash");
     imageSplash->setGeometry(0, 0, kWidth, kHeight);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) move(screen->geometry().center() - rect().center());
 }
 
 QBitmap TfrmSplash::MaskFor(const QPixmap& picture)
 {
     // The mask's set bits are the visible pixels; createMaskFromColor's MaskInColor sets the
     // bits of every pixel that is not the key colour (its naming speaks of transparency).
-    return QBitmap::fromImage(picture.toImage().convertToFormat(QImage::Format_RGB32)
-                                  .createMaskFromColor(kKeyColour.rgb(), Qt::MaskInColor));
+    return QBitmap::fromImage(
+        picture.toImage().convertToFormat(QImage::Format_RGB32).createMaskFromColor(kKeyColour.rgb(), Qt::MaskInColor));
 }
 
 void TfrmSplash::showEvent(QShowEvent* event)
@@ -56,8 +54,10 @@ void TfrmSplash::showEvent(QShowEvent* event)
     // A missing or unreadable bitmap leaves an empty window: start-up does not depend on it.
     // Read as a bounded regular file, so a pipe or device in its place can't hold start-up.
     QPixmap picture;
-    const platform::RegularFileRead read = platform::ReadRegularFile(QFile::encodeName(m_file).toStdString(), kMaxSplashFileBytes);
-    if (read.ok()) picture.loadFromData(reinterpret_cast<const uchar*>(read.data.data()), static_cast<uint>(read.data.size()));
+    const platform::RegularFileRead read =
+        platform::ReadRegularFile(QFile::encodeName(m_file).toStdString(), kMaxSplashFileBytes);
+    if (read.ok())
+        picture.loadFromData(reinterpret_cast<const uchar*>(read.data.data()), static_cast<uint>(read.data.size()));
     if (!picture.isNull()) {
         imageSplash->setPixmap(picture);
         setMask(MaskFor(picture));

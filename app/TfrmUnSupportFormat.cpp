@@ -45,8 +45,7 @@ QString FormatPattern(const QString& pattern, const QString& argument)
 class SendingScope
 {
 public:
-    SendingScope(bool& flag, QWidget* button)
-        : m_flag(flag), m_button(button)
+    SendingScope(bool& flag, QWidget* button) : m_flag(flag), m_button(button)
     {
         m_flag = true;
         m_button->setEnabled(false);
@@ -67,8 +66,8 @@ private:
 } // namespace
 
 TfrmUnSupportFormat::TfrmUnSupportFormat(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_ui(std::make_unique<Ui::TfrmUnSupportFormat>())
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::TfrmUnSupportFormat>())
 {
     m_ui->setupUi(this);
     setFixedSize(size());
@@ -105,8 +104,7 @@ void TfrmUnSupportFormat::FormShow()
         const QByteArray bytes = log.readAll();
         // The log holds the encoder's own bytes in the locale's charset; its lines may end in
         // CR LF, LF or a lone CR (progress lines), and a final line break adds no empty line.
-        QStringList logLines =
-            platform::FromSystemBytes(bytes.toStdString()).split(QRegularExpression("\r\n|\r|\n"));
+        QStringList logLines = platform::FromSystemBytes(bytes.toStdString()).split(QRegularExpression("\r\n|\r|\n"));
         if (!logLines.isEmpty() && logLines.last().isEmpty()) logLines.removeLast();
         if (!lines.isEmpty()) lines << QString();
         lines << logLines;

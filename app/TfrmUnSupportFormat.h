@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
-namespace Ui { class TfrmUnSupportFormat; }
+namespace Ui {
+class TfrmUnSupportFormat;
+}
 
 class TfrmUnSupportFormat : public QDialog
 {

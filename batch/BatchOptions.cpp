@@ -1,6 +1,5 @@
 #include "BatchOptions.h"
 
-
 #include <charconv>
 #include <cstdio>
 
@@ -11,11 +10,13 @@ using profiles::Setting;
 
 const std::map<std::string, Setting>& SettingOptions()
 {
-    static const std::map<std::string, Setting> options = {
-        {"--video-bitrate", Setting::VideoBitrate}, {"--frame-rate", Setting::FrameRate},
-        {"--size", Setting::VideoSize},             {"--aspect", Setting::Aspect},
-        {"--audio-bitrate", Setting::AudioBitrate}, {"--sample-rate", Setting::SampleRate},
-        {"--channels", Setting::Channels}};
+    static const std::map<std::string, Setting> options = {{"--video-bitrate", Setting::VideoBitrate},
+                                                           {"--frame-rate", Setting::FrameRate},
+                                                           {"--size", Setting::VideoSize},
+                                                           {"--aspect", Setting::Aspect},
+                                                           {"--audio-bitrate", Setting::AudioBitrate},
+                                                           {"--sample-rate", Setting::SampleRate},
+                                                           {"--channels", Setting::Channels}};
     return options;
 }
 
@@ -72,35 +73,57 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             if (inlineValue) throw UsageError(arg + " takes no value");
             b = true;
         };
-        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end()) o.Settings[s->second] = next();
-        else if (arg == "--profile" || arg == "-p") o.Profile = next();
-        else if (arg == "--output" || arg == "-o") o.OutputFolder = next();
+        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end())
+            o.Settings[s->second] = next();
+        else if (arg == "--profile" || arg == "-p")
+            o.Profile = next();
+        else if (arg == "--output" || arg == "-o")
+            o.OutputFolder = next();
         else if (arg == "--if-exists") {
             const std::string v = next();
-            if (v == "skip") o.WhenExists = IfExists::Skip;
-            else if (v == "overwrite") o.WhenExists = IfExists::Overwrite;
-            else if (v == "rename") o.WhenExists = IfExists::Rename;
-            else if (v == "fail") o.WhenExists = IfExists::Fail;
-            else throw UsageError("--if-exists takes skip, overwrite, rename or fail, not \"" + v + "\"");
-        } else if (arg == "--recursive" || arg == "-r") flag(o.Recursive);
+            if (v == "skip")
+                o.WhenExists = IfExists::Skip;
+            else if (v == "overwrite")
+                o.WhenExists = IfExists::Overwrite;
+            else if (v == "rename")
+                o.WhenExists = IfExists::Rename;
+            else if (v == "fail")
+                o.WhenExists = IfExists::Fail;
+            else
+                throw UsageError("--if-exists takes skip, overwrite, rename or fail, not \"" + v + "\"");
+        } else if (arg == "--recursive" || arg == "-r")
+            flag(o.Recursive);
         else if (arg == "--ext") {
             o.Extension = next();
-            if (o.Extension.rfind("*.", 0) == 0) o.Extension = o.Extension.substr(2);
-            else if (!o.Extension.empty() && o.Extension[0] == '.') o.Extension = o.Extension.substr(1);
+            if (o.Extension.rfind("*.", 0) == 0)
+                o.Extension = o.Extension.substr(2);
+            else if (!o.Extension.empty() && o.Extension[0] == '.')
+                o.Extension = o.Extension.substr(1);
             if (o.Extension.empty()) throw UsageError("--ext needs an extension such as avi, or * for every file");
-        } else if (arg == "--start") o.StartText = TimeValue(arg, next());
-        else if (arg == "--duration") o.DurationText = TimeValue(arg, next());
-        else if (arg == "--jobs" || arg == "-j") o.Jobs = JobsValue(next());
-        else if (arg == "--dry-run") flag(o.DryRun);
-        else if (arg == "--json") flag(o.Json);
-        else if (arg == "--quiet" || arg == "-q") flag(o.Quiet);
-        else if (arg == "--list-profiles") flag(o.ListProfiles);
-        else if (arg == "--help" || arg == "-h") flag(o.Help);
-        else if (arg == "--version") flag(o.Version);
-        else throw UsageError("unknown option " + arg + "; see corvane-batch --help");
+        } else if (arg == "--start")
+            o.StartText = TimeValue(arg, next());
+        else if (arg == "--duration")
+            o.DurationText = TimeValue(arg, next());
+        else if (arg == "--jobs" || arg == "-j")
+            o.Jobs = JobsValue(next());
+        else if (arg == "--dry-run")
+            flag(o.DryRun);
+        else if (arg == "--json")
+            flag(o.Json);
+        else if (arg == "--quiet" || arg == "-q")
+            flag(o.Quiet);
+        else if (arg == "--list-profiles")
+            flag(o.ListProfiles);
+        else if (arg == "--help" || arg == "-h")
+            flag(o.Help);
+        else if (arg == "--version")
+            flag(o.Version);
+        else
+            throw UsageError("unknown option " + arg + "; see corvane-batch --help");
     }
     if (o.Help || o.Version || o.ListProfiles) return o;
-    if (o.Profile.empty()) throw UsageError("choose a profile with --profile NAME (corvane-batch --list-profiles shows them)");
+    if (o.Profile.empty())
+        throw UsageError("choose a profile with --profile NAME (corvane-batch --list-profiles shows them)");
     if (o.Inputs.empty()) throw UsageError("name at least one file or folder to convert");
     if (o.OutputFolder.empty()) throw UsageError("--output needs a folder");
     return o;

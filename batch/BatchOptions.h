@@ -17,19 +17,24 @@ struct UsageError : std::runtime_error
 
 // What happens to a file whose output name is taken. The window asks; here it is decided
 // before the run.
-enum class IfExists { Skip, Overwrite, Rename, Fail };
+enum class IfExists {
+    Skip,
+    Overwrite,
+    Rename,
+    Fail
+};
 
 struct BatchOptions
 {
-    std::string Profile;                              // a name the format list shows, or a .pf file
+    std::string Profile;                               // a name the format list shows, or a .pf file
     std::map<profiles::Setting, std::string> Settings; // the panel's settings the user chose
     std::string OutputFolder = ".";
     IfExists WhenExists = IfExists::Skip;
     bool Recursive = false;
-    std::string Extension = "*";  // the folder scan's pattern: "avi", "mp*", "*"
-    std::string StartText;        // HH:MM:SS, "" for the start
-    std::string DurationText;     // HH:MM:SS, "" for up to the end
-    int Jobs = 1;                 // 0: as many as there are processors
+    std::string Extension = "*"; // the folder scan's pattern: "avi", "mp*", "*"
+    std::string StartText;       // HH:MM:SS, "" for the start
+    std::string DurationText;    // HH:MM:SS, "" for up to the end
+    int Jobs = 1;                // 0: as many as there are processors
     bool DryRun = false, Json = false, Quiet = false;
     bool ListProfiles = false, Help = false, Version = false;
     std::vector<std::string> Inputs; // files and folders, as given

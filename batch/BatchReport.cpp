@@ -12,10 +12,7 @@ namespace {
 
 QString Shown(const std::string& bytes) { return platform::FromSystemBytes(bytes); }
 
-std::string JsonLine(const QJsonObject& o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
-}
+std::string JsonLine(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
 
 } // namespace
 
@@ -31,8 +28,7 @@ std::string VerdictName(engine::RowState state)
 
 BatchReport::BatchReport(Style style, bool quiet, std::FILE* out, bool terminal)
     : m_style(style), m_quiet(quiet), m_out(out), m_terminal(terminal)
-{
-}
+{}
 
 void BatchReport::Line(const std::string& text)
 {
@@ -99,7 +95,8 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
     }
     const std::string name = VerdictName(verdict.State);
     if (m_style == Style::Json) {
-        QJsonObject o{{"event", "ended"}, {"row", row + 1}, {"file", Shown(source)}, {"verdict", QString::fromStdString(name)}};
+        QJsonObject o{
+            {"event", "ended"}, {"row", row + 1}, {"file", Shown(source)}, {"verdict", QString::fromStdString(name)}};
         if (!output.empty()) o.insert("output", Shown(output));
         if (!verdict.Reason.empty()) o.insert("reason", Shown(verdict.Reason));
         Line(JsonLine(o));
@@ -134,8 +131,8 @@ void BatchReport::Summary(int exitStatus)
         return;
     }
     Line(std::to_string(m_counts.converted) + " converted, " + std::to_string(m_counts.skipped) + " skipped, "
-         + std::to_string(m_counts.failed) + " failed" +
-         (m_counts.stopped ? ", " + std::to_string(m_counts.stopped) + " stopped" : std::string()));
+         + std::to_string(m_counts.failed) + " failed"
+         + (m_counts.stopped ? ", " + std::to_string(m_counts.stopped) + " stopped" : std::string()));
 }
 
 } // namespace batch

@@ -19,7 +19,10 @@ struct BatchCounts
 class BatchReport
 {
 public:
-    enum class Style { Text, Json };
+    enum class Style {
+        Text,
+        Json
+    };
     // `out` takes events and the summary; `terminal` makes progress a line rewritten in place.
     BatchReport(Style style, bool quiet, std::FILE* out, bool terminal);
 
@@ -41,7 +44,7 @@ private:
     bool m_quiet;
     std::FILE* m_out;
     bool m_terminal;
-    int m_drawnLines = 0;                               // progress lines on the terminal now
+    int m_drawnLines = 0;                                 // progress lines on the terminal now
     std::map<int, std::pair<int, std::string>> m_running; // row -> percent, file, in row order
     BatchCounts m_counts;
 };

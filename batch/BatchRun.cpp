@@ -34,7 +34,9 @@ const char* OptionOf(Setting s)
 
 bool IsRegularFile(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -42,8 +44,7 @@ bool IsRegularFile(const std::string& path)
 
 BatchRun::BatchRun(BatchOptions options, BatchReport& report, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_report(report)
-{
-}
+{}
 
 BatchRun::~BatchRun() = default;
 
@@ -138,7 +139,8 @@ void BatchRun::Prepare()
         throw UsageError(std::string("cannot read the profile: ") + e.what());
     }
     if (!platform::DirectoryExists(m_options.OutputFolder))
-        throw UsageError("no output folder " + m_options.OutputFolder + "; make it first or choose another with --output");
+        throw UsageError("no output folder " + m_options.OutputFolder
+                         + "; make it first or choose another with --output");
     m_snapshot.OutputFolder = m_options.OutputFolder;
     m_snapshot.Command.Boxes = ChosenSettings();
     m_snapshot.Command.CurrentFormat = m_profile.ContainerFormat();

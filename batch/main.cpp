@@ -43,8 +43,8 @@ int main(int argc, char** argv)
     }
 
     const bool json = options.Json;
-    batch::BatchReport report(json ? batch::BatchReport::Style::Json : batch::BatchReport::Style::Text,
-                              options.Quiet, stdout, !json && ::isatty(STDOUT_FILENO));
+    batch::BatchReport report(json ? batch::BatchReport::Style::Json : batch::BatchReport::Style::Text, options.Quiet,
+                              stdout, !json && ::isatty(STDOUT_FILENO));
     const bool dryRun = options.DryRun;
     batch::BatchRun run(std::move(options), report);
     try {

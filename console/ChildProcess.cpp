@@ -21,7 +21,9 @@ std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 // 0 when `path` is a file this process may execute, else the errno value that exec would give.
 int CheckExecutable(const std::string& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (stat(path.c_str(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EACCES;
     if (access(path.c_str(), X_OK) != 0) return errno;
@@ -142,8 +144,7 @@ int WriteNonBlocking(int fd, const char* data, size_t size, size_t& written)
     }
     if (result == EPIPE && !wasPending) {
         const timespec zero{};
-        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSet, nullptr, &zero) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
     return result;
@@ -157,16 +158,19 @@ ChildProcess SpawnChild(const std::vector<std::string>& words, const std::string
 
     int err = 0;
     const std::string path = FindProgram(program, err);
-    if (path.empty())
-        throw std::runtime_error("Cannot start " + Quoted(program) + ": " + SystemErrorText(err));
+    if (path.empty()) throw std::runtime_error("Cannot start " + Quoted(program) + ": " + SystemErrorText(err));
     if (!directory.empty()) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         int e = 0;
-        if (stat(directory.c_str(), &st) != 0) e = errno;
-        else if (!S_ISDIR(st.st_mode)) e = ENOTDIR;
+        if (stat(directory.c_str(), &st) != 0)
+            e = errno;
+        else if (!S_ISDIR(st.st_mode))
+            e = ENOTDIR;
         if (e != 0)
-            throw std::runtime_error("Cannot start " + Quoted(program) + " in the folder " + Quoted(directory) +
-                                     ": " + SystemErrorText(e));
+            throw std::runtime_error("Cannot start " + Quoted(program) + " in the folder " + Quoted(directory) + ": "
+                                     + SystemErrorText(e));
     }
 
     int in[2] = {-1, -1}, out[2] = {-1, -1}, errp[2] = {-1, -1};
@@ -179,8 +183,8 @@ ChildProcess SpawnChild(const std::vector<std::string>& words, const std::string
     if (!MakePipe(in) || !MakePipe(out) || !MakePipe(errp)) {
         const int e = errno;
         closeAll();
-        throw std::runtime_error("Cannot start " + Quoted(program) + ": no pipe for its standard streams: " +
-                                 SystemErrorText(e));
+        throw std::runtime_error("Cannot start " + Quoted(program)
+                                 + ": no pipe for its standard streams: " + SystemErrorText(e));
     }
 
     posix_spawn_file_actions_t actions;
@@ -216,8 +220,8 @@ ChildProcess SpawnChild(const std::vector<std::string>& words, const std::string
     if (rc != 0) {
         closeAll();
         if (!directory.empty() && (rc == ENOENT || rc == ENOTDIR || rc == EACCES))
-            throw std::runtime_error("Cannot start " + Quoted(program) + " in the folder " + Quoted(directory) +
-                                     ": " + SystemErrorText(rc));
+            throw std::runtime_error("Cannot start " + Quoted(program) + " in the folder " + Quoted(directory) + ": "
+                                     + SystemErrorText(rc));
         throw std::runtime_error("Cannot start " + Quoted(program) + ": " + SystemErrorText(rc));
     }
     child.input = in[1];

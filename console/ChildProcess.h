@@ -8,7 +8,8 @@ namespace console {
 
 // The runner's ends of a started child: it writes commands to `input` and reads `output` and
 // `error`. All three are close-on-exec, so no later child inherits them.
-struct ChildProcess {
+struct ChildProcess
+{
     pid_t pid = -1;
     int input = -1;
     int output = -1;

@@ -80,8 +80,7 @@ void CommandWriter::Close()
     if (wakeFd_ >= 0) {
         // Never read back: the thread's poll returns at once from now on.
         const uint64_t one = 1;
-        while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {}
     }
     if (thread_.joinable()) thread_.join();
     CloseFd(wakeFd_);

@@ -13,8 +13,7 @@ namespace console {
 ConsoleMailbox::ConsoleMailbox()
 {
     notifyFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (notifyFd_ < 0)
-        throw std::runtime_error("Cannot set up the console runner: " + SystemErrorText(errno));
+    if (notifyFd_ < 0) throw std::runtime_error("Cannot set up the console runner: " + SystemErrorText(errno));
 }
 
 ConsoleMailbox::~ConsoleMailbox() { CloseFd(notifyFd_); }
@@ -28,8 +27,7 @@ bool ConsoleMailbox::Send(std::unique_lock<std::mutex>& lock, Entry entry, const
     const uint64_t one = 1;
     // Written with the lock held, so the descriptor can't be closed meanwhile: the runner
     // cancels under the same lock before it lets the mailbox go.
-    while (::write(notifyFd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(notifyFd_, &one, sizeof one) < 0 && errno == EINTR) {}
     changed.wait(lock, [&] { return message->done || cancelled; });
     return message->done;
 }
@@ -37,8 +35,7 @@ bool ConsoleMailbox::Send(std::unique_lock<std::mutex>& lock, Entry entry, const
 void ConsoleMailbox::Drain()
 {
     uint64_t count = 0;
-    while (::read(notifyFd_, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (::read(notifyFd_, &count, sizeof count) < 0 && errno == EINTR) {}
 }
 
 bool ConsoleMailbox::Take(Entry& entry)

@@ -15,19 +15,26 @@ namespace console {
 class ConsoleSession;
 
 // One message from a worker. It belongs to the worker and stays put while the worker waits.
-struct Handoff {
-    enum Kind { Output, Error, Failure, Exit };
+struct Handoff
+{
+    enum Kind {
+        Output,
+        Error,
+        Failure,
+        Exit
+    };
     Kind kind = Output;
     const char* data = nullptr; // Output and Error: the bytes read
     size_t size = 0;
-    std::string text;           // Failure: what went wrong
+    std::string text; // Failure: what went wrong
     bool done = false;
 };
 
 class ConsoleMailbox
 {
 public:
-    struct Entry {
+    struct Entry
+    {
         std::shared_ptr<ConsoleSession> session;
         Handoff* message = nullptr;
     };

@@ -81,8 +81,7 @@ void ConsoleSession::WakeReaders()
     if (wakeFd_ < 0) return;
     // Never read back: the descriptor stays readable, so any later poll returns at once too.
     const uint64_t one = 1;
-    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {
-    }
+    while (::write(wakeFd_, &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 void ConsoleSession::ReaderMain(Reader& r)

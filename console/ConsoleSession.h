@@ -56,14 +56,15 @@ public:
     int Finish(bool orphan);
 
 private:
-    struct Reader {
+    struct Reader
+    {
         int fd = -1;
         Handoff::Kind kind = Handoff::Output;
         Handoff message;
-        bool busy = false;     // has read, or is reading, bytes not yet handled by the main thread
-        bool reading = false;  // in the read itself: bytes may have left the pipe, uncounted yet
-        bool finished = false; // end of file, given up, or cancelled
-        long long owed = 0;    // bytes that were in the pipe when the child ended and not read yet
+        bool busy = false;               // has read, or is reading, bytes not yet handled by the main thread
+        bool reading = false;            // in the read itself: bytes may have left the pipe, uncounted yet
+        bool finished = false;           // end of file, given up, or cancelled
+        long long owed = 0;              // bytes that were in the pipe when the child ended and not read yet
         unsigned long long received = 0; // bytes read in all; tells the end that data still comes
         char buffer[kReadSize];
     };

@@ -7,18 +7,15 @@ namespace console {
 std::string SeparatorFor(TSplitMode mode, char splitChar)
 {
     switch (mode) {
-    case sm0D0A:
-        return "\r\n";
-    case smSplitchar:
-        return std::string(1, splitChar);
-    case smNone:
-        break;
+    case sm0D0A: return "\r\n";
+    case smSplitchar: return std::string(1, splitChar);
+    case smNone: break;
     }
     return {};
 }
 
-size_t CutPieces(std::string_view buffer, std::string_view separator,
-                 std::vector<std::string_view>& pieces, size_t searchFrom)
+size_t CutPieces(std::string_view buffer, std::string_view separator, std::vector<std::string_view>& pieces,
+                 size_t searchFrom)
 {
     if (separator.empty()) return 0;
     size_t used = 0;

@@ -5,7 +5,11 @@
 #include <string_view>
 #include <vector>
 
-enum TSplitMode { smNone, sm0D0A, smSplitchar };
+enum TSplitMode {
+    smNone,
+    sm0D0A,
+    smSplitchar
+};
 
 namespace console {
 
@@ -20,8 +24,8 @@ std::string SeparatorFor(TSplitMode mode, char splitChar);
 // separator cuts nothing.
 // The search starts at `searchFrom`: the caller knows that no separator begins in front of it.
 // That keeps a long line that arrives read by read from being searched again from its start.
-size_t CutPieces(std::string_view buffer, std::string_view separator,
-                 std::vector<std::string_view>& pieces, size_t searchFrom = 0);
+size_t CutPieces(std::string_view buffer, std::string_view separator, std::vector<std::string_view>& pieces,
+                 size_t searchFrom = 0);
 
 // Where to resume the search in a buffer whose first `searched` bytes were searched and held no
 // whole separator: a separator may have begun in the last bytes and been completed since.

@@ -18,8 +18,7 @@
 using console::ConsoleMailbox;
 using console::ConsoleSession;
 
-TConsoleIO::TConsoleIO(QObject* owner)
-    : QObject(owner), mailbox_(std::make_shared<ConsoleMailbox>())
+TConsoleIO::TConsoleIO(QObject* owner) : QObject(owner), mailbox_(std::make_shared<ConsoleMailbox>())
 {
     // The workers' hand-offs arrive through this descriptor, so they are handled by whatever
     // event loop the main thread runs, nested ones included.
@@ -97,8 +96,8 @@ void TConsoleIO::Stop()
             session->KillGroup();
     }
     if (err != 0)
-        throw std::runtime_error("Cannot send the stop command to the console program: " +
-                                 console::SystemErrorText(err));
+        throw std::runtime_error("Cannot send the stop command to the console program: "
+                                 + console::SystemErrorText(err));
 }
 
 void TConsoleIO::HandleMessages()
@@ -110,9 +109,7 @@ void TConsoleIO::HandleMessages()
         // Messages of a child that has been torn down were purged; this guards the rest.
         if (entry.session == session_) {
             switch (message->kind) {
-            case console::Handoff::Output:
-                DeliverOutput(message->data, message->size);
-                break;
+            case console::Handoff::Output: DeliverOutput(message->data, message->size); break;
             case console::Handoff::Error:
                 if (OnReceiveError && message->size > 0)
                     Fire(OnReceiveError, std::string(message->data, message->size));
@@ -120,9 +117,7 @@ void TConsoleIO::HandleMessages()
             case console::Handoff::Failure:
                 if (OnError) Fire(OnError, message->text);
                 break;
-            case console::Handoff::Exit:
-                HandleExit(entry.session);
-                break;
+            case console::Handoff::Exit: HandleExit(entry.session); break;
             }
         }
         mailbox_->Done(message);

@@ -46,20 +46,20 @@ public:
 
     // Events; all fire on the main thread. An exception a handler throws goes to the
     // application's error box and changes nothing of the runner.
-    TReceiveEvent OnReceiveOutput;                  // pieces of standard output
-    TReceiveEvent OnReceiveError;                   // standard error, read by read, never cut
-    TReceiveEvent OnError;                          // the text of a failed read
+    TReceiveEvent OnReceiveOutput;                   // pieces of standard output
+    TReceiveEvent OnReceiveError;                    // standard error, read by read, never cut
+    TReceiveEvent OnError;                           // the text of a failed read
     TProcessStatusChangeEvent OnProcessStatusChange; // true after Start, false after the end
 
     // Settings.
     std::string TerminateCommand = "quit"; // what Stop writes to the child
     bool StopProcessOnFree = true;
-    bool EnableKill = false;               // may Stop end the child by force
-    int WaitTimeout = 1000;                // ms Stop waits after the command before killing
+    bool EnableKill = false; // may Stop end the child by force
+    int WaitTimeout = 1000;  // ms Stop waits after the command before killing
     TSplitMode SplitMode = sm0D0A;
     char SplitChar = '\n';
-    bool SplitReceive = true;              // cut the output into pieces
-    bool SplitSend = true;                 // end every command with the separator
+    bool SplitReceive = true; // cut the output into pieces
+    bool SplitSend = true;    // end every command with the separator
 
     // Starts `commandLine` (cut into words by the Windows command-line rules, never run by a
     // shell) in `directory` (empty: the current one). `showWindow` is accepted for the callers'
@@ -107,8 +107,8 @@ private:
     QSocketNotifier* notifier_ = nullptr;
     std::shared_ptr<console::ConsoleSession> session_;
     std::string receiveBuffer_;
-    size_t searched_ = 0;      // leading bytes of receiveBuffer_ known to hold no whole separator
-    std::string searchedFor_;  // the separator they were searched for
+    size_t searched_ = 0;     // leading bytes of receiveBuffer_ known to hold no whole separator
+    std::string searchedFor_; // the separator they were searched for
     TProcessEnd lastEnd_ = TProcessEnd::NotEnded;
     int lastExitCode_ = 0;
     int lastSignal_ = 0;

@@ -22,8 +22,7 @@ void OnSignal(int signal)
     const int saved = errno;
     const char number = static_cast<char>(signal);
     // Non-blocking: when the pipe is full, enough signals are already waiting to be handled.
-    if (g_writeFd >= 0 && ::write(g_writeFd, &number, 1) < 0) {
-    }
+    if (g_writeFd >= 0 && ::write(g_writeFd, &number, 1) < 0) {}
     errno = saved;
 }
 
@@ -33,13 +32,15 @@ TerminationSignals::TerminationSignals(std::function<void(int)> onSignal, QObjec
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, m_fds) != 0)
-        throw std::runtime_error(std::string("Cannot watch for the signals that end the program: ") +
-                                 std::strerror(errno));
+        throw std::runtime_error(std::string("Cannot watch for the signals that end the program: ")
+                                 + std::strerror(errno));
     g_writeFd = m_fds[0];
     m_notifier = new QSocketNotifier(m_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::ReadSignals);
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     // A system call that the signal interrupts goes on: the work is done by the event loop.

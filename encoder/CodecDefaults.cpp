@@ -13,37 +13,37 @@ extern "C" {
 namespace encoder {
 namespace {
 
-struct Default {
-  const char* encoder;
-  const char* option;
-  const char* value;
+struct Default
+{
+    const char* encoder;
+    const char* option;
+    const char* value;
 };
 
 // Speeds chosen so that a phone's 1080p clip converts in about its own length on two cores.
 constexpr Default kDefaults[] = {
-    {"libx265", "preset", "faster"},
-    {"libx265", "x265-params", "log-level=error"},
-    {"libsvtav1", "preset", "10"},
-    {"libvpx-vp9", "deadline", "good"},
-    {"libvpx-vp9", "cpu-used", "5"},
-    {"libvpx-vp9", "row-mt", "1"},
+    {"libx265", "preset", "faster"}, {"libx265", "x265-params", "log-level=error"},
+    {"libsvtav1", "preset", "10"},   {"libvpx-vp9", "deadline", "good"},
+    {"libvpx-vp9", "cpu-used", "5"}, {"libvpx-vp9", "row-mt", "1"},
 };
 
 } // namespace
 
-void ApplyCodecDefaults(AVCodecContext* enc, const AVOutputFormat* output) {
-  const std::string name = enc->codec->name;
-  for (const Default& d : kDefaults) {
-    if (name != d.encoder) continue;
-    const int err = av_opt_set(enc, d.option, d.value, AV_OPT_SEARCH_CHILDREN);
-    if (err < 0)
-      throw EncoderError("the " + name + " encoder cannot take " + d.option + "=" + d.value + ": " + AvErrorText(err),
-                         ExitBadOptions);
-  }
-  if (enc->codec->id == AV_CODEC_ID_HEVC && enc->codec_tag == 0 && output &&
-      (std::strcmp(output->name, "mp4") == 0 || std::strcmp(output->name, "mov") == 0 ||
-       std::strcmp(output->name, "ipod") == 0))
-    enc->codec_tag = MKTAG('h', 'v', 'c', '1');
+void ApplyCodecDefaults(AVCodecContext* enc, const AVOutputFormat* output)
+{
+    const std::string name = enc->codec->name;
+    for (const Default& d : kDefaults) {
+        if (name != d.encoder) continue;
+        const int err = av_opt_set(enc, d.option, d.value, AV_OPT_SEARCH_CHILDREN);
+        if (err < 0)
+            throw EncoderError("the " + name + " encoder cannot take " + d.option + "=" + d.value + ": "
+                                   + AvErrorText(err),
+                               ExitBadOptions);
+    }
+    if (enc->codec->id == AV_CODEC_ID_HEVC && enc->codec_tag == 0 && output
+        && (std::strcmp(output->name, "mp4") == 0 || std::strcmp(output->name, "mov") == 0
+            || std::strcmp(output->name, "ipod") == 0))
+        enc->codec_tag = MKTAG('h', 'v', 'c', '1');
 }
 
 } // namespace encoder

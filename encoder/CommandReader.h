@@ -13,23 +13,24 @@ class RunControl;
 // The signals that stop a conversion as "q" does: SIGINT, SIGTERM and SIGHUP.
 sigset_t StopSignals();
 
-class CommandReader {
+class CommandReader
+{
 public:
-  explicit CommandReader(RunControl& control);
-  ~CommandReader();
-  CommandReader(const CommandReader&) = delete;
-  CommandReader& operator=(const CommandReader&) = delete;
+    explicit CommandReader(RunControl& control);
+    ~CommandReader();
+    CommandReader(const CommandReader&) = delete;
+    CommandReader& operator=(const CommandReader&) = delete;
 
-  // True when the line is a stop command (trailing blanks and CR ignored).
-  static bool IsStopCommand(const char* line, size_t length);
+    // True when the line is a stop command (trailing blanks and CR ignored).
+    static bool IsStopCommand(const char* line, size_t length);
 
 private:
-  void Run();
+    void Run();
 
-  RunControl& m_control;
-  int m_signalFd = -1;
-  int m_wakeFd = -1;
-  std::thread m_thread;
+    RunControl& m_control;
+    int m_signalFd = -1;
+    int m_wakeFd = -1;
+    std::thread m_thread;
 };
 
 } // namespace encoder

@@ -7,80 +7,83 @@
 
 namespace encoder {
 
-struct Rational {
-  int num = 0;
-  int den = 0;
-  bool valid() const { return num > 0 && den > 0; }
+struct Rational
+{
+    int num = 0;
+    int den = 0;
+    bool valid() const { return num > 0 && den > 0; }
 };
 
 // One stream chosen with -map: input number (always 0, there is one input) and stream index.
-struct StreamMapping {
-  int input = 0;
-  int stream = 0;
+struct StreamMapping
+{
+    int input = 0;
+    int stream = 0;
 };
 
 // Everything the command line asked for, parsed and checked for form. Whether a codec or a
 // container can take a value is decided later, when the libraries are asked.
-struct EncoderOptions {
-  std::string input;
-  std::string output;
-  std::string inputFormat;   // -f before -i
-  std::string outputFormat;  // -f after -i
-  bool overwrite = false;
+struct EncoderOptions
+{
+    std::string input;
+    std::string output;
+    std::string inputFormat;  // -f before -i
+    std::string outputFormat; // -f after -i
+    bool overwrite = false;
 
-  // Range of the input to convert, in microseconds.
-  std::optional<int64_t> start;
-  std::optional<int64_t> duration;
-  int64_t inputTimeOffset = 0;  // -itsoffset
+    // Range of the input to convert, in microseconds.
+    std::optional<int64_t> start;
+    std::optional<int64_t> duration;
+    int64_t inputTimeOffset = 0; // -itsoffset
 
-  bool disableVideo = false;
-  bool disableAudio = false;
+    bool disableVideo = false;
+    bool disableAudio = false;
 
-  std::string videoCodec;
-  std::string audioCodec;
-  int64_t videoBitrate = 0;
-  int64_t audioBitrate = 0;
-  Rational frameRate;
-  int width = 0;
-  int height = 0;
-  Rational aspect;  // display aspect ratio
-  std::optional<uint32_t> videoTag;
-  int sampleRate = 0;
-  int channels = 0;
+    std::string videoCodec;
+    std::string audioCodec;
+    int64_t videoBitrate = 0;
+    int64_t audioBitrate = 0;
+    Rational frameRate;
+    int width = 0;
+    int height = 0;
+    Rational aspect; // display aspect ratio
+    std::optional<uint32_t> videoTag;
+    int sampleRate = 0;
+    int channels = 0;
 
-  int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
-  int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
-  std::string padColor;
-  bool deinterlace = false;
+    int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
+    int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
+    std::string padColor;
+    bool deinterlace = false;
 
-  // Codec settings handed to the video encoder as AVOptions, in command-line order.
-  std::vector<std::pair<std::string, std::string>> videoCodecOptions;
-  std::vector<std::pair<std::string, std::string>> audioCodecOptions;
-  // Settings for the decoders (-er, -ec, -bug, -idct_algo).
-  std::vector<std::pair<std::string, std::string>> decoderOptions;
-  std::optional<double> qscale;
-  bool highQuality = false;
-  bool intraOnly = false;
-  int pass = 0;
-  std::string passLogFile;
+    // Codec settings handed to the video encoder as AVOptions, in command-line order.
+    std::vector<std::pair<std::string, std::string>> videoCodecOptions;
+    std::vector<std::pair<std::string, std::string>> audioCodecOptions;
+    // Settings for the decoders (-er, -ec, -bug, -idct_algo).
+    std::vector<std::pair<std::string, std::string>> decoderOptions;
+    std::optional<double> qscale;
+    bool highQuality = false;
+    bool intraOnly = false;
+    int pass = 0;
+    std::string passLogFile;
 
-  // Settings for the muxer (-ps, and what -target implies).
-  std::vector<std::pair<std::string, std::string>> muxerOptions;
-  std::vector<std::pair<std::string, std::string>> metadata;
-  std::string target;  // vcd, svcd, dvd with optional pal-/ntsc-/film- prefix
-  std::vector<StreamMapping> maps;
+    // Settings for the muxer (-ps, and what -target implies).
+    std::vector<std::pair<std::string, std::string>> muxerOptions;
+    std::vector<std::pair<std::string, std::string>> metadata;
+    std::string target; // vcd, svcd, dvd with optional pal-/ntsc-/film- prefix
+    std::vector<StreamMapping> maps;
 
-  bool psnr = false;
-  bool videoStats = false;
-  bool debug = false;
-  bool benchmark = false;
-  bool hexDump = false;
-  bool bitExact = false;
-  bool readAtNativeRate = false;
-  bool loop = false;
-  // -threads: threads for each decoder and encoder; 0 lets the libraries choose (one per
-  // processor). A converter running several encoders at once gives each a share.
-  int threads = 0;
+    bool psnr = false;
+    bool videoStats = false;
+    bool debug = false;
+    bool benchmark = false;
+    bool hexDump = false;
+    bool bitExact = false;
+    bool readAtNativeRate = false;
+    bool loop = false;
+    // -threads: threads for each decoder and encoder; 0 lets the libraries choose (one per
+    // processor). A converter running several encoders at once gives each a share.
+    int threads = 0;
 };
 
 } // namespace encoder

@@ -5,86 +5,93 @@
 namespace encoder {
 namespace {
 
-void Append(std::string& chain, const std::string& filter) {
-  if (!chain.empty()) chain += ',';
-  chain += filter;
+void Append(std::string& chain, const std::string& filter)
+{
+    if (!chain.empty()) chain += ',';
+    chain += filter;
 }
 
 // Cutting first keeps every later filter from working on frames that are thrown away; the
 // timestamps are then moved so that the start of the range becomes 0 for every stream alike,
 // which keeps audio and video in step.
 void AppendTrim(std::string& chain, const char* prefix, const std::optional<int64_t>& start,
-                const std::optional<int64_t>& end) {
-  if (!start && !end) return;
-  std::string trim = std::string(prefix) + "trim=";
-  bool first = true;
-  if (start) {
-    trim += "start=" + FilterSeconds(*start);
-    first = false;
-  }
-  if (end) trim += std::string(first ? "" : ":") + "end=" + FilterSeconds(*end);
-  Append(chain, trim);
-  if (start && *start > 0) Append(chain, std::string(prefix) + "setpts=PTS-" + FilterSeconds(*start) + "/TB");
+                const std::optional<int64_t>& end)
+{
+    if (!start && !end) return;
+    std::string trim = std::string(prefix) + "trim=";
+    bool first = true;
+    if (start) {
+        trim += "start=" + FilterSeconds(*start);
+        first = false;
+    }
+    if (end) trim += std::string(first ? "" : ":") + "end=" + FilterSeconds(*end);
+    Append(chain, trim);
+    if (start && *start > 0) Append(chain, std::string(prefix) + "setpts=PTS-" + FilterSeconds(*start) + "/TB");
 }
 
 } // namespace
 
-std::string FilterSeconds(int64_t us) {
-  std::string sign = us < 0 ? "-" : "";
-  int64_t a = std::llabs(us);
-  std::string frac = std::to_string(a % 1000000);
-  frac.insert(0, 6 - frac.size(), '0');
-  return sign + std::to_string(a / 1000000) + "." + frac;
+std::string FilterSeconds(int64_t us)
+{
+    std::string sign = us < 0 ? "-" : "";
+    int64_t a = std::llabs(us);
+    std::string frac = std::to_string(a % 1000000);
+    frac.insert(0, 6 - frac.size(), '0');
+    return sign + std::to_string(a / 1000000) + "." + frac;
 }
 
-std::string VideoFilterDescription(const VideoChain& c) {
-  std::string chain;
-  AppendTrim(chain, "", c.trimStart, c.trimEnd);
-  if (c.deinterlace) Append(chain, "yadif");
-  const std::string rate = !c.frameRate.valid() ? std::string()
-                           : "fps=fps=" + std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den) +
-                                 (c.trimStart ? ":start_time=0" : "");
-  if (!rate.empty() && !c.rateLast) Append(chain, rate);
-  if (!c.upright.upright()) Append(chain, c.upright.Filters());
-  if (c.cropTop || c.cropBottom || c.cropLeft || c.cropRight)
-    Append(chain, "crop=w=iw-" + std::to_string(c.cropLeft + c.cropRight) + ":h=ih-" +
-                      std::to_string(c.cropTop + c.cropBottom) + ":x=" + std::to_string(c.cropLeft) +
-                      ":y=" + std::to_string(c.cropTop));
-  switch (((c.quarterTurnsLeft % 4) + 4) % 4) {
+std::string VideoFilterDescription(const VideoChain& c)
+{
+    std::string chain;
+    AppendTrim(chain, "", c.trimStart, c.trimEnd);
+    if (c.deinterlace) Append(chain, "yadif");
+    const std::string rate = !c.frameRate.valid()
+                                 ? std::string()
+                                 : "fps=fps=" + std::to_string(c.frameRate.num) + "/" + std::to_string(c.frameRate.den)
+                                       + (c.trimStart ? ":start_time=0" : "");
+    if (!rate.empty() && !c.rateLast) Append(chain, rate);
+    if (!c.upright.upright()) Append(chain, c.upright.Filters());
+    if (c.cropTop || c.cropBottom || c.cropLeft || c.cropRight)
+        Append(chain, "crop=w=iw-" + std::to_string(c.cropLeft + c.cropRight) + ":h=ih-"
+                          + std::to_string(c.cropTop + c.cropBottom) + ":x=" + std::to_string(c.cropLeft)
+                          + ":y=" + std::to_string(c.cropTop));
+    switch (((c.quarterTurnsLeft % 4) + 4) % 4) {
     case 1: Append(chain, "transpose=dir=cclock"); break;
     case 2: Append(chain, "hflip,vflip"); break;
     case 3: Append(chain, "transpose=dir=clock"); break;
     default: break;
-  }
-  if (c.width > 0 && c.height > 0)
-    Append(chain, "scale=w=" + std::to_string(c.width) + ":h=" + std::to_string(c.height) + ":flags=bicubic");
-  if (c.padTop || c.padBottom || c.padLeft || c.padRight)
-    Append(chain, "pad=w=iw+" + std::to_string(c.padLeft + c.padRight) + ":h=ih+" +
-                      std::to_string(c.padTop + c.padBottom) + ":x=" + std::to_string(c.padLeft) +
-                      ":y=" + std::to_string(c.padTop) +
-                      (c.padColor.empty() ? std::string() : ":color=" + c.padColor));
-  if (c.aspect.valid())
-    Append(chain, "setdar=dar=" + std::to_string(c.aspect.num) + "/" + std::to_string(c.aspect.den));
-  if (!c.pixelFormats.empty()) {
-    std::string formats;
-    for (const std::string& f : c.pixelFormats) formats += (formats.empty() ? "" : "|") + f;
-    Append(chain, "format=pix_fmts=" + formats);
-  }
-  if (!rate.empty() && c.rateLast) Append(chain, rate);
-  if (chain.empty()) chain = "null";
-  return chain;
+    }
+    if (c.width > 0 && c.height > 0)
+        Append(chain, "scale=w=" + std::to_string(c.width) + ":h=" + std::to_string(c.height) + ":flags=bicubic");
+    if (c.padTop || c.padBottom || c.padLeft || c.padRight)
+        Append(chain, "pad=w=iw+" + std::to_string(c.padLeft + c.padRight) + ":h=ih+"
+                          + std::to_string(c.padTop + c.padBottom) + ":x=" + std::to_string(c.padLeft) + ":y="
+                          + std::to_string(c.padTop) + (c.padColor.empty() ? std::string() : ":color=" + c.padColor));
+    if (c.aspect.valid())
+        Append(chain, "setdar=dar=" + std::to_string(c.aspect.num) + "/" + std::to_string(c.aspect.den));
+    if (!c.pixelFormats.empty()) {
+        std::string formats;
+        for (const std::string& f : c.pixelFormats) formats += (formats.empty() ? "" : "|") + f;
+        Append(chain, "format=pix_fmts=" + formats);
+    }
+    if (!rate.empty() && c.rateLast) Append(chain, rate);
+    if (chain.empty()) chain = "null";
+    return chain;
 }
 
-std::string AudioFilterDescription(const AudioChain& c) {
-  std::string chain;
-  AppendTrim(chain, "a", c.trimStart, c.trimEnd);
-  std::string format;
-  if (!c.sampleFormat.empty()) format += "sample_fmts=" + c.sampleFormat;
-  if (c.sampleRate > 0) format += std::string(format.empty() ? "" : ":") + "sample_rates=" + std::to_string(c.sampleRate);
-  if (!c.channelLayout.empty()) format += std::string(format.empty() ? "" : ":") + "channel_layouts=" + c.channelLayout;
-  if (!format.empty()) Append(chain, "aformat=" + format);
-  if (chain.empty()) chain = "anull";
-  return chain;
+std::string AudioFilterDescription(const AudioChain& c)
+{
+    std::string chain;
+    AppendTrim(chain, "a", c.trimStart, c.trimEnd);
+    std::string format;
+    if (!c.sampleFormat.empty()) format += "sample_fmts=" + c.sampleFormat;
+    if (c.sampleRate > 0)
+        format += std::string(format.empty() ? "" : ":") + "sample_rates=" + std::to_string(c.sampleRate);
+    if (!c.channelLayout.empty())
+        format += std::string(format.empty() ? "" : ":") + "channel_layouts=" + c.channelLayout;
+    if (!format.empty()) Append(chain, "aformat=" + format);
+    if (chain.empty()) chain = "anull";
+    return chain;
 }
 
 } // namespace encoder

@@ -12,31 +12,33 @@ namespace encoder {
 // What the video filter chain does, in the order it does it: cut the range, deinterlace,
 // make the rate constant, stand the picture upright, crop, turn, scale, pad, set the display
 // aspect, convert the pixels. Crop, turn and the sizes all apply to the upright picture.
-struct VideoChain {
-  std::optional<int64_t> trimStart;  // microseconds on the input's timeline
-  std::optional<int64_t> trimEnd;
-  bool deinterlace = false;
-  Rational frameRate;  // constant output rate; invalid means keep the timestamps
-  // The rate is made constant after the pixels are converted instead of before the crop: a
-  // source slower than the output then has each picture scaled once, and its repeats leave
-  // the chain as the same picture (which the encoder can tell).
-  bool rateLast = false;
-  Orientation upright;  // what the source's display rotation asks for
-  int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
-  int quarterTurnsLeft = 0;
-  int width = 0, height = 0;  // picture size after scaling, before padding
-  int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
-  std::string padColor;
-  Rational aspect;  // display aspect ratio, invalid means keep
-  std::vector<std::string> pixelFormats;  // what the encoder takes; empty means any
+struct VideoChain
+{
+    std::optional<int64_t> trimStart; // microseconds on the input's timeline
+    std::optional<int64_t> trimEnd;
+    bool deinterlace = false;
+    Rational frameRate; // constant output rate; invalid means keep the timestamps
+    // The rate is made constant after the pixels are converted instead of before the crop: a
+    // source slower than the output then has each picture scaled once, and its repeats leave
+    // the chain as the same picture (which the encoder can tell).
+    bool rateLast = false;
+    Orientation upright; // what the source's display rotation asks for
+    int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;
+    int quarterTurnsLeft = 0;
+    int width = 0, height = 0; // picture size after scaling, before padding
+    int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
+    std::string padColor;
+    Rational aspect;                       // display aspect ratio, invalid means keep
+    std::vector<std::string> pixelFormats; // what the encoder takes; empty means any
 };
 
-struct AudioChain {
-  std::optional<int64_t> trimStart;
-  std::optional<int64_t> trimEnd;
-  std::string sampleFormat;
-  int sampleRate = 0;
-  std::string channelLayout;
+struct AudioChain
+{
+    std::optional<int64_t> trimStart;
+    std::optional<int64_t> trimEnd;
+    std::string sampleFormat;
+    int sampleRate = 0;
+    std::string channelLayout;
 };
 
 // libavfilter graph descriptions for one input and one output pad named "in" and "out".

@@ -13,12 +13,30 @@ extern "C" {
 
 namespace encoder {
 
-struct FrameFree { void operator()(AVFrame* f) const { av_frame_free(&f); } };
-struct PacketFree { void operator()(AVPacket* p) const { av_packet_free(&p); } };
-struct CodecContextFree { void operator()(AVCodecContext* c) const { avcodec_free_context(&c); } };
-struct FilterGraphFree { void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); } };
-struct AudioFifoFree { void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); } };
-struct InputFormatClose { void operator()(AVFormatContext* f) const { avformat_close_input(&f); } };
+struct FrameFree
+{
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+struct PacketFree
+{
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct CodecContextFree
+{
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct FilterGraphFree
+{
+    void operator()(AVFilterGraph* g) const { avfilter_graph_free(&g); }
+};
+struct AudioFifoFree
+{
+    void operator()(AVAudioFifo* f) const { av_audio_fifo_free(f); }
+};
+struct InputFormatClose
+{
+    void operator()(AVFormatContext* f) const { avformat_close_input(&f); }
+};
 
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;

@@ -15,54 +15,55 @@ namespace encoder {
 // without Finish) removes the working file. Only a regular file is ever written: an output
 // name that is a link, device, FIFO or folder is refused. A new output gets the umask's mode, a
 // replaced one keeps its own.
-class OutputFile {
+class OutputFile
+{
 public:
-  // Checks the output name, removes the working files that dead encoders left in its folder
-  // and creates its own. format may be empty (then the
-  // output name's extension decides). Throws EncoderError with a message for the user.
-  OutputFile(const std::string& path, const std::string& format, bool overwrite);
-  ~OutputFile();
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
+    // Checks the output name, removes the working files that dead encoders left in its folder
+    // and creates its own. format may be empty (then the
+    // output name's extension decides). Throws EncoderError with a message for the user.
+    OutputFile(const std::string& path, const std::string& format, bool overwrite);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
 
-  AVFormatContext* context() const { return m_context; }
-  const std::string& path() const { return m_path; }
+    AVFormatContext* context() const { return m_context; }
+    const std::string& path() const { return m_path; }
 
-  void WriteHeader(AVDictionary** muxerOptions);
-  // Thread-safe; takes the packet's data. Timestamps are in timeBase.
-  void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
-  // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.
-  void Finish();
+    void WriteHeader(AVDictionary** muxerOptions);
+    // Thread-safe; takes the packet's data. Timestamps are in timeBase.
+    void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
+    // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.
+    void Finish();
 
-  // How far the output has got, in microseconds from its start: the end of the latest packet
-  // of the stream that lags most, so that the number shown is what plays in every stream.
-  int64_t Position() const;
-  void MarkStreamFinished(int streamIndex);
-  // The end of the latest packet written to one stream, microseconds; 0 before the first.
-  int64_t StreamEnd(int streamIndex) const;
-  int64_t BytesWritten() const { return m_bytes.load(); }
+    // How far the output has got, in microseconds from its start: the end of the latest packet
+    // of the stream that lags most, so that the number shown is what plays in every stream.
+    int64_t Position() const;
+    void MarkStreamFinished(int streamIndex);
+    // The end of the latest packet written to one stream, microseconds; 0 before the first.
+    int64_t StreamEnd(int streamIndex) const;
+    int64_t BytesWritten() const { return m_bytes.load(); }
 
-  // Throws when writing already failed on another thread.
-  std::string WriteFailure(int err) const;
+    // Throws when writing already failed on another thread.
+    std::string WriteFailure(int err) const;
 
 private:
-  static int WriteCallback(void* opaque, uint8_t* data, int size);
-  static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
-  void Discard();
+    static int WriteCallback(void* opaque, uint8_t* data, int size);
+    static int64_t SeekCallback(void* opaque, int64_t offset, int whence);
+    void Discard();
 
-  std::string m_path;
-  std::string m_tempPath;
-  int m_fd = -1;
-  bool m_overwrite = false;
-  bool m_finished = false;
-  AVFormatContext* m_context = nullptr;
-  AVIOContext* m_io = nullptr;
-  std::mutex m_writeMutex;
-  mutable std::mutex m_positionMutex;
-  std::vector<int64_t> m_streamEnds;   // per stream
-  std::vector<bool> m_streamFinished;
-  std::atomic<int64_t> m_bytes{0};
-  std::atomic<int> m_writeErrno{0};
+    std::string m_path;
+    std::string m_tempPath;
+    int m_fd = -1;
+    bool m_overwrite = false;
+    bool m_finished = false;
+    AVFormatContext* m_context = nullptr;
+    AVIOContext* m_io = nullptr;
+    std::mutex m_writeMutex;
+    mutable std::mutex m_positionMutex;
+    std::vector<int64_t> m_streamEnds; // per stream
+    std::vector<bool> m_streamFinished;
+    std::atomic<int64_t> m_bytes{0};
+    std::atomic<int> m_writeErrno{0};
 };
 
 } // namespace encoder

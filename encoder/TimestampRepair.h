@@ -21,38 +21,40 @@ namespace encoder {
 //    by the others if it makes them continuous too, so their sync survives the join.
 //  - A packet duration longer than kLongestDuration is damage, not a picture shown that long.
 // It also measures each stream's content on the repaired timeline.
-class TimestampRepair {
+class TimestampRepair
+{
 public:
-  static constexpr int64_t kForwardLimit = 5 * AV_TIME_BASE;
-  static constexpr int64_t kBackwardLimit = AV_TIME_BASE;
-  static constexpr int64_t kLongestDuration = 60 * AV_TIME_BASE;
+    static constexpr int64_t kForwardLimit = 5 * AV_TIME_BASE;
+    static constexpr int64_t kBackwardLimit = AV_TIME_BASE;
+    static constexpr int64_t kLongestDuration = 60 * AV_TIME_BASE;
 
-  // Repairs the packet in place. Returns the jump it closed in microseconds (positive ahead,
-  // negative back), or 0.
-  int64_t Repair(AVPacket* packet, const AVStream* stream);
+    // Repairs the packet in place. Returns the jump it closed in microseconds (positive ahead,
+    // negative back), or 0.
+    int64_t Repair(AVPacket* packet, const AVStream* stream);
 
-  // Microseconds on the input's (repaired) timeline; AV_NOPTS_VALUE before the first packet.
-  int64_t StreamEnd(int streamIndex) const;
-  // The furthest end of any stream read so far; safe to read from other threads.
-  int64_t ReadEnd() const { return m_readEnd.load(); }
-  int Repairs() const { return m_repairs.load(); }
+    // Microseconds on the input's (repaired) timeline; AV_NOPTS_VALUE before the first packet.
+    int64_t StreamEnd(int streamIndex) const;
+    // The furthest end of any stream read so far; safe to read from other threads.
+    int64_t ReadEnd() const { return m_readEnd.load(); }
+    int Repairs() const { return m_repairs.load(); }
 
 private:
-  // The furthest any stream but this one has been read, on the repaired timeline.
-  int64_t OthersReached(int streamIndex) const;
+    // The furthest any stream but this one has been read, on the repaired timeline.
+    int64_t OthersReached(int streamIndex) const;
 
-  struct StreamState {
-    int64_t offset = 0;               // added to this stream's timestamps, microseconds
-    int64_t start = AV_NOPTS_VALUE;   // where the previous packet started (repaired)
-    int64_t next = AV_NOPTS_VALUE;    // where it ended: the next packet should start here
-    int64_t end = AV_NOPTS_VALUE;     // furthest packet end
-  };
+    struct StreamState
+    {
+        int64_t offset = 0;             // added to this stream's timestamps, microseconds
+        int64_t start = AV_NOPTS_VALUE; // where the previous packet started (repaired)
+        int64_t next = AV_NOPTS_VALUE;  // where it ended: the next packet should start here
+        int64_t end = AV_NOPTS_VALUE;   // furthest packet end
+    };
 
-  std::map<int, StreamState> m_streams;
-  bool m_haveCorrection = false;
-  int64_t m_lastCorrection = 0;  // the offset the latest closed jump chose
-  std::atomic<int64_t> m_readEnd{AV_NOPTS_VALUE};
-  std::atomic<int> m_repairs{0};
+    std::map<int, StreamState> m_streams;
+    bool m_haveCorrection = false;
+    int64_t m_lastCorrection = 0; // the offset the latest closed jump chose
+    std::atomic<int64_t> m_readEnd{AV_NOPTS_VALUE};
+    std::atomic<int> m_repairs{0};
 };
 
 } // namespace encoder

@@ -28,115 +28,131 @@ constexpr int64_t kRunawayMargin = 2 * AV_TIME_BASE;
 constexpr int64_t kLossAllowed = AV_TIME_BASE;
 constexpr int kJumpWarnings = 5;
 
-void CheckNotSameFile(const std::string& input, const std::string& output) {
-  struct stat in {}, out {};
-  if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
-      in.st_ino == out.st_ino)
-    throw EncoderError("the output " + output + " is the input file itself; choose another output name",
-                       ExitBadOptions);
+void CheckNotSameFile(const std::string& input, const std::string& output)
+{
+    struct stat in
+    {
+    }, out{};
+    if (::stat(input.c_str(), &in) == 0 && ::stat(output.c_str(), &out) == 0 && in.st_dev == out.st_dev
+        && in.st_ino == out.st_ino)
+        throw EncoderError("the output " + output + " is the input file itself; choose another output name",
+                           ExitBadOptions);
 }
 
-class Demuxer {
+class Demuxer
+{
 public:
-  Demuxer(AVFormatContext* input, const std::string& path, const EncoderOptions& options, int64_t inputStart,
-          std::map<int, StreamPipeline*> streams, TimestampRepair& repair, RunControl& control)
-      : m_input(input), m_path(path), m_options(options), m_inputStart(inputStart), m_streams(std::move(streams)),
-        m_repair(repair), m_control(control) {}
+    Demuxer(AVFormatContext* input, const std::string& path, const EncoderOptions& options, int64_t inputStart,
+            std::map<int, StreamPipeline*> streams, TimestampRepair& repair, RunControl& control)
+        : m_input(input), m_path(path), m_options(options), m_inputStart(inputStart), m_streams(std::move(streams)),
+          m_repair(repair), m_control(control)
+    {}
 
-  void Run() {
-    try {
-      Read();
-    } catch (const EncoderError& e) {
-      m_control.Fail(e);
-    } catch (const std::bad_alloc&) {
-      m_control.Fail(EncoderError("out of memory while reading the input", ExitBadOptions));
+    void Run()
+    {
+        try {
+            Read();
+        } catch (const EncoderError& e) {
+            m_control.Fail(e);
+        } catch (const std::bad_alloc&) {
+            m_control.Fail(EncoderError("out of memory while reading the input", ExitBadOptions));
+        }
+        for (auto& [index, pipeline] : m_streams) {
+            if (m_control.StopRequested())
+                pipeline->packets().CloseAndDiscard();
+            else
+                pipeline->packets().Close();
+        }
     }
-    for (auto& [index, pipeline] : m_streams) {
-      if (m_control.StopRequested()) pipeline->packets().CloseAndDiscard();
-      else pipeline->packets().Close();
-    }
-  }
 
 private:
-  void Read() {
-    if (m_options.start && *m_options.start > 0) {
-      int64_t target = *m_options.start + m_inputStart - m_options.inputTimeOffset;
-      if (target > 0 && avformat_seek_file(m_input, -1, INT64_MIN, target, target, 0) < 0)
-        WriteStderrLine("warning: cannot seek in " + m_path + "; reading from the start up to " + FormatClock(*m_options.start));
-    }
-    const Clock::time_point begin = Clock::now();
-    PacketPtr packet = MakePacket();
-    while (!m_control.StopRequested() && !m_control.Failed()) {
-      int err = av_read_frame(m_input, packet.get());
-      if (err == AVERROR(EAGAIN)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
-      }
-      if (err == AVERROR_EOF) break;
-      if (err == AVERROR_EXIT && m_control.StopRequested()) break;  // a stop ended the read
-      if (err < 0) {
-        // Damage at the very end of a file (a cut-off last packet) ends the input; damage
-        // anywhere else would silently lose the rest of it, so that is a failure.
-        if (m_input->pb && (avio_feof(m_input->pb) || m_input->pb->eof_reached)) {
-          WriteStderrLine("warning: the input ends with damaged data (" + AvErrorText(err) + ")");
-          break;
+    void Read()
+    {
+        if (m_options.start && *m_options.start > 0) {
+            int64_t target = *m_options.start + m_inputStart - m_options.inputTimeOffset;
+            if (target > 0 && avformat_seek_file(m_input, -1, INT64_MIN, target, target, 0) < 0)
+                WriteStderrLine("warning: cannot seek in " + m_path + "; reading from the start up to "
+                                + FormatClock(*m_options.start));
         }
-        throw EncoderError("cannot read input " + m_path + ": " + AvFailureReason(err), ExitInput);
-      }
-      auto it = m_streams.find(packet->stream_index);
-      if (it == m_streams.end()) {
-        av_packet_unref(packet.get());
-        continue;
-      }
-      AVStream* st = m_input->streams[packet->stream_index];
-      if (int64_t jump = m_repair.Repair(packet.get(), st)) {
-        if (m_repair.Repairs() <= kJumpWarnings)
-          WriteStderrLine("warning: the timestamps of input stream " + std::to_string(packet->stream_index) + " jump " +
-                          (jump > 0 ? "ahead" : "back") + " by " + FormatClock(jump > 0 ? jump : -jump) +
-                          "; the output continues without the gap");
-      }
-      if (m_options.hexDump) av_pkt_dump2(stderr, packet.get(), 1, st);
-      if (m_options.readAtNativeRate && packet->dts != AV_NOPTS_VALUE) {
-        int64_t due = av_rescale_q(packet->dts, st->time_base, AV_TIME_BASE_Q) - m_inputStart - m_options.start.value_or(0);
-        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
-        if (due > elapsed) {
-          // At most a second per packet, in short naps so that a stop is seen at once.
-          const auto until = Clock::now() + std::chrono::microseconds(std::min<int64_t>(due - elapsed, 1000000));
-          for (auto now = Clock::now(); now < until && !m_control.StopRequested() && !m_control.Failed(); now = Clock::now())
-            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+        const Clock::time_point begin = Clock::now();
+        PacketPtr packet = MakePacket();
+        while (!m_control.StopRequested() && !m_control.Failed()) {
+            int err = av_read_frame(m_input, packet.get());
+            if (err == AVERROR(EAGAIN)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            if (err == AVERROR_EOF) break;
+            if (err == AVERROR_EXIT && m_control.StopRequested()) break; // a stop ended the read
+            if (err < 0) {
+                // Damage at the very end of a file (a cut-off last packet) ends the input; damage
+                // anywhere else would silently lose the rest of it, so that is a failure.
+                if (m_input->pb && (avio_feof(m_input->pb) || m_input->pb->eof_reached)) {
+                    WriteStderrLine("warning: the input ends with damaged data (" + AvErrorText(err) + ")");
+                    break;
+                }
+                throw EncoderError("cannot read input " + m_path + ": " + AvFailureReason(err), ExitInput);
+            }
+            auto it = m_streams.find(packet->stream_index);
+            if (it == m_streams.end()) {
+                av_packet_unref(packet.get());
+                continue;
+            }
+            AVStream* st = m_input->streams[packet->stream_index];
+            if (int64_t jump = m_repair.Repair(packet.get(), st)) {
+                if (m_repair.Repairs() <= kJumpWarnings)
+                    WriteStderrLine("warning: the timestamps of input stream " + std::to_string(packet->stream_index)
+                                    + " jump " + (jump > 0 ? "ahead" : "back") + " by "
+                                    + FormatClock(jump > 0 ? jump : -jump) + "; the output continues without the gap");
+            }
+            if (m_options.hexDump) av_pkt_dump2(stderr, packet.get(), 1, st);
+            if (m_options.readAtNativeRate && packet->dts != AV_NOPTS_VALUE) {
+                int64_t due = av_rescale_q(packet->dts, st->time_base, AV_TIME_BASE_Q) - m_inputStart
+                              - m_options.start.value_or(0);
+                auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begin).count();
+                if (due > elapsed) {
+                    // At most a second per packet, in short naps so that a stop is seen at once.
+                    const auto until =
+                        Clock::now() + std::chrono::microseconds(std::min<int64_t>(due - elapsed, 1000000));
+                    for (auto now = Clock::now(); now < until && !m_control.StopRequested() && !m_control.Failed();
+                         now = Clock::now())
+                        std::this_thread::sleep_for(
+                            std::min<Clock::duration>(until - now, std::chrono::milliseconds(20)));
+                }
+            }
+            PacketPtr queued = MakePacket();
+            av_packet_move_ref(queued.get(), packet.get());
+            if (!it->second->packets().Push(std::move(queued))) {
+                // That stream has its whole range; stop reading when every stream has.
+                bool all = true;
+                for (auto& [index, pipeline] : m_streams) all = all && pipeline->packets().Aborted();
+                if (all) break;
+            }
         }
-      }
-      PacketPtr queued = MakePacket();
-      av_packet_move_ref(queued.get(), packet.get());
-      if (!it->second->packets().Push(std::move(queued))) {
-        // That stream has its whole range; stop reading when every stream has.
-        bool all = true;
-        for (auto& [index, pipeline] : m_streams) all = all && pipeline->packets().Aborted();
-        if (all) break;
-      }
     }
-  }
 
-  AVFormatContext* m_input;
-  std::string m_path;
-  const EncoderOptions& m_options;
-  int64_t m_inputStart;
-  std::map<int, StreamPipeline*> m_streams;
-  TimestampRepair& m_repair;
-  RunControl& m_control;
+    AVFormatContext* m_input;
+    std::string m_path;
+    const EncoderOptions& m_options;
+    int64_t m_inputStart;
+    std::map<int, StreamPipeline*> m_streams;
+    TimestampRepair& m_repair;
+    RunControl& m_control;
 };
 
 // Where content read up to inputEnd (microseconds on the input's repaired timeline) ends in
 // the output.
-int64_t OutputTimeOf(int64_t inputEnd, int64_t inputStart, const EncoderOptions& o) {
-  int64_t t = inputEnd - inputStart + o.inputTimeOffset - o.start.value_or(0);
-  if (o.duration) t = std::min(t, *o.duration);
-  return t;
+int64_t OutputTimeOf(int64_t inputEnd, int64_t inputStart, const EncoderOptions& o)
+{
+    int64_t t = inputEnd - inputStart + o.inputTimeOffset - o.start.value_or(0);
+    if (o.duration) t = std::min(t, *o.duration);
+    return t;
 }
 
-std::string RunawayMessage(const std::string& path, int64_t output, int64_t content) {
-  return "the timestamps of " + path + " cannot be followed: its video would run to " + FormatClock(output) +
-         " from " + FormatClock(std::max<int64_t>(content, 0)) + " of content; the input is damaged";
+std::string RunawayMessage(const std::string& path, int64_t output, int64_t content)
+{
+    return "the timestamps of " + path + " cannot be followed: its video would run to " + FormatClock(output) + " from "
+           + FormatClock(std::max<int64_t>(content, 0)) + " of content; the input is damaged";
 }
 
 // Video is where content can run away (the frame rate conversion repeats pictures to fill
@@ -144,160 +160,166 @@ std::string RunawayMessage(const std::string& path, int64_t output, int64_t cont
 // its samples and cannot do either.
 void CheckVideoFollowsContent(const std::vector<std::unique_ptr<StreamPipeline>>& pipelines, const OutputFile& output,
                               const TimestampRepair& repair, int64_t inputStart, const EncoderOptions& o,
-                              const std::string& path) {
-  for (const auto& p : pipelines) {
-    if (p->type() != AVMEDIA_TYPE_VIDEO) continue;
-    int64_t contentEnd = repair.StreamEnd(p->inputIndex());
-    if (contentEnd == AV_NOPTS_VALUE) continue;
-    int64_t expected = OutputTimeOf(contentEnd, inputStart, o);
-    int64_t produced = output.StreamEnd(p->outputIndex());
-    if (produced > expected + kRunawayMargin) throw EncoderError(RunawayMessage(path, produced, expected), ExitInput);
-    if (produced < expected - kLossAllowed)
-      throw EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the " + FormatClock(expected) +
-                             " of video in " + path + " could be converted; the input is damaged (pictures that cannot be "
-                             "decoded, or timestamps that cannot be followed)",
-                         ExitInput);
-  }
+                              const std::string& path)
+{
+    for (const auto& p : pipelines) {
+        if (p->type() != AVMEDIA_TYPE_VIDEO) continue;
+        int64_t contentEnd = repair.StreamEnd(p->inputIndex());
+        if (contentEnd == AV_NOPTS_VALUE) continue;
+        int64_t expected = OutputTimeOf(contentEnd, inputStart, o);
+        int64_t produced = output.StreamEnd(p->outputIndex());
+        if (produced > expected + kRunawayMargin)
+            throw EncoderError(RunawayMessage(path, produced, expected), ExitInput);
+        if (produced < expected - kLossAllowed)
+            throw EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the "
+                                   + FormatClock(expected) + " of video in " + path
+                                   + " could be converted; the input is damaged (pictures that cannot be "
+                                     "decoded, or timestamps that cannot be followed)",
+                               ExitInput);
+    }
 }
 
 } // namespace
 
-int Transcoder::Run(RunControl& control) {
-  const Clock::time_point started = Clock::now();
-  const AVIOInterruptCB interrupt{[](void* opaque) { return static_cast<RunControl*>(opaque)->StopRequested() ? 1 : 0; },
-                                  &control};
-  InputSource input(m_options, &interrupt);
-  for (const std::string& line : input.Describe()) WriteStderrLine(line);
-  if (input.duration() != AV_NOPTS_VALUE) WriteStderrLine(DurationMarker(input.duration()));
+int Transcoder::Run(RunControl& control)
+{
+    const Clock::time_point started = Clock::now();
+    const AVIOInterruptCB interrupt{
+        [](void* opaque) { return static_cast<RunControl*>(opaque)->StopRequested() ? 1 : 0; }, &control};
+    InputSource input(m_options, &interrupt);
+    for (const std::string& line : input.Describe()) WriteStderrLine(line);
+    if (input.duration() != AV_NOPTS_VALUE) WriteStderrLine(DurationMarker(input.duration()));
 
-  ApplyTarget(m_options, input.videoFrameRate());
-  if (m_options.start && input.duration() != AV_NOPTS_VALUE && *m_options.start >= input.duration())
-    throw EncoderError("the start time " + FormatClock(*m_options.start) + " lies beyond the end of the input (" +
-                       FormatClock(input.duration()) + ")",
-                       ExitBadOptions);
-  CheckNotSameFile(input.path(), m_options.output);
-  CheckNotSameFile(m_options.input, m_options.output);
+    ApplyTarget(m_options, input.videoFrameRate());
+    if (m_options.start && input.duration() != AV_NOPTS_VALUE && *m_options.start >= input.duration())
+        throw EncoderError("the start time " + FormatClock(*m_options.start) + " lies beyond the end of the input ("
+                               + FormatClock(input.duration()) + ")",
+                           ExitBadOptions);
+    CheckNotSameFile(input.path(), m_options.output);
+    CheckNotSameFile(m_options.input, m_options.output);
 
-  OutputFile output(m_options.output, m_options.outputFormat, m_options.overwrite);
-  AVFormatContext* oc = output.context();
-  std::vector<int> selected = input.SelectStreams(m_options, oc->oformat);
+    OutputFile output(m_options.output, m_options.outputFormat, m_options.overwrite);
+    AVFormatContext* oc = output.context();
+    std::vector<int> selected = input.SelectStreams(m_options, oc->oformat);
 
-  std::vector<std::unique_ptr<StreamPipeline>> pipelines;
-  std::map<int, StreamPipeline*> byInput;
-  for (int index : selected) {
-    StreamPipeline::Setup setup;
-    setup.input = input.context();
-    setup.streamIndex = index;
-    setup.options = &m_options;
-    setup.quarterTurnsLeft = input.quarterTurnsLeft();
-    setup.inputStart = input.startTime();
-    setup.output = &output;
-    pipelines.push_back(std::make_unique<StreamPipeline>(setup));
-    byInput[index] = pipelines.back().get();
-  }
-
-  av_dict_copy(&oc->metadata, input.context()->metadata, 0);
-  for (const auto& [key, value] : m_options.metadata) av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
-  if (m_options.bitExact) oc->flags |= AVFMT_FLAG_BITEXACT;
-  AVDictionary* muxerOptions = nullptr;
-  for (const auto& [key, value] : m_options.muxerOptions) av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
-  try {
-    output.WriteHeader(&muxerOptions);
-  } catch (...) {
-    av_dict_free(&muxerOptions);
-    throw;
-  }
-  if (av_dict_count(muxerOptions) > 0) {
-    std::string unknown = av_dict_get(muxerOptions, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key;
-    av_dict_free(&muxerOptions);
-    throw EncoderError("the " + std::string(oc->oformat->name) + " format has no setting '" + unknown + "'", ExitBadOptions);
-  }
-  av_dict_free(&muxerOptions);
-
-  WriteStderrLine("Output: " + m_options.output + " (" + oc->oformat->name + ")");
-  for (const auto& p : pipelines) WriteStderrLine(p->Description());
-
-  control.SetAbortHook([&pipelines] {
-    for (const auto& p : pipelines) p->Abort();
-  });
-  TimestampRepair repair;
-  Demuxer demuxer(input.context(), input.path(), m_options, input.startTime(), byInput, repair, control);
-  for (const auto& p : pipelines) p->Start(control);
-
-  std::mutex doneMutex;
-  std::condition_variable doneChanged;
-  bool done = false;
-  std::thread worker([&] {
-    demuxer.Run();
-    for (const auto& p : pipelines) p->Join();
-    std::lock_guard<std::mutex> lock(doneMutex);
-    done = true;
-    doneChanged.notify_all();
-  });
-  bool stopHandled = false;
-  {
-    std::unique_lock<std::mutex> lock(doneMutex);
-    while (!done) {
-      doneChanged.wait_for(lock, kMarkerInterval, [&] { return done; });
-      if (done) break;
-      if (control.StopRequested() && !stopHandled) {
-        // Release a reader that waits on a full queue; the stages then drain and finish.
-        for (const auto& p : pipelines) p->packets().CloseAndDiscard();
-        stopHandled = true;
-      }
-      // A safety net behind the repair: video that outruns everything read so far is
-      // pictures repeated without end.
-      if (int64_t readEnd = repair.ReadEnd(); readEnd != AV_NOPTS_VALUE && !control.Failed()) {
-        int64_t limit = OutputTimeOf(readEnd, input.startTime(), m_options) + kRunawayMargin;
-        for (const auto& p : pipelines) {
-          int64_t produced = output.StreamEnd(p->outputIndex());
-          if (p->type() == AVMEDIA_TYPE_VIDEO && produced > limit)
-            control.Fail(EncoderError(RunawayMessage(input.path(), produced, limit - kRunawayMargin), ExitInput));
-        }
-      }
-      WriteStderrLine(TimeMarker(output.Position()));
+    std::vector<std::unique_ptr<StreamPipeline>> pipelines;
+    std::map<int, StreamPipeline*> byInput;
+    for (int index : selected) {
+        StreamPipeline::Setup setup;
+        setup.input = input.context();
+        setup.streamIndex = index;
+        setup.options = &m_options;
+        setup.quarterTurnsLeft = input.quarterTurnsLeft();
+        setup.inputStart = input.startTime();
+        setup.output = &output;
+        pipelines.push_back(std::make_unique<StreamPipeline>(setup));
+        byInput[index] = pipelines.back().get();
     }
-  }
-  worker.join();
-  control.SetAbortHook(nullptr);
 
-  if (auto error = control.Error()) throw *error;
-  int64_t frames = 0;
-  for (const auto& p : pipelines) frames += p->FramesEncoded();
-  if (frames == 0 && !control.StopRequested())
-    throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path() +
-                       " in the chosen range (the file may be cut short or damaged)",
-                       ExitInput);
-  if (!control.StopRequested())
-    CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());
+    av_dict_copy(&oc->metadata, input.context()->metadata, 0);
+    for (const auto& [key, value] : m_options.metadata) av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
+    if (m_options.bitExact) oc->flags |= AVFMT_FLAG_BITEXACT;
+    AVDictionary* muxerOptions = nullptr;
+    for (const auto& [key, value] : m_options.muxerOptions) av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
+    try {
+        output.WriteHeader(&muxerOptions);
+    } catch (...) {
+        av_dict_free(&muxerOptions);
+        throw;
+    }
+    if (av_dict_count(muxerOptions) > 0) {
+        std::string unknown = av_dict_get(muxerOptions, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key;
+        av_dict_free(&muxerOptions);
+        throw EncoderError("the " + std::string(oc->oformat->name) + " format has no setting '" + unknown + "'",
+                           ExitBadOptions);
+    }
+    av_dict_free(&muxerOptions);
 
-  output.Finish();
-  WriteStderrLine(TimeMarker(output.Position()));
-  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  char summary[160];
-  std::snprintf(summary, sizeof summary, "Done: %s of output, %lld kB, in %.2f s (%.1fx)",
-                FormatClock(output.Position()).c_str(), static_cast<long long>((output.BytesWritten() + 512) / 1024),
-                seconds, seconds > 0 ? output.Position() / 1e6 / seconds : 0.0);
-  WriteStderrLine(summary);
-  for (const auto& p : pipelines) WriteStderrLine(p->Summary());
-  if (control.StopRequested()) WriteStderrLine("stopped on request; the output holds what was converted until then");
-  if (m_options.benchmark) {
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    char bench[160];
-    std::snprintf(bench, sizeof bench, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs maxrss=%ldkB",
-                  usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6, usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6,
-                  seconds, usage.ru_maxrss);
-    WriteStderrLine(bench);
-  }
-  if (control.StopRequested() && m_exitAfterRun) {
-    // The output is complete and on disk. Closing an encoder waits for the pictures its own
-    // threads still work on (a second or more with a long look-ahead at a large size), which
-    // would break the promise to end soon after a stop; the process ends right after this,
-    // so the codecs are left for it to drop.
-    for (auto& p : pipelines) p->DetachCodecs();
-  }
-  return control.StoppedBySignal() ? ExitSignal : ExitOk;
+    WriteStderrLine("Output: " + m_options.output + " (" + oc->oformat->name + ")");
+    for (const auto& p : pipelines) WriteStderrLine(p->Description());
+
+    control.SetAbortHook([&pipelines] {
+        for (const auto& p : pipelines) p->Abort();
+    });
+    TimestampRepair repair;
+    Demuxer demuxer(input.context(), input.path(), m_options, input.startTime(), byInput, repair, control);
+    for (const auto& p : pipelines) p->Start(control);
+
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    std::thread worker([&] {
+        demuxer.Run();
+        for (const auto& p : pipelines) p->Join();
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneChanged.notify_all();
+    });
+    bool stopHandled = false;
+    {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        while (!done) {
+            doneChanged.wait_for(lock, kMarkerInterval, [&] { return done; });
+            if (done) break;
+            if (control.StopRequested() && !stopHandled) {
+                // Release a reader that waits on a full queue; the stages then drain and finish.
+                for (const auto& p : pipelines) p->packets().CloseAndDiscard();
+                stopHandled = true;
+            }
+            // A safety net behind the repair: video that outruns everything read so far is
+            // pictures repeated without end.
+            if (int64_t readEnd = repair.ReadEnd(); readEnd != AV_NOPTS_VALUE && !control.Failed()) {
+                int64_t limit = OutputTimeOf(readEnd, input.startTime(), m_options) + kRunawayMargin;
+                for (const auto& p : pipelines) {
+                    int64_t produced = output.StreamEnd(p->outputIndex());
+                    if (p->type() == AVMEDIA_TYPE_VIDEO && produced > limit)
+                        control.Fail(
+                            EncoderError(RunawayMessage(input.path(), produced, limit - kRunawayMargin), ExitInput));
+                }
+            }
+            WriteStderrLine(TimeMarker(output.Position()));
+        }
+    }
+    worker.join();
+    control.SetAbortHook(nullptr);
+
+    if (auto error = control.Error()) throw *error;
+    int64_t frames = 0;
+    for (const auto& p : pipelines) frames += p->FramesEncoded();
+    if (frames == 0 && !control.StopRequested())
+        throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path()
+                               + " in the chosen range (the file may be cut short or damaged)",
+                           ExitInput);
+    if (!control.StopRequested())
+        CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());
+
+    output.Finish();
+    WriteStderrLine(TimeMarker(output.Position()));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "Done: %s of output, %lld kB, in %.2f s (%.1fx)",
+                  FormatClock(output.Position()).c_str(), static_cast<long long>((output.BytesWritten() + 512) / 1024),
+                  seconds, seconds > 0 ? output.Position() / 1e6 / seconds : 0.0);
+    WriteStderrLine(summary);
+    for (const auto& p : pipelines) WriteStderrLine(p->Summary());
+    if (control.StopRequested()) WriteStderrLine("stopped on request; the output holds what was converted until then");
+    if (m_options.benchmark) {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        char bench[160];
+        std::snprintf(bench, sizeof bench, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs maxrss=%ldkB",
+                      usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
+                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6, seconds, usage.ru_maxrss);
+        WriteStderrLine(bench);
+    }
+    if (control.StopRequested() && m_exitAfterRun) {
+        // The output is complete and on disk. Closing an encoder waits for the pictures its own
+        // threads still work on (a second or more with a long look-ahead at a large size), which
+        // would break the promise to end soon after a stop; the process ends right after this,
+        // so the codecs are left for it to drop.
+        for (auto& p : pipelines) p->DetachCodecs();
+    }
+    return control.StoppedBySignal() ? ExitSignal : ExitOk;
 }
 
 } // namespace encoder

@@ -21,23 +21,25 @@ namespace {
 
 // A closed standard descriptor would be handed out again by the next open() and the output
 // file could end up as "standard error"; park /dev/null on any that is missing.
-void EnsureStandardDescriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1) {
-      int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-      if (null >= 0 && null != fd) {
-        ::dup2(null, fd);
-        ::close(null);
-      }
+void EnsureStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1) {
+            int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+            if (null >= 0 && null != fd) {
+                ::dup2(null, fd);
+                ::close(null);
+            }
+        }
     }
-  }
 }
 
 // The stop signals wait, blocked, until the command reader takes them: one that comes while
 // the libraries load or the options are read would otherwise end us with its default action.
-void HoldStopSignals() {
-  const sigset_t set = encoder::StopSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+void HoldStopSignals()
+{
+    const sigset_t set = encoder::StopSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 // Nobody reads our output once the converter is gone: the kernel sends SIGTERM when the
@@ -46,82 +48,86 @@ void HoldStopSignals() {
 // between the converter and us must exec us. The converter names itself in
 // ROZA9D_PARENT_PID, which catches a converter that died before the request was made; without
 // it, only a death while we asked is caught.
-void StopWithParent() {
-  const pid_t parentBefore = ::getppid();
-  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  pid_t expected = parentBefore;
-  if (const char* named = std::getenv("ROZA9D_PARENT_PID")) {
-    char* end = nullptr;
-    const long pid = std::strtol(named, &end, 10);
-    if (end != named && *end == '\0' && pid > 0) expected = static_cast<pid_t>(pid);
-  }
-  if (::getppid() != expected) ::kill(::getpid(), SIGTERM);  // pending until the reader takes it
+void StopWithParent()
+{
+    const pid_t parentBefore = ::getppid();
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    pid_t expected = parentBefore;
+    if (const char* named = std::getenv("ROZA9D_PARENT_PID")) {
+        char* end = nullptr;
+        const long pid = std::strtol(named, &end, 10);
+        if (end != named && *end == '\0' && pid > 0) expected = static_cast<pid_t>(pid);
+    }
+    if (::getppid() != expected) ::kill(::getpid(), SIGTERM); // pending until the reader takes it
 }
 
 // Runs `work` and turns what it throws into the error line and exit status the converter reads.
 template <class Work>
-int Reported(Work&& work) {
-  try {
-    return work();
-  } catch (const encoder::EncoderError& e) {
-    encoder::WriteStderrLine(std::string("error: ") + e.what());
-    return e.exitStatus();
-  } catch (const std::bad_alloc&) {
-    encoder::WriteStderrLine("error: out of memory");
-    return encoder::ExitBadOptions;
-  } catch (const std::exception& e) {
-    encoder::WriteStderrLine(std::string("error: internal failure: ") + e.what());
-    return encoder::ExitBadOptions;
-  }
+int Reported(Work&& work)
+{
+    try {
+        return work();
+    } catch (const encoder::EncoderError& e) {
+        encoder::WriteStderrLine(std::string("error: ") + e.what());
+        return e.exitStatus();
+    } catch (const std::bad_alloc&) {
+        encoder::WriteStderrLine("error: out of memory");
+        return encoder::ExitBadOptions;
+    } catch (const std::exception& e) {
+        encoder::WriteStderrLine(std::string("error: internal failure: ") + e.what());
+        return encoder::ExitBadOptions;
+    }
 }
 
 // -probe FILE: describe the source on standard output and end. Nothing is written and no
 // command is read, so the stop signals get their default action back: whoever asked can end
 // us at any time.
-int Probe(const std::vector<std::string>& args) {
-  const sigset_t set = encoder::StopSignals();
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  if (args.size() != 2 || args[1].empty()) {
-    encoder::WriteStderrLine("error: -probe takes exactly one file: roza9d.exe -probe FILE");
-    return encoder::ExitBadOptions;
-  }
-  return Reported([&] {
-    const std::string text = encoder::ProbeText(encoder::ProbeSource(args[1]));
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      encoder::WriteStderrLine("error: cannot write the description to standard output");
-      return static_cast<int>(encoder::ExitOutput);
+int Probe(const std::vector<std::string>& args)
+{
+    const sigset_t set = encoder::StopSignals();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    if (args.size() != 2 || args[1].empty()) {
+        encoder::WriteStderrLine("error: -probe takes exactly one file: roza9d.exe -probe FILE");
+        return encoder::ExitBadOptions;
     }
-    return static_cast<int>(encoder::ExitOk);
-  });
+    return Reported([&] {
+        const std::string text = encoder::ProbeText(encoder::ProbeSource(args[1]));
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            encoder::WriteStderrLine("error: cannot write the description to standard output");
+            return static_cast<int>(encoder::ExitOutput);
+        }
+        return static_cast<int>(encoder::ExitOk);
+    });
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
-  HoldStopSignals();
-  StopWithParent();
-  EnsureStandardDescriptors();
-  // A converter that closed its end of the pipes must not kill us mid-write of the output.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Past a file size limit a write fails with EFBIG, which we report as a failed write and
-  // clean up after; the signal's default would end us and leave the temporary file behind.
-  std::signal(SIGXFSZ, SIG_IGN);
+int main(int argc, char** argv)
+{
+    HoldStopSignals();
+    StopWithParent();
+    EnsureStandardDescriptors();
+    // A converter that closed its end of the pipes must not kill us mid-write of the output.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Past a file size limit a write fails with EFBIG, which we report as a failed write and
+    // clean up after; the signal's default would end us and leave the temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty() || args[0] == "-h" || args[0] == "-help" || args[0] == "--help") {
-    encoder::WriteStderrLine(encoder::UsageText());
-    return args.empty() ? encoder::ExitBadOptions : encoder::ExitOk;
-  }
-  // Value parsers of the libraries log their complaints; route them through our log at once.
-  encoder::InstallLibavLog(false);
-  if (args[0] == "-probe") return Probe(args);
-  return Reported([&] {
-    encoder::EncoderOptions options = encoder::ParseCommandLine(args);
-    encoder::InstallLibavLog(options.debug);
-    encoder::RunControl control;
-    encoder::CommandReader commands(control);
-    encoder::Transcoder transcoder(std::move(options));
-    transcoder.SetExitAfterRun(true);
-    return transcoder.Run(control);
-  });
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "-h" || args[0] == "-help" || args[0] == "--help") {
+        encoder::WriteStderrLine(encoder::UsageText());
+        return args.empty() ? encoder::ExitBadOptions : encoder::ExitOk;
+    }
+    // Value parsers of the libraries log their complaints; route them through our log at once.
+    encoder::InstallLibavLog(false);
+    if (args[0] == "-probe") return Probe(args);
+    return Reported([&] {
+        encoder::EncoderOptions options = encoder::ParseCommandLine(args);
+        encoder::InstallLibavLog(options.debug);
+        encoder::RunControl control;
+        encoder::CommandReader commands(control);
+        encoder::Transcoder transcoder(std::move(options));
+        transcoder.SetExitAfterRun(true);
+        return transcoder.Run(control);
+    });
 }

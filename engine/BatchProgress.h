@@ -38,8 +38,8 @@ public:
 private:
     struct Row
     {
-        double Span = 0;   // 0: not known
-        double Done = 0;   // 0..1
+        double Span = 0; // 0: not known
+        double Done = 0; // 0..1
         bool Ended = false;
     };
     double Weight(const Row& row) const;

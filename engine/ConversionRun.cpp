@@ -44,7 +44,8 @@ std::string WrapperFolderFor(const std::string& configured, int index)
     std::string folder = platform::WithTrailingSlash(configured.empty() ? platform::TempFolder() : configured);
     folder += "job" + std::to_string(index) + "/";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot make the folder " + folder + " for the wrapper script: " + std::strerror(errno));
+        throw std::runtime_error("cannot make the folder " + folder
+                                 + " for the wrapper script: " + std::strerror(errno));
     return folder;
 }
 
@@ -70,9 +71,7 @@ int ThreadBudget(int processors, int jobs)
     return std::max(1, processors / jobs);
 }
 
-ConversionRun::ConversionRun(TConsoleIO* runner, QObject* parent)
-    : QObject(parent)
-    , m_runner(runner)
+ConversionRun::ConversionRun(TConsoleIO* runner, QObject* parent) : QObject(parent), m_runner(runner)
 {
     auto first = std::make_unique<Slot>();
     first->Runner = runner;
@@ -174,8 +173,7 @@ bool ConversionRun::StopRow(int row)
         slot->StopAsked = true;
         try {
             slot->Runner->SendCommand("q");
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
         StopSlot(*slot);
         return true;
     }
@@ -325,10 +323,11 @@ ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
     try {
         if (!pathsError.empty()) throw std::runtime_error(pathsError);
         if (paths.ShortSource.empty()) {
-            EndRow(row, FailedRow(source.Path, platform::FileExists(source.Path) ? FailureKind::Other : FailureKind::Input,
-                                  platform::FileExists(source.Path)
-                                      ? "cannot hand the file to the encoder: no alias could be made for its name"
-                                      : "cannot open input " + source.Path + ": the file is not there any more"));
+            EndRow(row,
+                   FailedRow(source.Path, platform::FileExists(source.Path) ? FailureKind::Other : FailureKind::Input,
+                             platform::FileExists(source.Path)
+                                 ? "cannot hand the file to the encoder: no alias could be made for its name"
+                                 : "cannot open input " + source.Path + ": the file is not there any more"));
             return Begun::Ended;
         }
         const auto earlier = m_writtenFrom.find(paths.LongOutput);
@@ -369,8 +368,10 @@ ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
         slot.ErrorTail.clear();
         slot.Progress.Reset();
         m_results[row].Verdict.State = RowState::Converting;
-        if (UsesSourceShape(inputs)) ProbeInBackground(slot, row, inputs, paths);
-        else StartEncoder(slot, row, inputs, paths, nullptr);
+        if (UsesSourceShape(inputs))
+            ProbeInBackground(slot, row, inputs, paths);
+        else
+            StartEncoder(slot, row, inputs, paths, nullptr);
         return Begun::Started;
     } catch (const std::exception& e) {
         EndRow(row, FailedRow(source.Path, FailureKind::Other, e.what()));
@@ -515,8 +516,10 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
         // What a stopped (or cut-off) encoder finished writing is playable, but it is not the
         // file: it never takes the final name, so nobody, and no later run, mistakes it for one.
         const std::string partial = PartialOutputPath(slot.LongOutput);
-        if (platform::RenameNoReplace(slot.Target, partial) == 0) result.OutputPath = partial;
-        else result.OutputPath = slot.Target;
+        if (platform::RenameNoReplace(slot.Target, partial) == 0)
+            result.OutputPath = partial;
+        else
+            result.OutputPath = slot.Target;
     }
     if (result.Verdict.State == RowState::Stopped) {
         ProgressRow span;

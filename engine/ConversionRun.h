@@ -43,16 +43,16 @@ struct RunRow
 // is the source that was converted to the same name earlier in this run ("" when none), so a
 // question can tell two sources of one name apart. Without it every output is written as named
 // when nothing is there and skipped when something is.
-using ResolveOutputFn = std::function<std::string(const std::string& output, const std::string& source,
-                                                  const std::string& earlierSource)>;
+using ResolveOutputFn =
+    std::function<std::string(const std::string& output, const std::string& source, const std::string& earlierSource)>;
 
 // Everything the run needs, taken when it starts.
 struct RunSnapshot
 {
     std::vector<RunRow> Rows;
-    std::string OutputFolder;      // as the user chose it, with or without a trailing "/"
-    EncoderCommandInputs Command;  // the settings panel's values, the profile's format and extension
-    std::string StatusPattern;     // the language's progress text, one "%s" for "n/total"
+    std::string OutputFolder;     // as the user chose it, with or without a trailing "/"
+    EncoderCommandInputs Command; // the settings panel's values, the profile's format and extension
+    std::string StatusPattern;    // the language's progress text, one "%s" for "n/total"
     ResolveOutputFn ResolveOutput;
     // The number of rows the list shows now, for the progress text; none: the snapshot's.
     std::function<int()> ListRowCount;
@@ -75,8 +75,8 @@ int ThreadBudget(int processors, int jobs);
 struct RowResult
 {
     RowVerdict Verdict;
-    std::string Source;      // the row's path
-    std::string OutputPath;  // converted: the file written; stopped: the "(partial)" file, or ""
+    std::string Source;              // the row's path
+    std::string OutputPath;          // converted: the file written; stopped: the "(partial)" file, or ""
     std::int64_t ReachedSeconds = 0; // stopped: how far the encoder got
     std::int64_t SpanSeconds = 0;    // stopped: of how much
 };
@@ -154,17 +154,21 @@ private:
         TConsoleIO* Runner = nullptr;
         std::unique_ptr<TConsoleIO> Owned; // the run's own runners, for slots past the first
         int Index = 0;
-        int Row = -1;              // the row whose encoder runs, or -1
-        std::string Target;        // the file the encoder writes
-        std::string Resolved;      // the name it is to get
-        std::string LongOutput;    // the name the user asked for
-        bool Replace = false;      // the user chose to overwrite an existing file
-        bool StopAsked = false;    // this row alone was stopped
-        bool Probing = false;      // the source is being probed; the encoder starts after
-        std::string ErrorTail;     // the end of the encoder's error stream
+        int Row = -1;           // the row whose encoder runs, or -1
+        std::string Target;     // the file the encoder writes
+        std::string Resolved;   // the name it is to get
+        std::string LongOutput; // the name the user asked for
+        bool Replace = false;   // the user chose to overwrite an existing file
+        bool StopAsked = false; // this row alone was stopped
+        bool Probing = false;   // the source is being probed; the encoder starts after
+        std::string ErrorTail;  // the end of the encoder's error stream
         ProgressParser Progress;
     };
-    enum class Begun { Started, Ended, Wait };
+    enum class Begun {
+        Started,
+        Ended,
+        Wait
+    };
 
     // Starts rows while fewer encoders than Jobs() run, in list order; one question at a time.
     void Fill();
@@ -195,12 +199,12 @@ private:
     std::map<std::string, std::string> m_writtenFrom; // long output -> source, this run
     std::vector<std::unique_ptr<Slot>> m_slots;
     int m_jobs = 1;
-    int m_next = 0;            // the first row not yet begun
-    int m_running = 0;         // encoders running
+    int m_next = 0;    // the first row not yet begun
+    int m_running = 0; // encoders running
     // Read and cleared on the main thread only: an answer from a probe that outlived the run
     // finds it false and is dropped.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    bool m_asking = false;     // a row's output question is open
+    bool m_asking = false; // a row's output question is open
     bool m_fillQueued = false;
     bool m_parallel = false;
     bool m_active = false;

@@ -14,10 +14,7 @@
 namespace engine {
 namespace {
 
-bool IsAuto(const std::string& text)
-{
-    return platform::AsciiLower(text) == "auto";
-}
+bool IsAuto(const std::string& text) { return platform::AsciiLower(text) == "auto"; }
 
 // The box's text, or "" when it says "auto".
 std::string BoxValue(const std::string& text, const char* suffix = "")
@@ -47,10 +44,7 @@ std::string AspectFor(const std::string& frameSize)
     return "4:3"; // 176x220, 176x224, 320x240 and everything else
 }
 
-std::string Pixels(int value)
-{
-    return value > 0 ? std::to_string(value) : std::string();
-}
+std::string Pixels(int value) { return value > 0 ? std::to_string(value) : std::string(); }
 
 // The aspect "auto" with what the probe learnt: the picture as a player shows it, upright,
 // fitted into the frame size. A picture that is turned for a portrait screen lies on its side
@@ -89,10 +83,9 @@ void RequireCommandSafe(const std::string& path)
 
 } // namespace
 
-std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
-                                const std::string& sourcePath, const std::string& outputPath,
-                                const std::string& startText, const std::string& durationText,
-                                const SourceShape* shape)
+std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, const std::string& sourcePath,
+                                const std::string& outputPath, const std::string& startText,
+                                const std::string& durationText, const SourceShape* shape)
 {
     RequireCommandSafe(sourcePath);
     RequireCommandSafe(outputPath);
@@ -103,8 +96,8 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     // RealMedia and Matroska reach the encoder through a DirectShowSource wrapper. A substring
     // test on purpose: it also catches shortened forms such as ".rmv".
     const std::string ext = platform::AsciiLower(platform::ExtensionOf(sourcePath));
-    const bool wrapped = !sourcePath.empty() && !ext.empty()
-                         && std::string("*.rm;*.rmvb;*.ra;*.mkv").find(ext) != std::string::npos;
+    const bool wrapped =
+        !sourcePath.empty() && !ext.empty() && std::string("*.rm;*.rmvb;*.ra;*.mkv").find(ext) != std::string::npos;
     if (wrapped) wrapper = "DirectShowSource(\"" + sourcePath + "\",convertfps=true)\r\n";
 
     const std::string start = TrimText(startText);
@@ -121,8 +114,7 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     std::string frameSize;
     if (!IsAuto(in.Boxes.VideoSize)) {
         const std::size_t bracket = in.Boxes.VideoSize.find(']');
-        frameSize = bracket == std::string::npos ? in.Boxes.VideoSize
-                                                 : in.Boxes.VideoSize.substr(bracket + 1);
+        frameSize = bracket == std::string::npos ? in.Boxes.VideoSize : in.Boxes.VideoSize.substr(bracket + 1);
     }
     ffmpeg.FrameSize = frameSize;
 
@@ -187,9 +179,6 @@ bool UsesSourceShape(const EncoderCommandInputs& inputs)
     return inputs.VideoEnabled && inputs.Boxes.Aspect == "auto";
 }
 
-void AnnounceEncoderParent()
-{
-    ::setenv(kEncoderParentVariable, std::to_string(::getpid()).c_str(), 1);
-}
+void AnnounceEncoderParent() { ::setenv(kEncoderParentVariable, std::to_string(::getpid()).c_str(), 1); }
 
 } // namespace engine

@@ -46,10 +46,9 @@ void AnnounceEncoderParent();
 // (-s for the image, -padtop/-padbottom/-padleft/-padright for the bars, -aspect for the
 // frame's shape), or, with the frame size "auto", the source's own display shape as -aspect.
 // Without it, and for a fixed aspect, the aspect follows the frame size alone.
-std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs,
-                                const std::string& sourcePath, const std::string& outputPath,
-                                const std::string& startText, const std::string& durationText,
-                                const SourceShape* shape = nullptr);
+std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const std::string& sourcePath,
+                                const std::string& outputPath, const std::string& startText,
+                                const std::string& durationText, const SourceShape* shape = nullptr);
 
 // Whether a command for these settings uses the source's shape: the aspect "auto" on a profile
 // with video. The run probes the source only then.

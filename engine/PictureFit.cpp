@@ -52,9 +52,9 @@ std::optional<PictureFit> FitPicture(int displayWidth, int displayHeight, int fr
     const long long frame = static_cast<long long>(frameWidth) * displayHeight;
     if (picture >= frame) { // as wide as the frame or wider: full width
         fit.ImageWidth = frameWidth;
-        fit.ImageHeight = picture == frame ? frameHeight
-                                           : EvenSide(static_cast<double>(frameWidth) * displayHeight / displayWidth,
-                                                      frameHeight);
+        fit.ImageHeight = picture == frame
+                              ? frameHeight
+                              : EvenSide(static_cast<double>(frameWidth) * displayHeight / displayWidth, frameHeight);
     } else {
         fit.ImageHeight = frameHeight;
         fit.ImageWidth = EvenSide(static_cast<double>(frameHeight) * displayWidth / displayHeight, frameWidth);

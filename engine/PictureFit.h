@@ -10,9 +10,9 @@ namespace engine {
 
 struct PictureFit
 {
-    int ImageWidth = 0, ImageHeight = 0; // the scaled picture, even
+    int ImageWidth = 0, ImageHeight = 0;                      // the scaled picture, even
     int PadTop = 0, PadBottom = 0, PadLeft = 0, PadRight = 0; // bars, even where the frame allows
-    std::string Aspect;                  // the frame's shape, "W:H" in lowest terms
+    std::string Aspect;                                       // the frame's shape, "W:H" in lowest terms
 };
 
 // The fit of a picture shown at displayWidth x displayHeight into the frame. Bars and image

@@ -12,14 +12,12 @@ void ProgressParser::Reset()
     m_currentSeconds = 0;
 }
 
-std::optional<ProgressDisplay> ProgressParser::Update(const std::string& piece,
-                                                      const std::optional<ProgressRow>& row,
+std::optional<ProgressDisplay> ProgressParser::Update(const std::string& piece, const std::optional<ProgressRow>& row,
                                                       const std::string& statusPattern)
 {
     if (!row) return std::nullopt;
 
-    const std::string duration =
-        TrimText(ExtractMarkerValue(piece, kDurationOpening, kDurationClosing));
+    const std::string duration = TrimText(ExtractMarkerValue(piece, kDurationOpening, kDurationClosing));
     if (!duration.empty()) m_totalSeconds = TimeTextToSeconds(duration);
 
     // The bar follows the encoder's latest position, even a lower one; a piece without a
@@ -43,8 +41,7 @@ std::optional<ProgressDisplay> ProgressParser::Update(const std::string& piece,
     ProgressDisplay display;
     display.Percent = static_cast<int>(percent);
     const std::string counter = std::to_string(row->Index + 1) + "/" + std::to_string(row->Count);
-    display.Status = FormatOneText(statusPattern, counter) + " [" + row->StartText + "-" + endText
-                     + "] " + row->Path;
+    display.Status = FormatOneText(statusPattern, counter) + " [" + row->StartText + "-" + endText + "] " + row->Path;
     return display;
 }
 

@@ -42,8 +42,7 @@ public:
     // "%s" for the counter "n/total". Every piece rewrites the display, also one without a
     // marker. Throws ConversionError for a marker, start or duration that is no valid time;
     // what was read from the piece before it stays.
-    std::optional<ProgressDisplay> Update(const std::string& piece,
-                                          const std::optional<ProgressRow>& row,
+    std::optional<ProgressDisplay> Update(const std::string& piece, const std::optional<ProgressRow>& row,
                                           const std::string& statusPattern);
 
     std::int64_t TotalSeconds() const { return m_totalSeconds; }

@@ -20,8 +20,7 @@ std::string Abnormal(const EncoderEnd& end)
 {
     switch (end.how) {
     case EncoderEnd::How::Killed: return "the encoder was ended by force";
-    case EncoderEnd::How::Crashed:
-        return "the encoder ended abnormally (signal " + std::to_string(end.signal) + ")";
+    case EncoderEnd::How::Crashed: return "the encoder ended abnormally (signal " + std::to_string(end.signal) + ")";
     default: return "the encoder's end could not be told";
     }
 }

@@ -14,9 +14,9 @@ enum class RowState {
     Converting, // its encoder runs
     Converted,
     Failed,
-    Skipped,    // an existing output was kept, as the user chose
-    Stopped,    // stopped before its end; what was converted is kept under a "(partial)" name
-    LeftOut,    // the user took it out of the run before it started
+    Skipped, // an existing output was kept, as the user chose
+    Stopped, // stopped before its end; what was converted is kept under a "(partial)" name
+    LeftOut, // the user took it out of the run before it started
 };
 
 enum class FailureKind {
@@ -37,7 +37,12 @@ struct RowVerdict
 // How the encoder ended, as the runner reports it.
 struct EncoderEnd
 {
-    enum class How { Exited, Killed, Crashed, Unknown } how = How::Unknown;
+    enum class How {
+        Exited,
+        Killed,
+        Crashed,
+        Unknown
+    } how = How::Unknown;
     int exitCode = 0;
     int signal = 0;
 };

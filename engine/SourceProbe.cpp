@@ -88,7 +88,8 @@ std::optional<SourceShape> ProbeSource(const std::string& programDir, const std:
     console::CloseFd(child.input);
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const auto left = [&deadline] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     };
     std::string out;
     bool failed = false;
@@ -116,8 +117,7 @@ std::optional<SourceShape> ProbeSource(const std::string& programDir, const std:
     while (!failed && (ended = ::waitpid(child.pid, &status, WNOHANG)) == 0 && left() > 0) ::usleep(5000);
     if (ended <= 0) {
         ::kill(-child.pid, SIGKILL); // its process group: nothing it started outlives it
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
         return std::nullopt;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;

@@ -19,18 +19,12 @@ constexpr Option Text(std::string TFFMpeg::*text, const char* before, const char
 {
     return {text, nullptr, before, after};
 }
-constexpr Option Flag(bool TFFMpeg::*flag, const char* text)
-{
-    return {nullptr, flag, text, ""};
-}
+constexpr Option Flag(bool TFFMpeg::*flag, const char* text) { return {nullptr, flag, text, ""}; }
 
 // Options that come before the video block.
 const std::array kHead = {
-    Text(&TFFMpeg::InputFile, " -i "),
-    Flag(&TFFMpeg::Overwrite, " -y "),
-    Text(&TFFMpeg::OutputFormat, " -f "),
-    Text(&TFFMpeg::Duration, " -t "),
-    Text(&TFFMpeg::StartTime, " -ss "),
+    Text(&TFFMpeg::InputFile, " -i "), Flag(&TFFMpeg::Overwrite, " -y "),  Text(&TFFMpeg::OutputFormat, " -f "),
+    Text(&TFFMpeg::Duration, " -t "),  Text(&TFFMpeg::StartTime, " -ss "),
 };
 
 // The video block: emitted only while DisableVideo is false. The metadata options sit in it
@@ -100,24 +94,15 @@ const std::array kVideoBlock = {
 // Options after the video block, always considered. The output file comes last with no
 // trailing blank, so it is the last word of the line.
 const std::array kTail = {
-    Text(&TFFMpeg::AudioBitrate, " -ab "),
-    Text(&TFFMpeg::SampleRate, " -ar "),
-    Text(&TFFMpeg::Channels, " -ac "),
-    Flag(&TFFMpeg::DisableAudio, " -an "),
-    Text(&TFFMpeg::AudioCodec, " -acodec "),
-    Text(&TFFMpeg::VideoDevice, " -vd "),
-    Text(&TFFMpeg::VideoChannel, " -vc "),
-    Text(&TFFMpeg::TvStandard, " -tvstd "),
-    Flag(&TFFMpeg::DV1394, " -dv1394 "),
-    Text(&TFFMpeg::AudioDevice, " -av "),
-    Text(&TFFMpeg::StreamMap, " -map "),
-    Flag(&TFFMpeg::Debug, " -debug "),
-    Flag(&TFFMpeg::Benchmark, " -benchmark "),
-    Flag(&TFFMpeg::HexDump, " -hex "),
-    Flag(&TFFMpeg::BitExact, " -bitexact "),
-    Text(&TFFMpeg::PacketSize, " -ps "),
-    Flag(&TFFMpeg::ReadAtNativeRate, " -re "),
-    Flag(&TFFMpeg::Loop, " -loop "),
+    Text(&TFFMpeg::AudioBitrate, " -ab "),     Text(&TFFMpeg::SampleRate, " -ar "),
+    Text(&TFFMpeg::Channels, " -ac "),         Flag(&TFFMpeg::DisableAudio, " -an "),
+    Text(&TFFMpeg::AudioCodec, " -acodec "),   Text(&TFFMpeg::VideoDevice, " -vd "),
+    Text(&TFFMpeg::VideoChannel, " -vc "),     Text(&TFFMpeg::TvStandard, " -tvstd "),
+    Flag(&TFFMpeg::DV1394, " -dv1394 "),       Text(&TFFMpeg::AudioDevice, " -av "),
+    Text(&TFFMpeg::StreamMap, " -map "),       Flag(&TFFMpeg::Debug, " -debug "),
+    Flag(&TFFMpeg::Benchmark, " -benchmark "), Flag(&TFFMpeg::HexDump, " -hex "),
+    Flag(&TFFMpeg::BitExact, " -bitexact "),   Text(&TFFMpeg::PacketSize, " -ps "),
+    Flag(&TFFMpeg::ReadAtNativeRate, " -re "), Flag(&TFFMpeg::Loop, " -loop "),
     Text(&TFFMpeg::OutputFile, " ", ""),
 };
 
@@ -143,8 +128,10 @@ std::string TFFMpeg::BuildCommandLine() const
 {
     std::string line = ExecutableName();
     Emit(*this, kHead, line);
-    if (DisableVideo) line += " -vn ";
-    else Emit(*this, kVideoBlock, line);
+    if (DisableVideo)
+        line += " -vn ";
+    else
+        Emit(*this, kVideoBlock, line);
     Emit(*this, kTail, line);
     return line;
 }

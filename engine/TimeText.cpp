@@ -8,10 +8,7 @@
 
 namespace engine {
 namespace {
-bool IsBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 } // namespace
 
 std::string TrimText(const std::string& text)
@@ -23,9 +20,7 @@ std::string TrimText(const std::string& text)
     return text.substr(first, last - first);
 }
 
-
-std::string ExtractMarkerValue(const std::string& text, const std::string& opening,
-                               const std::string& closing)
+std::string ExtractMarkerValue(const std::string& text, const std::string& opening, const std::string& closing)
 {
     const std::size_t close = text.rfind(closing);
     if (close == std::string::npos || close < opening.size()) return {};
@@ -106,8 +101,7 @@ std::int64_t TimeValueToSeconds(const std::string& text)
     // The default rounding mode rounds halves to the even neighbour: 10.5 -> 10, 11.5 -> 12.
     const double rounded = std::nearbyint(value);
     if (std::fabs(rounded) >= kLimit)
-        throw ConversionError("The encoder reported the time position \"" + text
-                              + "\", which is out of range.");
+        throw ConversionError("The encoder reported the time position \"" + text + "\", which is out of range.");
     return static_cast<std::int64_t>(rounded);
 }
 

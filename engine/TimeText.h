@@ -22,8 +22,7 @@ std::string TrimText(const std::string& text);
 
 // The value of the last complete marker `opening` value `closing` in `text`: the text between
 // the last `closing` and the last `opening` that ends before it. "" when either is missing.
-std::string ExtractMarkerValue(const std::string& text, const std::string& opening,
-                               const std::string& closing);
+std::string ExtractMarkerValue(const std::string& text, const std::string& opening, const std::string& closing);
 
 // A whole number: optional sign, then decimal digits or a hexadecimal number after "$" or
 // "0x", in the 32-bit range. Throws ConversionError otherwise.

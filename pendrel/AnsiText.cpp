@@ -24,8 +24,7 @@ bool MatchesAt(const std::string& text, std::size_t pos, const std::string& patt
     // `pos` is a character boundary and the pattern is ASCII, so every byte matched after it is
     // a character of its own: no match can begin or run inside a double-byte character.
     for (std::size_t k = 0; k < pattern.size(); ++k) {
-        if (UpperByte(static_cast<unsigned char>(text[pos + k])) !=
-            UpperByte(static_cast<unsigned char>(pattern[k])))
+        if (UpperByte(static_cast<unsigned char>(text[pos + k])) != UpperByte(static_cast<unsigned char>(pattern[k])))
             return false;
     }
     return true;
@@ -57,8 +56,7 @@ std::string DoubleBackslashes(const std::string& text)
     return out;
 }
 
-std::string ReplaceAllNoCase(const std::string& text, const std::string& pattern,
-                             const std::string& replacement)
+std::string ReplaceAllNoCase(const std::string& text, const std::string& pattern, const std::string& replacement)
 {
     if (pattern.empty()) return text;
     std::string out;

@@ -16,7 +16,6 @@ std::string DoubleBackslashes(const std::string& text);
 
 // Every occurrence of the ASCII `pattern` replaced by `replacement`, ignoring letter case.
 // Matches start only at character boundaries; the replacement text is not searched again.
-std::string ReplaceAllNoCase(const std::string& text, const std::string& pattern,
-                             const std::string& replacement);
+std::string ReplaceAllNoCase(const std::string& text, const std::string& pattern, const std::string& replacement);
 
 } // namespace pendrel

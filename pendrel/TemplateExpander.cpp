@@ -26,7 +26,8 @@ constexpr char kCtrlZ = 0x1A; // the old end-of-file mark of text files; nothing
 // Reads a text file line by line with the rules of the installer's text files: a line ends at
 // LF or CR LF (a lone CR stays in the line), a Ctrl+Z byte ends the file, and a line may be of
 // any length.
-class LineReader {
+class LineReader
+{
 public:
     LineReader(std::FILE* file, const std::string& path) : file_(file), path_(path), buffer_(64 * 1024) {}
 
@@ -79,7 +80,8 @@ private:
 
 // Owns the two open files while the copy runs. Unless the copy is committed, it closes them and
 // removes the work file it created, so a failed run leaves the template as the only file.
-class CopyGuard {
+class CopyGuard
+{
 public:
     CopyGuard() = default;
     ~CopyGuard()
@@ -99,7 +101,9 @@ public:
 // symbolic link, the file it points at, so the link keeps leading to the expanded file.
 std::string ReplacedFile(const std::string& templatePath)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(templatePath.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return templatePath;
     char* resolved = ::realpath(templatePath.c_str(), nullptr);
     if (!resolved) {
@@ -152,10 +156,7 @@ std::string ExpandLine(const std::string& line, const Directories& dirs)
     return ReplaceAllNoCase(s, "#progdir#", dirs.programDir);
 }
 
-std::string WorkFileName(const std::string& templatePath)
-{
-    return templatePath + ".bak";
-}
+std::string WorkFileName(const std::string& templatePath) { return templatePath + ".bak"; }
 
 void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
 {
@@ -167,7 +168,9 @@ void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
     // be put in its place meanwhile.
     const int inFd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (inFd < 0) Fail("Cannot open the template", templatePath, errno);
-    struct stat original {};
+    struct stat original
+    {
+    };
     if (::fstat(inFd, &original) != 0) {
         const int err = errno;
         ::close(inFd);
@@ -202,13 +205,16 @@ void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
     // The expanded file takes the template's place with the template's owner and mode: an
     // installer running with rights must not leave a file that its owner can no longer write,
     // nor one that others may now read. Owner first: a change of owner clears set-id bits.
-    struct stat made {};
+    struct stat made
+    {
+    };
     if (::fstat(outFd, &made) != 0) Fail("Cannot write the work file", workPath, errno);
     if ((made.st_uid != original.st_uid || made.st_gid != original.st_gid)
         && ::fchown(outFd, original.st_uid, original.st_gid) != 0)
         throw FileError("Cannot give the work file \"" + workPath + "\" the owner of the template \"" + templatePath
                         + "\": " + std::strerror(errno) + "; run pendrel as the template's owner or as root");
-    if (::fchmod(outFd, original.st_mode & 07777) != 0) Fail("Cannot give the work file the template's mode", workPath, errno);
+    if (::fchmod(outFd, original.st_mode & 07777) != 0)
+        Fail("Cannot give the work file the template's mode", workPath, errno);
 
     std::FILE* in = files.in;
     files.in = nullptr;

@@ -7,12 +7,14 @@ namespace pendrel {
 
 // A failed open, read, write or close of the template or the work file. Its text says which
 // file and why, for the person running the installer.
-class FileError : public std::runtime_error {
+class FileError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-struct Directories {
+struct Directories
+{
     std::string setupDir;   // fills "#setupdir#"
     std::string windowsDir; // fills "#windir#"
     std::string systemDir;  // fills "#sysdir#"

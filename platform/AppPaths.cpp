@@ -38,10 +38,13 @@ bool IsInstalledProgramDir(const std::string& programDir)
 
 std::string SettingsDirFor(const std::string& programDir)
 {
-    if (access(programDir.c_str(), W_OK) == 0 && !IsInstalledProgramDir(programDir)) return WithTrailingSlash(programDir);
+    if (access(programDir.c_str(), W_OK) == 0 && !IsInstalledProgramDir(programDir))
+        return WithTrailingSlash(programDir);
     std::string base;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/') base = x;
-    else base = HomeDir() + ".config";
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
+        base = x;
+    else
+        base = HomeDir() + ".config";
     const std::string dir = WithTrailingSlash(base) + "corvane/";
     mkdir(WithTrailingSlash(base).c_str(), 0700);
     mkdir(dir.c_str(), 0700);

@@ -36,7 +36,7 @@ std::string HomeDir();
 // setting means the current folder, which "/" would turn into the root.
 std::string WithTrailingSlash(std::string path);
 
-bool FileExists(const std::string& path);      // anything at the path, following links
+bool FileExists(const std::string& path); // anything at the path, following links
 bool DirectoryExists(const std::string& path);
 // True when anything has this name, a dangling link too: a new file can't take it, and writing
 // through the link would land somewhere else.

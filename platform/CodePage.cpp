@@ -45,10 +45,7 @@ QByteArray Iconv(const QByteArray& in, const char* from, const char* to)
     return out;
 }
 
-bool IsUtf8Name(const char* e)
-{
-    return strcasecmp(e, "UTF-8") == 0 || strcasecmp(e, "UTF8") == 0;
-}
+bool IsUtf8Name(const char* e) { return strcasecmp(e, "UTF-8") == 0 || strcasecmp(e, "UTF8") == 0; }
 
 } // namespace
 
@@ -61,7 +58,8 @@ std::string SystemCodeset()
 bool IsDoubleByteCodePage()
 {
     const std::string cs = SystemCodeset();
-    for (const char* name : {"GBK", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "SHIFT_JIS", "SJIS", "EUC-KR", "CP936", "CP950", "CP932", "CP949"}) {
+    for (const char* name : {"GBK", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "SHIFT_JIS", "SJIS", "EUC-KR", "CP936",
+                             "CP950", "CP932", "CP949"}) {
         if (strcasecmp(cs.c_str(), name) == 0) return true;
     }
     return false;
@@ -78,8 +76,7 @@ QString DecodeBytes(const QByteArray& bytes, const char* encoding)
 QByteArray EncodeText(const QString& text, const char* encoding)
 {
     if (IsUtf8Name(encoding)) return text.toUtf8();
-    if (strcasecmp(encoding, "ASCII") == 0 || strcasecmp(encoding, "ANSI_X3.4-1968") == 0)
-        return text.toLatin1();
+    if (strcasecmp(encoding, "ASCII") == 0 || strcasecmp(encoding, "ANSI_X3.4-1968") == 0) return text.toLatin1();
     return Iconv(text.toUtf8(), "UTF-8", encoding);
 }
 

@@ -56,8 +56,10 @@ int WidthForTitle(const QString& title)
     // button, the window icon and the padding take about as much again as a short title.
     QFont font = QApplication::font();
     font.setBold(true);
-    if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.15);
-    else font.setPixelSize(font.pixelSize() * 115 / 100);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * 1.15);
+    else
+        font.setPixelSize(font.pixelSize() * 115 / 100);
     constexpr int kTitleBarAllowance = 130;
     return QFontMetrics(font).horizontalAdvance(title) + kTitleBarAllowance;
 }
@@ -74,8 +76,8 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
     return box;
 }
 
-QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
-                                QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+QMessageBox::StandardButton Ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
+                                QMessageBox::Icon icon)
 {
     if (RecordingForTest()) AskedQuestions().append(text);
     if (const auto answer = Answers().Take()) return *answer;

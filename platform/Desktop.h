@@ -34,8 +34,7 @@ int WidthForTitle(const QString& title);
 // A modal question in a message box captioned with the application title. Tests queue the
 // next answers with QueueAnswer; each call then takes the oldest queued answer instead of
 // showing the box. ResetTestSeams (TestSeams.h) empties the queue and names what was left.
-QMessageBox::StandardButton Ask(QWidget* parent, const QString& text,
-                                QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButton Ask(QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons,
                                 QMessageBox::Icon icon = QMessageBox::Question);
 void QueueAnswer(QMessageBox::StandardButton answer);
 // The texts of the questions asked while a test records (RecordForTest in TestSeams.h); the

@@ -50,8 +50,7 @@ void ShowError(const QString& message)
         Presenter()(message);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(),
-                 message.toLocal8Bit().constData());
+    std::fprintf(stderr, "%s: %s\n", ApplicationTitle().toLocal8Bit().constData(), message.toLocal8Bit().constData());
 }
 
 void ShowException(const std::exception& e) { ShowError(QString::fromLocal8Bit(e.what())); }
@@ -72,7 +71,8 @@ void ReleaseHeldErrors()
     HeldErrors().reset();
     if (held.isEmpty() || !QCoreApplication::instance()) return;
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [held] {
+        QCoreApplication::instance(),
+        [held] {
             for (const QString& message : held) ShowError(message);
         },
         Qt::QueuedConnection);

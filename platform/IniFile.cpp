@@ -34,12 +34,14 @@ std::string UnreadableIniMessage(const std::string& file, const std::string& rea
     return "The settings file \"" + file + "\" could not be read: " + reason
            + ". Corvane uses its default settings and leaves that file as it is, so the settings"
              " in it are not lost; settings you change now are not saved. Make it a readable"
-             " file again (when it lacks read permission: chmod u+rw \"" + file + "\") and start"
+             " file again (when it lacks read permission: chmod u+rw \""
+           + file
+           + "\") and start"
              " Corvane again.";
 }
 
-std::string ReadIniString(const std::string& file, const std::string& section,
-                          const std::string& key, const std::string& def)
+std::string ReadIniString(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& def)
 {
     const RegularFileRead r = ReadRegularFile(file, kIniMaxFileBytes);
     if (!r.ok()) return def;
@@ -51,19 +53,31 @@ bool ParseIniInt(const std::string& text, int& value)
     std::string t = Trim(text);
     bool negative = false;
     std::size_t i = 0;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) { negative = t[i] == '-'; ++i; }
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
+        negative = t[i] == '-';
+        ++i;
+    }
     int base = 10;
-    if (i < t.size() && t[i] == '$') { base = 16; ++i; }
-    else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) { base = 16; i += 2; }
+    if (i < t.size() && t[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < t.size() && t[i] == '0' && (t[i + 1] == 'x' || t[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
     if (i >= t.size()) return false;
     long long acc = 0;
     for (; i < t.size(); ++i) {
         const char c = t[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
         acc = acc * base + d;
         // Hexadecimal may name the full 32-bit pattern ($FFFFFFFF is -1), decimal may not.
         if (acc > (base == 16 ? 0xFFFFFFFFLL : static_cast<long long>(INT_MAX) + 1)) return false;
@@ -82,8 +96,8 @@ int ReadIniInt(const std::string& file, const std::string& section, const std::s
     return v;
 }
 
-void WriteIniString(const std::string& file, const std::string& section,
-                    const std::string& key, const std::string& value)
+void WriteIniString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value)
 {
     const RegularFileRead r = ReadRegularFile(file, kIniMaxFileBytes);
     if (!r.ok() && r.status != RegularFileRead::Status::Missing)
@@ -93,7 +107,10 @@ void WriteIniString(const std::string& file, const std::string& section,
     // New lines end the way the file's first line does; a new file gets CR LF, as on Windows.
     std::string eol = "\r\n";
     for (const IniText::Line& l : lines)
-        if (!l.end.empty()) { eol = l.end; break; }
+        if (!l.end.empty()) {
+            eol = l.end;
+            break;
+        }
 
     // Find the first matching section, and in it the first matching key or the line after
     // the section's last key, where a new key goes.
@@ -102,13 +119,19 @@ void WriteIniString(const std::string& file, const std::string& section,
         std::string name;
         if (IniText::SectionName(lines[i].text, name)) {
             if (sectionLine >= 0) break;
-            if (IniText::EqualNoCase(name, section)) { sectionLine = static_cast<std::ptrdiff_t>(i); insertAt = sectionLine + 1; }
+            if (IniText::EqualNoCase(name, section)) {
+                sectionLine = static_cast<std::ptrdiff_t>(i);
+                insertAt = sectionLine + 1;
+            }
             continue;
         }
         if (sectionLine < 0) continue;
         std::string k, v;
         if (IniText::KeyLine(lines[i].text, k, v)) {
-            if (IniText::EqualNoCase(k, key)) { keyLine = static_cast<std::ptrdiff_t>(i); break; }
+            if (IniText::EqualNoCase(k, key)) {
+                keyLine = static_cast<std::ptrdiff_t>(i);
+                break;
+            }
             insertAt = static_cast<std::ptrdiff_t>(i) + 1;
         } else if (!Trim(lines[i].text).empty()) {
             insertAt = static_cast<std::ptrdiff_t>(i) + 1;
@@ -133,12 +156,14 @@ void WriteIniString(const std::string& file, const std::string& section,
     }
 
     std::string out;
-    for (const IniText::Line& l : lines) { out += l.text; out += l.end; }
+    for (const IniText::Line& l : lines) {
+        out += l.text;
+        out += l.end;
+    }
     QSaveFile f(QString::fromLocal8Bit(file.c_str()));
     f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly) ||
-        f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) ||
-        !f.commit()) {
+    if (!f.open(QIODevice::WriteOnly)
+        || f.write(out.data(), static_cast<qint64>(out.size())) != static_cast<qint64>(out.size()) || !f.commit()) {
         throw std::runtime_error("Unable to write to " + file);
     }
 }

@@ -13,13 +13,12 @@ constexpr std::size_t kIniMaxFileBytes = 4 * 1024 * 1024;
 
 // Reads key `key` of section `section` by the rules of IniText. A missing file, section or
 // key, and a file that can't be read (see IniFileUnreadableReason), gives `def`.
-std::string ReadIniString(const std::string& file, const std::string& section,
-                          const std::string& key, const std::string& def);
+std::string ReadIniString(const std::string& file, const std::string& section, const std::string& key,
+                          const std::string& def);
 
 // Integer keys: decimal, or hexadecimal with a "0x" or "$" prefix, optionally signed.
 // Anything else, and a missing file or key, gives `def`.
-int ReadIniInt(const std::string& file, const std::string& section,
-               const std::string& key, int def);
+int ReadIniInt(const std::string& file, const std::string& section, const std::string& key, int def);
 
 // Parses an integer by the rule above; false when the text is not such a number.
 bool ParseIniInt(const std::string& text, int& value);
@@ -35,9 +34,8 @@ std::string UnreadableIniMessage(const std::string& file, const std::string& rea
 // A file that exists but can't be read is never written over: that throws
 // std::runtime_error(UnreadableIniMessage(...)). Throws std::runtime_error("Unable to write
 // to <file>") when the file can't be written.
-void WriteIniString(const std::string& file, const std::string& section,
-                    const std::string& key, const std::string& value);
-void WriteIniInt(const std::string& file, const std::string& section,
-                 const std::string& key, int value);
+void WriteIniString(const std::string& file, const std::string& section, const std::string& key,
+                    const std::string& value);
+void WriteIniInt(const std::string& file, const std::string& section, const std::string& key, int value);
 
 } // namespace platform

@@ -17,7 +17,6 @@ std::string Trim(const std::string& s)
     return s.substr(b, e - b);
 }
 
-
 } // namespace
 
 IniText::IniText(const std::string& bytes)

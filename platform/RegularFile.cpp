@@ -31,7 +31,8 @@ RegularFileRead Failure(RegularFileRead::Status status, std::string reason)
 RegularFileRead SystemFailure(int error)
 {
     if (error == ENOENT || error == ENOTDIR)
-        return Failure(RegularFileRead::Status::Missing, std::string("it does not exist (") + std::strerror(error) + ")");
+        return Failure(RegularFileRead::Status::Missing,
+                       std::string("it does not exist (") + std::strerror(error) + ")");
     return Failure(RegularFileRead::Status::Unreadable, std::strerror(error));
 }
 
@@ -55,7 +56,11 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, b
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return SystemFailure(errno);
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{fd};
+    struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     if (::fstat(fd, &st) != 0) return SystemFailure(errno);
     if (!S_ISREG(st.st_mode)) return Failure(RegularFileRead::Status::NotRegular, KindOf(st.st_mode));
 

@@ -10,9 +10,15 @@ namespace platform {
 
 struct RegularFileRead
 {
-    enum class Status { Ok, Missing, NotRegular, TooLarge, Unreadable };
+    enum class Status {
+        Ok,
+        Missing,
+        NotRegular,
+        TooLarge,
+        Unreadable
+    };
     Status status = Status::Missing;
-    std::string data;   // the bytes read (with Ok, and the first bytes with TooLarge + prefix)
+    std::string data; // the bytes read (with Ok, and the first bytes with TooLarge + prefix)
     // Why it could not be read, to follow "could not be read: ": "it is a folder, not a file",
     // "Permission denied", "it is larger than 4 MiB".
     std::string reason;

@@ -20,9 +20,12 @@ std::string& Folder()
 std::string CreateFolder()
 {
     std::string base;
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/' && !std::strchr(x, ' ')) base = x;
-    else if (const char* t = std::getenv("TMPDIR"); t && *t == '/' && !std::strchr(t, ' ')) base = t;
-    else base = "/tmp";
+    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/' && !std::strchr(x, ' '))
+        base = x;
+    else if (const char* t = std::getenv("TMPDIR"); t && *t == '/' && !std::strchr(t, ' '))
+        base = t;
+    else
+        base = "/tmp";
     if (base.back() == '/') base.pop_back();
     std::string templ = base + "/corvane-XXXXXX";
     if (!mkdtemp(templ.data())) {

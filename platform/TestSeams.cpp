@@ -31,8 +31,7 @@ std::atomic<bool>& Recording()
 }
 } // namespace
 
-void RegisterTestSeam(std::string name, std::function<std::vector<std::string>()> leftOver,
-                      std::function<void()> reset)
+void RegisterTestSeam(std::string name, std::function<std::vector<std::string>()> leftOver, std::function<void()> reset)
 {
     std::lock_guard lock(RegistryMutex());
     Registry().push_back({std::move(name), std::move(leftOver), std::move(reset)});

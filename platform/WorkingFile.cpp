@@ -56,8 +56,7 @@ mode_t CurrentUmask()
         char line[256];
         unsigned int mask = 0;
         bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
         std::fclose(status);
         if (found) return static_cast<mode_t>(mask & 0777);
     }
@@ -96,7 +95,8 @@ std::string FileErrorText(int err)
 std::string WorkingFileErrorText(const std::string& workingName, int err)
 {
     if (err != EEXIST) return FileErrorText(err);
-    return "its working name " + workingName + " is taken by something that is not ours; remove that or choose another name";
+    return "its working name " + workingName
+           + " is taken by something that is not ours; remove that or choose another name";
 }
 
 WriteTarget CheckWriteTarget(const std::string& path)
@@ -104,7 +104,9 @@ WriteTarget CheckWriteTarget(const std::string& path)
     WriteTarget target;
     target.mode = 0666 & ~CurrentUmask();
 
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(path.c_str(), &st) != 0) {
         // Nothing there is the usual case; a missing folder shows up when the file is created.
         if (errno != ENOENT && errno != ENOTDIR) target.refusal = FileErrorText(errno);
@@ -118,7 +120,8 @@ WriteTarget CheckWriteTarget(const std::string& path)
     } else if (S_ISLNK(st.st_mode)) {
         char link[PATH_MAX] = {};
         const ssize_t n = ::readlink(path.c_str(), link, sizeof link - 1);
-        target.refusal = "it is a symbolic link" + (n > 0 ? " to " + std::string(link, static_cast<std::size_t>(n)) : std::string())
+        target.refusal = "it is a symbolic link"
+                         + (n > 0 ? " to " + std::string(link, static_cast<std::size_t>(n)) : std::string())
                          + "; name the file itself, or choose another name";
     } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
         target.refusal = "it is a device, not a file; choose another name";
@@ -160,7 +163,9 @@ int CreateWorkingFile(const std::string& workingName, mode_t mode)
             return fd;
         }
         if (errno != EEXIST || attempt > 0) return -1;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::lstat(workingName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
             errno = EEXIST;
             return -1;
@@ -172,7 +177,9 @@ int CreateWorkingFile(const std::string& workingName, mode_t mode)
 
 bool RemoveWorkingFile(const std::string& workingName)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::lstat(workingName.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
     return ::unlink(workingName.c_str()) == 0;
 }
@@ -188,7 +195,9 @@ int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag)
         const std::string name = entry->d_name;
         const long pid = WorkingFilePid(name, tag, host);
         if (pid < 0 || pid == self) continue;
-        struct stat st {};
+        struct stat st
+        {
+        };
         if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
         if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
         if (!ProcessIsGone(pid)) continue;
@@ -210,8 +219,10 @@ std::string WriteRegularFile(const std::string& path, const std::string& data, c
     int err = 0;
     while (done < data.size() && err == 0) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n >= 0) done += static_cast<std::size_t>(n);
-        else if (errno != EINTR) err = errno;
+        if (n >= 0)
+            done += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            err = errno;
     }
     if (::close(fd) != 0 && err == 0) err = errno;
     // rename() replaces the name itself, never what a link there points at.

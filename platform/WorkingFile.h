@@ -17,8 +17,8 @@ namespace platform {
 // What `path` names now, for a writer that will put a regular file there.
 struct WriteTarget
 {
-    bool exists = false;   // a regular file is there (it will be replaced)
-    mode_t mode = 0644;    // the mode to give the written file
+    bool exists = false; // a regular file is there (it will be replaced)
+    mode_t mode = 0644;  // the mode to give the written file
     // Why nothing may be written there, "" when it may: "it is a folder", "it is a symbolic
     // link", "it is a device", "it is a FIFO (named pipe)", "it is a socket", or the system's
     // reason when the name cannot be looked at.

@@ -16,10 +16,7 @@ namespace {
 
 constexpr std::size_t kBlock = DES_BLOCK_SIZE;
 
-bool IsBase64Letter(unsigned char c)
-{
-    return std::isalnum(c) || c == '+' || c == '/';
-}
+bool IsBase64Letter(unsigned char c) { return std::isalnum(c) || c == '+' || c == '/'; }
 
 // Nettle's decoder skips blanks and line breaks; the profile format allows none, so the text is
 // checked first: letters of the alphabet, then as many "=" as fill the last group of four.
@@ -52,8 +49,7 @@ std::string DecipherProfileText(const std::string& base64, const DesKey& key)
     base64_decode_ctx b64;
     base64_decode_init(&b64);
     std::size_t decoded = bytes.size();
-    if (!base64_decode_update(&b64, &decoded, bytes.data(), base64.size(), base64.data())
-        || !base64_decode_final(&b64))
+    if (!base64_decode_update(&b64, &decoded, bytes.data(), base64.size(), base64.data()) || !base64_decode_final(&b64))
         throw ProfileError("Invalid Base64 Character");
 
     const std::size_t blocks = decoded / kBlock;
@@ -115,21 +111,16 @@ std::string FormatDesKey(const DesKey& key)
     return text;
 }
 
-std::string ProfileKeySettingsFile()
-{
-    return platform::SettingsDirFor(platform::ProgramDir()) + "config.ini";
-}
+std::string ProfileKeySettingsFile() { return platform::SettingsDirFor(platform::ProgramDir()) + "config.ini"; }
 
 DesKey ReadProfileKey(const std::string& configFile)
 {
-    const std::string value =
-        platform::ReadIniString(configFile, kProfileKeySection, kProfileKeyName, "");
+    const std::string value = platform::ReadIniString(configFile, kProfileKeySection, kProfileKeyName, "");
     if (value.empty()) return kDefaultProfileKey;
     DesKey key;
     if (!ParseDesKey(value, key))
-        throw ProfileError("The setting " + std::string(kProfileKeyName) + " in section ["
-                           + kProfileKeySection + "] of " + configFile
-                           + " must be 16 hexadecimal digits (a DES key), but it is \"" + value
+        throw ProfileError("The setting " + std::string(kProfileKeyName) + " in section [" + kProfileKeySection
+                           + "] of " + configFile + " must be 16 hexadecimal digits (a DES key), but it is \"" + value
                            + "\". Correct it or remove it to use the default key.");
     return key;
 }

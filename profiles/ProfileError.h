@@ -5,7 +5,8 @@
 
 namespace profiles {
 
-class ProfileError : public std::runtime_error {
+class ProfileError : public std::runtime_error
+{
 public:
     explicit ProfileError(const std::string& message) : std::runtime_error(message) {}
 };

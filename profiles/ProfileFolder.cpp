@@ -12,17 +12,11 @@
 namespace profiles {
 namespace {
 
-bool HasProfileExtension(const std::string& name)
-{
-    return platform::AsciiLower(platform::ExtensionOf(name)) == ".pf";
-}
+bool HasProfileExtension(const std::string& name) { return platform::AsciiLower(platform::ExtensionOf(name)) == ".pf"; }
 
 } // namespace
 
-std::string DefaultProfileFolder()
-{
-    return platform::ProgramDir() + "profile/";
-}
+std::string DefaultProfileFolder() { return platform::ProgramDir() + "profile/"; }
 
 std::vector<std::string> ProfilePaths(const std::string& folder)
 {

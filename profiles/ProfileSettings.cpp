@@ -26,8 +26,10 @@ SettingChoices ChoicesFor(const std::string& defaultText, const std::string& cho
         s.Entries.push_back(piece == "-1" ? "auto" : piece);
         if (piece == defaultText) selected = static_cast<int>(s.Entries.size()) - 1;
     }
-    if (selected >= 0) s.Selected = s.Entries[static_cast<std::size_t>(selected)];
-    else if (editable) s.Selected = defaultText;
+    if (selected >= 0)
+        s.Selected = s.Entries[static_cast<std::size_t>(selected)];
+    else if (editable)
+        s.Selected = defaultText;
     if (selectedIndex) *selectedIndex = selected;
     return s;
 }

@@ -14,7 +14,17 @@ namespace profiles {
 
 class TVideoProfile;
 
-enum class Setting { VideoCodec, VideoBitrate, FrameRate, VideoSize, Aspect, AudioCodec, AudioBitrate, SampleRate, Channels };
+enum class Setting {
+    VideoCodec,
+    VideoBitrate,
+    FrameRate,
+    VideoSize,
+    Aspect,
+    AudioCodec,
+    AudioBitrate,
+    SampleRate,
+    Channels
+};
 inline constexpr std::size_t kSettingCount = 9;
 
 struct SettingChoices
@@ -22,7 +32,7 @@ struct SettingChoices
     std::vector<std::string> Entries; // as the box lists them ("-1" shown as "auto")
     std::string Selected;             // the box's text at first; "" when a list-only box has none
     bool Enabled = false;
-    bool Editable = false;            // the user may type a value of their own
+    bool Editable = false; // the user may type a value of their own
     // The entry equal to `text` (a size's entry also by the size after its "[label]"); nothing
     // when the profile offers no such entry.
     std::optional<std::string> Accept(const std::string& text) const;

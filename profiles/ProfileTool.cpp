@@ -41,7 +41,8 @@ void PrintHelp(std::ostream& out)
 }
 
 // A failure to write OUT, told apart from the failures to read IN.
-class OutputError : public std::runtime_error {
+class OutputError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
@@ -69,8 +70,7 @@ int Encipher(const std::string& in, const std::string& out)
 {
     const std::string line = ReadFirstLine(in);
     if (line.find(kFieldSeparator) == std::string::npos)
-        throw ProfileError("its first line is not a plain profile (it holds no "
-                           + std::string(kFieldSeparator) + ")");
+        throw ProfileError("its first line is not a plain profile (it holds no " + std::string(kFieldSeparator) + ")");
     // Refuse a line that Corvane could not load, rather than hide the fault inside cipher text.
     TVideoProfile check;
     check.LoadFromFile(in);
@@ -81,8 +81,7 @@ int Encipher(const std::string& in, const std::string& out)
 int Decipher(const std::string& in, const std::string& out)
 {
     const std::string line = ReadFirstLine(in);
-    if (line.find(kFieldSeparator) != std::string::npos)
-        throw ProfileError("its first line is already plain text");
+    if (line.find(kFieldSeparator) != std::string::npos) throw ProfileError("its first line is already plain text");
     WriteOutput(out, DecipherProfileText(line, ReadProfileKey(ProfileKeySettingsFile())) + "\n");
     return 0;
 }

@@ -27,18 +27,14 @@ void ProcessPendingEvents()
 
 void ShowLoadError(const std::string& path, const std::exception& e)
 {
-    platform::ShowException(ProfileError("The profile \"" + path
-                                         + "\" could not be loaded:\n" + e.what()));
+    platform::ShowException(ProfileError("The profile \"" + path + "\" could not be loaded:\n" + e.what()));
 }
 
 } // namespace
 
-TFormatList::TFormatList(QComboBox* comboBoxFormatSelect, TSettingsPanel& panel,
-                         TVideoProfile& profile)
-    : combo_(comboBoxFormatSelect), panel_(panel), profile_(profile),
-      folder_(DefaultProfileFolder())
-{
-}
+TFormatList::TFormatList(QComboBox* comboBoxFormatSelect, TSettingsPanel& panel, TVideoProfile& profile)
+    : combo_(comboBoxFormatSelect), panel_(panel), profile_(profile), folder_(DefaultProfileFolder())
+{}
 
 bool TFormatList::ActionLoadProfileExecute()
 {
@@ -52,8 +48,7 @@ bool TFormatList::ActionLoadProfileExecute()
             return false;
         }
         const QSignalBlocker quiet(combo_);
-        combo_->addItem(platform::FromSystemBytes(profile_.ProfileName() + "(*."
-                                                  + profile_.Extension() + ")"),
+        combo_->addItem(platform::FromSystemBytes(profile_.ProfileName() + "(*." + profile_.Extension() + ")"),
                         QFile::decodeName(QByteArray::fromStdString(path)));
     }
     {
@@ -90,8 +85,7 @@ bool TFormatList::ActionChangeProfileExecute()
         if (index < 0) {
             const std::string message =
                 combo_->count() == 0
-                    ? "No output format is available: there is no profile file (*.pf) in \""
-                          + folder_ + "\"."
+                    ? "No output format is available: there is no profile file (*.pf) in \"" + folder_ + "\"."
                     : std::string("No output format is selected.");
             platform::ShowException(ProfileError(message));
             break;
@@ -134,8 +128,7 @@ void TFormatList::RestoreRememberedIndex(const std::string& configFile)
 
 void TFormatList::SaveRememberedIndex(const std::string& configFile) const
 {
-    platform::WriteIniInt(configFile, kFormatIndexSection, kFormatIndexKey,
-                          combo_->currentIndex());
+    platform::WriteIniInt(configFile, kFormatIndexSection, kFormatIndexKey, combo_->currentIndex());
 }
 
 } // namespace profiles

@@ -23,7 +23,8 @@ class TVideoProfile;
 inline constexpr const char* kFormatIndexSection = "setting";
 inline constexpr const char* kFormatIndexKey = "iComboxFormatIndex";
 
-class TFormatList {
+class TFormatList
+{
 public:
     TFormatList(QComboBox* comboBoxFormatSelect, TSettingsPanel& panel, TVideoProfile& profile);
 

@@ -13,10 +13,9 @@ namespace profiles {
 
 TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
 {
-    for (QWidget* w : {static_cast<QWidget*>(boxes_.ComboBoxVideoCodec),
-                       static_cast<QWidget*>(boxes_.ComboBoxAudioCodec),
-                       static_cast<QWidget*>(boxes_.labelVideoCodec),
-                       static_cast<QWidget*>(boxes_.labelAudioCodec)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(boxes_.ComboBoxVideoCodec), static_cast<QWidget*>(boxes_.ComboBoxAudioCodec),
+          static_cast<QWidget*>(boxes_.labelVideoCodec), static_cast<QWidget*>(boxes_.labelAudioCodec)})
         if (w) w->setVisible(false);
     if (QComboBox* aspect = boxes_.ComboBoxAspect) {
         aspect->clear();
@@ -26,8 +25,8 @@ TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
     }
 }
 
-void TSettingsPanel::FillSettingBox(const std::string& defaultText, const std::string& choices,
-                                    QComboBox* box, bool enabled)
+void TSettingsPanel::FillSettingBox(const std::string& defaultText, const std::string& choices, QComboBox* box,
+                                    bool enabled)
 {
     int selected = -1;
     const SettingChoices s = ChoicesFor(defaultText, choices, box->isEditable(), enabled, &selected);
@@ -40,34 +39,31 @@ void TSettingsPanel::FillSettingBox(const std::string& defaultText, const std::s
 
 void TSettingsPanel::Apply(const TVideoProfile& p)
 {
-    FillSettingBox(p.VideoCodecDefault(), p.VideoCodecValues(), boxes_.ComboBoxVideoCodec,
-                   p.VideoCodecEnabled());
+    FillSettingBox(p.VideoCodecDefault(), p.VideoCodecValues(), boxes_.ComboBoxVideoCodec, p.VideoCodecEnabled());
     FillSettingBox(p.VideoBitrateDefault(), p.VideoBitrateValues(), boxes_.comboBoxVideoBitrate,
                    p.VideoBitrateEnabled());
-    FillSettingBox(p.FrameRateDefault(), p.FrameRateValues(), boxes_.comboBoxFrameRate,
-                   p.FrameRateEnabled());
-    FillSettingBox(p.VideoSizeDefault(), p.VideoSizeValues(), boxes_.comboBoxVideoSize,
-                   p.VideoSizeEnabled());
-    FillSettingBox(p.AudioCodecDefault(), p.AudioCodecValues(), boxes_.ComboBoxAudioCodec,
-                   p.AudioCodecEnabled());
+    FillSettingBox(p.FrameRateDefault(), p.FrameRateValues(), boxes_.comboBoxFrameRate, p.FrameRateEnabled());
+    FillSettingBox(p.VideoSizeDefault(), p.VideoSizeValues(), boxes_.comboBoxVideoSize, p.VideoSizeEnabled());
+    FillSettingBox(p.AudioCodecDefault(), p.AudioCodecValues(), boxes_.ComboBoxAudioCodec, p.AudioCodecEnabled());
     FillSettingBox(p.AudioBitrateDefault(), p.AudioBitrateValues(), boxes_.comboBoxAudioBitrate,
                    p.AudioBitrateEnabled());
-    FillSettingBox(p.SampleRateDefault(), p.SampleRateValues(), boxes_.comboBoxSampleRate,
-                   p.SampleRateEnabled());
-    FillSettingBox(p.ChannelsDefault(), p.ChannelsValues(), boxes_.comboBoxChannel,
-                   p.ChannelsEnabled());
+    FillSettingBox(p.SampleRateDefault(), p.SampleRateValues(), boxes_.comboBoxSampleRate, p.SampleRateEnabled());
+    FillSettingBox(p.ChannelsDefault(), p.ChannelsValues(), boxes_.comboBoxChannel, p.ChannelsEnabled());
     currentFormat_ = p.ContainerFormat();
     currentExtension_ = p.Extension();
 }
 
 ProfileSettings TSettingsPanel::CurrentSettings() const
 {
-    const std::pair<Setting, const QComboBox*> boxes[] = {
-        {Setting::VideoCodec, boxes_.ComboBoxVideoCodec},     {Setting::VideoBitrate, boxes_.comboBoxVideoBitrate},
-        {Setting::FrameRate, boxes_.comboBoxFrameRate},       {Setting::VideoSize, boxes_.comboBoxVideoSize},
-        {Setting::Aspect, boxes_.ComboBoxAspect},             {Setting::AudioCodec, boxes_.ComboBoxAudioCodec},
-        {Setting::AudioBitrate, boxes_.comboBoxAudioBitrate}, {Setting::SampleRate, boxes_.comboBoxSampleRate},
-        {Setting::Channels, boxes_.comboBoxChannel}};
+    const std::pair<Setting, const QComboBox*> boxes[] = {{Setting::VideoCodec, boxes_.ComboBoxVideoCodec},
+                                                          {Setting::VideoBitrate, boxes_.comboBoxVideoBitrate},
+                                                          {Setting::FrameRate, boxes_.comboBoxFrameRate},
+                                                          {Setting::VideoSize, boxes_.comboBoxVideoSize},
+                                                          {Setting::Aspect, boxes_.ComboBoxAspect},
+                                                          {Setting::AudioCodec, boxes_.ComboBoxAudioCodec},
+                                                          {Setting::AudioBitrate, boxes_.comboBoxAudioBitrate},
+                                                          {Setting::SampleRate, boxes_.comboBoxSampleRate},
+                                                          {Setting::Channels, boxes_.comboBoxChannel}};
     ProfileSettings settings;
     for (const auto& [setting, box] : boxes) {
         if (!box) continue;
@@ -82,11 +78,9 @@ ProfileSettings TSettingsPanel::CurrentSettings() const
 
 void TSettingsPanel::SetAllEnabled(bool enabled)
 {
-    for (QComboBox* box : {boxes_.ComboBoxVideoCodec, boxes_.comboBoxVideoBitrate,
-                           boxes_.comboBoxFrameRate, boxes_.comboBoxVideoSize,
-                           boxes_.ComboBoxAspect, boxes_.ComboBoxAudioCodec,
-                           boxes_.comboBoxAudioBitrate, boxes_.comboBoxSampleRate,
-                           boxes_.comboBoxChannel})
+    for (QComboBox* box : {boxes_.ComboBoxVideoCodec, boxes_.comboBoxVideoBitrate, boxes_.comboBoxFrameRate,
+                           boxes_.comboBoxVideoSize, boxes_.ComboBoxAspect, boxes_.ComboBoxAudioCodec,
+                           boxes_.comboBoxAudioBitrate, boxes_.comboBoxSampleRate, boxes_.comboBoxChannel})
         if (box) box->setEnabled(enabled);
 }
 

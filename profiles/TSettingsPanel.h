@@ -14,7 +14,8 @@ namespace profiles {
 class TVideoProfile;
 
 // The controls, by their names on the main window's form. The codec labels are optional.
-struct SettingsBoxes {
+struct SettingsBoxes
+{
     QComboBox* ComboBoxVideoCodec = nullptr;
     QComboBox* comboBoxVideoBitrate = nullptr;
     QComboBox* comboBoxFrameRate = nullptr;
@@ -28,7 +29,8 @@ struct SettingsBoxes {
     QLabel* labelAudioCodec = nullptr;
 };
 
-class TSettingsPanel {
+class TSettingsPanel
+{
 public:
     // Hides the codec boxes and their labels (the profile fixes the codecs) and gives the
     // aspect box its four fixed entries with "auto" selected.
@@ -39,8 +41,8 @@ public:
     // last one when several are) is selected. Without such an entry an editable box shows
     // `defaultText` as typed text and a list-only box is left with nothing selected.
     // The box is enabled exactly when `enabled` is true.
-    static void FillSettingBox(const std::string& defaultText, const std::string& choices,
-                               QComboBox* box, bool enabled);
+    static void FillSettingBox(const std::string& defaultText, const std::string& choices, QComboBox* box,
+                               bool enabled);
 
     // Fills the eight boxes from `profile` and takes its container format and extension.
     void Apply(const TVideoProfile& profile);

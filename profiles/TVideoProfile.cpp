@@ -13,8 +13,7 @@ bool FlagOf(const std::string& text) { return text != "0"; }
 
 const std::string& At(const std::vector<std::string>& list, std::size_t index)
 {
-    if (index >= list.size())
-        throw ProfileError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index >= list.size()) throw ProfileError("List index out of bounds (" + std::to_string(index) + ")");
     return list[index];
 }
 
@@ -34,19 +33,14 @@ std::string ReadFirstLine(const std::string& path)
     return read.data.substr(0, lineBreak);
 }
 
-std::vector<std::string> TVideoProfile::SplitFields(const std::string& text,
-                                                    const std::string& separator)
+std::vector<std::string> TVideoProfile::SplitFields(const std::string& text, const std::string& separator)
 {
     return profiles::SplitFields(text, separator);
 }
 
-DesKey TVideoProfile::Key() const
-{
-    return key_ ? *key_ : ReadProfileKey(ProfileKeySettingsFile());
-}
+DesKey TVideoProfile::Key() const { return key_ ? *key_ : ReadProfileKey(ProfileKeySettingsFile()); }
 
-void TVideoProfile::AssignSetting(const std::vector<std::string>& pieces, std::size_t index,
-                                  Setting s)
+void TVideoProfile::AssignSetting(const std::vector<std::string>& pieces, std::size_t index, Setting s)
 {
     const std::vector<std::string> sub = profiles::SplitFields(At(pieces, index), "|");
     *s.defaultText = At(sub, 0);
@@ -66,14 +60,12 @@ void TVideoProfile::LoadFromFile(const std::string& path)
     Extension_ = At(pieces, 2);
     ContainerFormat_ = At(pieces, 3);
     AssignSetting(pieces, 4, {&VideoCodecDefault_, &VideoCodecValues_, &VideoCodecEnabled_});
-    AssignSetting(pieces, 5,
-                  {&VideoBitrateDefault_, &VideoBitrateValues_, &VideoBitrateEnabled_});
+    AssignSetting(pieces, 5, {&VideoBitrateDefault_, &VideoBitrateValues_, &VideoBitrateEnabled_});
     AssignSetting(pieces, 6, {&FrameRateDefault_, &FrameRateValues_, &FrameRateEnabled_});
     AssignSetting(pieces, 7, {&VideoSizeDefault_, &VideoSizeValues_, &VideoSizeEnabled_});
     VideoEnabled_ = FlagOf(At(pieces, 8));
     AssignSetting(pieces, 9, {&AudioCodecDefault_, &AudioCodecValues_, &AudioCodecEnabled_});
-    AssignSetting(pieces, 10,
-                  {&AudioBitrateDefault_, &AudioBitrateValues_, &AudioBitrateEnabled_});
+    AssignSetting(pieces, 10, {&AudioBitrateDefault_, &AudioBitrateValues_, &AudioBitrateEnabled_});
     AssignSetting(pieces, 11, {&SampleRateDefault_, &SampleRateValues_, &SampleRateEnabled_});
     AssignSetting(pieces, 12, {&ChannelsDefault_, &ChannelsValues_, &ChannelsEnabled_});
     AudioEnabled_ = FlagOf(At(pieces, 13));

@@ -14,7 +14,8 @@ namespace profiles {
 // Separates the fields of a profile line; "|" separates the sub-fields of a setting.
 inline constexpr const char* kFieldSeparator = "[QUORVEL]";
 
-class TVideoProfile {
+class TVideoProfile
+{
 public:
     // Reads the first line of the file (up to CR or LF) and assigns the 30 fields in order.
     // A line holding kFieldSeparator is plain; any other line is enciphered (ProfileCipher.h).
@@ -67,11 +68,11 @@ public:
     // The 30 fields in order as name and value, flags as "1" or "0" (for the profile tool).
     std::vector<std::pair<std::string, std::string>> Fields() const;
 
-    static std::vector<std::string> SplitFields(const std::string& text,
-                                                const std::string& separator);
+    static std::vector<std::string> SplitFields(const std::string& text, const std::string& separator);
 
 private:
-    struct Setting {
+    struct Setting
+    {
         std::string* defaultText;
         std::string* values;
         bool* enabled;

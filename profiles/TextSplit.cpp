@@ -7,8 +7,7 @@ std::vector<std::string> SplitFields(const std::string& text, const std::string&
     std::vector<std::string> pieces;
     std::size_t start = 0;
     if (!separator.empty()) {
-        for (std::size_t at = text.find(separator); at != std::string::npos;
-             at = text.find(separator, start)) {
+        for (std::size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, start)) {
             pieces.push_back(text.substr(start, at - start));
             start = at + separator.size();
         }
@@ -16,6 +15,5 @@ std::vector<std::string> SplitFields(const std::string& text, const std::string&
     pieces.push_back(text.substr(start));
     return pieces;
 }
-
 
 } // namespace profiles

@@ -6,12 +6,11 @@ namespace sources {
 
 bool DurationKeyFilter::Passes(const QKeyEvent& key)
 {
-    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Tab
-        || key.key() == Qt::Key_Backtab) {
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) {
         return true;
     }
     const QString text = key.text();
-    if (text.isEmpty()) return true;   // navigation and editing keys type no character
+    if (text.isEmpty()) return true; // navigation and editing keys type no character
     for (const QChar c : text) {
         if (c < u'0' || c > u'9') return false;
     }

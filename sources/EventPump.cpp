@@ -5,10 +5,7 @@
 
 namespace sources {
 
-Throttle::Throttle()
-{
-    m_since.start();
-}
+Throttle::Throttle() { m_since.start(); }
 
 bool Throttle::Due() const { return m_since.elapsed() >= m_gapMs; }
 
@@ -20,10 +17,7 @@ void Throttle::Done()
     m_since.restart();
 }
 
-EventPump::EventPump(QEventLoop::ProcessEventsFlags flags)
-    : m_flags(flags)
-{
-}
+EventPump::EventPump(QEventLoop::ProcessEventsFlags flags) : m_flags(flags) {}
 
 bool EventPump::Tick()
 {

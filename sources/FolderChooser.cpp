@@ -72,14 +72,10 @@ QString Fill(QString pattern, const QStringList& values)
 } // namespace
 
 FolderChooser::FolderChooser(QWidget* parent)
-    : QWidget(parent)
-    , m_files(new QFileSystemModel(this))
-    , m_shown(new DotFolderFilter(this))
-    , m_path(new QLineEdit(this))
-    , m_places(new QListWidget(this))
-    , m_tree(new QTreeView(this))
-    , m_hidden(new QCheckBox(QStringLiteral("Show hidden folders"), this))
-    , m_newFolder(new QPushButton(QStringLiteral("New Folder"), this))
+    : QWidget(parent), m_files(new QFileSystemModel(this)), m_shown(new DotFolderFilter(this)),
+      m_path(new QLineEdit(this)), m_places(new QListWidget(this)), m_tree(new QTreeView(this)),
+      m_hidden(new QCheckBox(QStringLiteral("Show hidden folders"), this)),
+      m_newFolder(new QPushButton(QStringLiteral("New Folder"), this))
 {
     m_path->setObjectName(QStringLiteral("editPath"));
     m_places->setObjectName(QStringLiteral("listPlaces"));
@@ -144,8 +140,7 @@ void FolderChooser::FillPlaces()
 {
     m_places->clear();
     for (const FolderPlace& place : FolderPlaces(m_placeHome, m_placeRoot)) {
-        auto* item = new QListWidgetItem(m_files->iconProvider()->icon(QFileInfo(place.path)), place.caption,
-                                         m_places);
+        auto* item = new QListWidgetItem(m_files->iconProvider()->icon(QFileInfo(place.path)), place.caption, m_places);
         item->setData(Qt::UserRole, place.path);
         item->setToolTip(place.path);
     }
@@ -202,8 +197,7 @@ bool FolderChooser::SelectFolder(const QString& folder)
 bool FolderChooser::GoToTypedPath()
 {
     QString typed = m_path->text().trimmed();
-    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/")))
-        typed = QDir::homePath() + typed.mid(1);
+    if (typed == QLatin1String("~") || typed.startsWith(QLatin1String("~/"))) typed = QDir::homePath() + typed.mid(1);
     // A relative path is read from the selected folder, so a subfolder's name is enough.
     const QString base = SelectedFolder().isEmpty() ? QDir::homePath() : SelectedFolder();
     const QString path = typed.isEmpty() ? QString() : Clean(QDir(base).absoluteFilePath(typed));
@@ -251,7 +245,7 @@ bool FolderChooser::ShowsHidden() const { return m_hidden->isChecked(); }
 
 void FolderChooser::SetShowHidden(bool show)
 {
-    if (m_hidden->isChecked() != show) m_hidden->setChecked(show);   // toggled comes back here
+    if (m_hidden->isChecked() != show) m_hidden->setChecked(show); // toggled comes back here
     if (m_shown->ShowsHidden() == show) return;
     const QString selected = SelectedFolder();
     m_shown->SetShowHidden(show);
@@ -263,9 +257,6 @@ void FolderChooser::SetShowHidden(bool show)
     }
 }
 
-void FolderChooser::Warn(const QString& text)
-{
-    QMessageBox::warning(this, window()->windowTitle(), text);
-}
+void FolderChooser::Warn(const QString& text) { QMessageBox::warning(this, window()->windowTitle(), text); }
 
 } // namespace sources

@@ -64,7 +64,7 @@ private:
     void Warn(const QString& text);
 
     QFileSystemModel* m_files;
-    class DotFolderFilter* m_shown;   // the tree's view of m_files
+    class DotFolderFilter* m_shown; // the tree's view of m_files
     QLineEdit* m_path;
     QListWidget* m_places;
     QTreeView* m_tree;
@@ -74,12 +74,12 @@ private:
 
     QString m_placeHome = QStringLiteral("Home");
     QString m_placeRoot = QStringLiteral("File system");
-    QString m_msgFolderNotFound = QStringLiteral(
-        "There is no folder \"%s\". Check the path, or choose a folder in the tree and press New "
-        "Folder to make one.");
+    QString m_msgFolderNotFound =
+        QStringLiteral("There is no folder \"%s\". Check the path, or choose a folder in the tree and press New "
+                       "Folder to make one.");
     QString m_msgNewFolderName = QStringLiteral("Name of the new folder:");
-    QString m_msgNewFolderFailed = QStringLiteral(
-        "Could not make the folder \"%s\": %s. Choose another name or a folder you may write to.");
+    QString m_msgNewFolderFailed =
+        QStringLiteral("Could not make the folder \"%s\": %s. Choose another name or a folder you may write to.");
 };
 
 } // namespace sources

@@ -9,10 +9,10 @@ namespace sources {
 bool IsPseudoMount(const QByteArray& fileSystemType, const QString& mountPoint)
 {
     static const QList<QByteArray> pseudo = {
-        "proc",      "sysfs",     "devtmpfs",   "devpts",      "cgroup",  "cgroup2", "securityfs",
-        "pstore",    "debugfs",   "tracefs",    "mqueue",      "hugetlbfs", "configfs", "fusectl",
-        "autofs",    "binfmt_misc", "bpf",      "efivarfs",    "rpc_pipefs", "nsfs",  "ramfs",
-        "squashfs",  "fuse.portal", "fuse.gvfsd-fuse", "overlay", "selinuxfs", "tmpfs"};
+        "proc",    "sysfs",     "devtmpfs",   "devpts",    "cgroup",   "cgroup2",  "securityfs",  "pstore",
+        "debugfs", "tracefs",   "mqueue",     "hugetlbfs", "configfs", "fusectl",  "autofs",      "binfmt_misc",
+        "bpf",     "efivarfs",  "rpc_pipefs", "nsfs",      "ramfs",    "squashfs", "fuse.portal", "fuse.gvfsd-fuse",
+        "overlay", "selinuxfs", "tmpfs"};
     if (pseudo.contains(fileSystemType)) return true;
     for (const char* system : {"/proc", "/sys", "/dev", "/snap", "/boot/efi"}) {
         const QString prefix = QLatin1String(system);

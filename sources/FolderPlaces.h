@@ -10,8 +10,8 @@ namespace sources {
 
 struct FolderPlace
 {
-    QString caption;   // what the list shows
-    QString path;      // absolute folder
+    QString caption; // what the list shows
+    QString path;    // absolute folder
 };
 
 // `homeCaption` names the home folder and `rootCaption` the root "/".

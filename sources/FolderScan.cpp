@@ -67,8 +67,7 @@ class Scanner
 public:
     Scanner(bool subfolders, std::string pattern, const ScanSink& found)
         : m_subfolders(subfolders), m_pattern(std::move(pattern)), m_found(found)
-    {
-    }
+    {}
 
     // Returns false when the sink asked to stop.
     bool Scan(const std::string& folder)
@@ -118,10 +117,7 @@ public:
     }
 
 private:
-    bool Matches(const char* name) const
-    {
-        return m_pattern == "*.*" || WildMatch(m_pattern.c_str(), name);
-    }
+    bool Matches(const char* name) const { return m_pattern == "*.*" || WildMatch(m_pattern.c_str(), name); }
 
     static bool IsFolder(int dirFd, const Entry& e)
     {
@@ -146,8 +142,7 @@ bool MatchesScanPattern(const std::string& name, const std::string& ext)
     return pattern == "*.*" || WildMatch(pattern.c_str(), name.c_str());
 }
 
-void ScanFolder(const std::string& folder, bool subfolders, const std::string& ext,
-                const ScanSink& found)
+void ScanFolder(const std::string& folder, bool subfolders, const std::string& ext, const ScanSink& found)
 {
     if (folder.empty() || !found) return;
     Scanner scanner(subfolders, "*." + (ext.empty() ? std::string("*") : ext), found);

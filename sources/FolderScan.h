@@ -22,7 +22,6 @@ bool MatchesScanPattern(const std::string& name, const std::string& ext);
 // nothing is reported. A folder that links back to one being scanned is not entered again.
 // Pending window events are processed every few tens of milliseconds so the window stays
 // live during a long scan.
-void ScanFolder(const std::string& folder, bool subfolders, const std::string& ext,
-                const ScanSink& found);
+void ScanFolder(const std::string& folder, bool subfolders, const std::string& ext, const ScanSink& found);
 
 } // namespace sources

@@ -63,10 +63,8 @@ const QList<FileFilterEntry>& OpenFileFilterEntries()
         {QStringLiteral("Raw H264 Files (*.h261;*.h264)"), QStringLiteral("*.h261;*.h264")},
         {QStringLiteral("Raw MPEG-4 Video Files (*.m4v)"), QStringLiteral("*.m4v")},
         {QStringLiteral("Raw Video Files (*.yuv)"), QStringLiteral("*.yuv")},
-        {QStringLiteral("Real Media Files (*.rm;*.ra;*.ram;*.rmvb)"),
-         QStringLiteral("*.rm;*.ra;*.ram;*.rmvb")},
-        {QStringLiteral("Windows Media Files (*.wma;*.wmv;*.asf)"),
-         QStringLiteral("*.wma;*.wmv;*.asf")},
+        {QStringLiteral("Real Media Files (*.rm;*.ra;*.ram;*.rmvb)"), QStringLiteral("*.rm;*.ra;*.ram;*.rmvb")},
+        {QStringLiteral("Windows Media Files (*.wma;*.wmv;*.asf)"), QStringLiteral("*.wma;*.wmv;*.asf")},
         {QStringLiteral("MPEG Files (*.mpg;*.mpeg;*.mpa)"), QStringLiteral("*.mpg;*.mpeg;*.mpa")},
         {QStringLiteral("DVD and VCD Files (*.vob;*.dat)"), QStringLiteral("*.vob;*.dat")},
         {QStringLiteral("Monkey's Audio Files (*.ape;*.cue)"), QStringLiteral("*.ape;*.cue")},
@@ -109,9 +107,10 @@ void SetUpOpenFileDialog(QFileDialog& dialog)
 
 QString OpenFileStartFolder(const std::string& configFile)
 {
-    const QString last = configFile.empty()
-        ? LastFolder()
-        : platform::FromSystemBytes(platform::ReadIniString(configFile, kSection, kAddFolderKey, ""));
+    const QString last =
+        configFile.empty()
+            ? LastFolder()
+            : platform::FromSystemBytes(platform::ReadIniString(configFile, kSection, kAddFolderKey, ""));
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     // Qt names ~/Videos (or the XDG_VIDEOS_DIR of user-dirs.dirs) even when it is missing.
     const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);

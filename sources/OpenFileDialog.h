@@ -13,8 +13,8 @@ namespace sources {
 
 struct FileFilterEntry
 {
-    QString description;   // shown in the dialog's type box
-    QString patterns;      // ";"-separated, e.g. "*.dv;*.dif"
+    QString description; // shown in the dialog's type box
+    QString patterns;    // ";"-separated, e.g. "*.dv;*.dif"
 };
 
 // "Open video files".

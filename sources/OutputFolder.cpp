@@ -15,8 +15,7 @@ const char* const kKey = "outputFolder";
 
 QString LoadOutputFolder(const std::string& configFile)
 {
-    return platform::FromSystemBytes(
-        platform::ReadIniString(configFile, kSection, kKey, platform::HomeDir()));
+    return platform::FromSystemBytes(platform::ReadIniString(configFile, kSection, kKey, platform::HomeDir()));
 }
 
 void SaveOutputFolder(const std::string& configFile, const QString& folder)

@@ -8,7 +8,7 @@ namespace sources {
 
 // The codes of the file-exists dialog's answers.
 enum OverwriteCode : int {
-    IgnoreOnce = 0,      // skip this file; also "no remembered choice"
+    IgnoreOnce = 0, // skip this file; also "no remembered choice"
     IgnoreAlways = 2,
     OverwriteOnce = 3,
     OverwriteAlways = 4,

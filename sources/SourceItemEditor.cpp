@@ -38,9 +38,7 @@ void SetUpTimeField(QLineEdit* field)
 const char* const SourceItemEditor::kTimeMask = "09:99:99;_";
 
 SourceItemEditor::SourceItemEditor(QAbstractItemView* list, QWidget* panel, QObject* parent)
-    : QObject(parent)
-    , m_list(list)
-    , m_panel(panel)
+    : QObject(parent), m_list(list), m_panel(panel)
 {
     m_fileName = Child<QLabel>(panel, "LabelEditItemFileName");
     m_start = Child<QLineEdit>(panel, "MaskEditFileStartTime");
@@ -121,8 +119,7 @@ void SourceItemEditor::ListMouseUp(Qt::MouseButton button, int y)
 
     QWidget* host = m_panel->parentWidget();
     // The panel need not be the list's sibling; map through the screen to its parent.
-    const int listTop =
-        host ? host->mapFromGlobal(m_list->mapToGlobal(QPoint(0, 0))).y() : m_list->y();
+    const int listTop = host ? host->mapFromGlobal(m_list->mapToGlobal(QPoint(0, 0))).y() : m_list->y();
     m_panel->move(m_panel->x(), listTop + y);
     m_panel->show();
     m_panel->raise();

@@ -31,10 +31,7 @@ private:
 };
 } // namespace
 
-SourceList::SourceList(QTreeView* list, QObject* parent)
-    : QObject(parent)
-    , m_list(list)
-    , m_rows(new SourceRows(this))
+SourceList::SourceList(QTreeView* list, QObject* parent) : QObject(parent), m_list(list), m_rows(new SourceRows(this))
 {
     list->setModel(m_rows);
     QHeaderView* header = list->header();
@@ -227,8 +224,7 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event)
         platform::Guarded([&] { AddDropped(drop->mimeData()); });
         return true;
     }
-    default:
-        return QObject::eventFilter(watched, event);
+    default: return QObject::eventFilter(watched, event);
     }
 }
 
@@ -254,8 +250,7 @@ void SourceList::Clear()
 
 bool SourceList::ClearAll(QWidget* owner, const QString& question)
 {
-    if (platform::Ask(owner, question, QMessageBox::Ok | QMessageBox::Cancel,
-                      QMessageBox::NoIcon) != QMessageBox::Ok) {
+    if (platform::Ask(owner, question, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoIcon) != QMessageBox::Ok) {
         return false;
     }
     Clear();

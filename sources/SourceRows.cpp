@@ -5,11 +5,9 @@
 namespace sources {
 
 SourceRows::SourceRows(QObject* parent)
-    : QAbstractTableModel(parent)
-    , m_captions({QStringLiteral("文件列表"), QStringLiteral("开始时间"), QStringLiteral("转换长度"),
-                  QStringLiteral("状态")})
-{
-}
+    : QAbstractTableModel(parent), m_captions({QStringLiteral("文件列表"), QStringLiteral("开始时间"),
+                                               QStringLiteral("转换长度"), QStringLiteral("状态")})
+{}
 
 int SourceRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count(); }
 

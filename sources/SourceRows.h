@@ -30,7 +30,13 @@ class SourceRows : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    enum Column { PathColumn, StartColumn, DurationColumn, StateColumn, ColumnCount };
+    enum Column {
+        PathColumn,
+        StartColumn,
+        DurationColumn,
+        StateColumn,
+        ColumnCount
+    };
     // Extra data of the path column.
     static constexpr int PathBytesRole = Qt::UserRole; // QByteArray
     static constexpr int RowIdRole = Qt::UserRole + 1; // quint64

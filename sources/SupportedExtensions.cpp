@@ -13,10 +13,7 @@ const char* const SupportedExtensions =
     "*.rm;*.ra;*.ram;*.rmvb;*.wma;*.wmv;*.asf;*.mpg;*.mpeg;*.mpa;*.vob;*.dat;*.ape;*.cue;*.mkv;"
     "*.wav;*.aiff;*.au;*.cda;*.avs;*.psp;*.smk;*.nsv";
 
-std::string LowerExtensionOf(const std::string& path)
-{
-    return platform::AsciiLower(platform::ExtensionOf(path));
-}
+std::string LowerExtensionOf(const std::string& path) { return platform::AsciiLower(platform::ExtensionOf(path)); }
 
 bool HasSupportedExtension(const std::string& path)
 {

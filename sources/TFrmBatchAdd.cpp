@@ -5,12 +5,9 @@
 #include "platform/CodePage.h"
 #include "ui_FrmBatchAdd.h"
 
-
 namespace sources {
 
-TFrmBatchAdd::TFrmBatchAdd(QWidget* parent)
-    : QDialog(parent)
-    , m_ui(std::make_unique<Ui::FrmBatchAdd>())
+TFrmBatchAdd::TFrmBatchAdd(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::FrmBatchAdd>())
 {
     m_ui->setupUi(this);
     m_chooser = m_ui->folderChooser;
@@ -31,10 +28,7 @@ void TFrmBatchAdd::ShowModeless()
 
 QString TFrmBatchAdd::SelectedFolder() const { return m_chooser->SelectedFolder(); }
 
-bool TFrmBatchAdd::SelectFolder(const QString& folder)
-{
-    return m_chooser->SelectFolder(folder);
-}
+bool TFrmBatchAdd::SelectFolder(const QString& folder) { return m_chooser->SelectFolder(folder); }
 
 void TFrmBatchAdd::buttonOKClick()
 {

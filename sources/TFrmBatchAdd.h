@@ -52,7 +52,7 @@ public slots:
 private:
     std::unique_ptr<Ui::FrmBatchAdd> m_ui;
     FolderChooser* m_chooser;
-    int m_scanning = 0;   // scans run nested when OK is pressed again during one
+    int m_scanning = 0; // scans run nested when OK is pressed again during one
     bool m_stopRequested = false;
 };
 

@@ -18,9 +18,7 @@ platform::TestAnswers<QString>& Answers()
 }
 } // namespace
 
-TFrmDirectory::TFrmDirectory(QWidget* parent)
-    : QDialog(parent)
-    , m_ui(std::make_unique<Ui::FrmDirectory>())
+TFrmDirectory::TFrmDirectory(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::FrmDirectory>())
 {
     m_ui->setupUi(this);
     m_chooser = m_ui->folderChooser;
@@ -33,10 +31,7 @@ TFrmDirectory::~TFrmDirectory() = default;
 
 QString TFrmDirectory::SelectedFolder() const { return m_chooser->SelectedFolder(); }
 
-bool TFrmDirectory::SelectFolder(const QString& folder)
-{
-    return m_chooser->SelectFolder(folder);
-}
+bool TFrmDirectory::SelectFolder(const QString& folder) { return m_chooser->SelectFolder(folder); }
 
 void TFrmDirectory::ButtonOKClick()
 {
@@ -63,8 +58,10 @@ bool TFrmDirectory::ChooseInto(QLineEdit* field)
     if (const auto answer = Answers().Take()) {
         const QString folder = *answer;
         setResult(Rejected);
-        if (!folder.isEmpty() && SelectFolder(folder)) ButtonOKClick();
-        else ButtonCancelClick();
+        if (!folder.isEmpty() && SelectFolder(folder))
+            ButtonOKClick();
+        else
+            ButtonCancelClick();
         result = this->result();
     } else {
         result = exec();

@@ -15,17 +15,16 @@ namespace {
 using QueuedAnswer = std::pair<TfrmOverWrite::Answer, bool>;
 platform::TestAnswers<QueuedAnswer>& Answers()
 {
-    static platform::TestAnswers<QueuedAnswer> answers("sources::TfrmOverWrite::QueueAnswer", [](const QueuedAnswer& a) {
-        static const char* const kNames[] = {"OverWrite", "Ignore", "AutoName", "CloseBox"};
-        return std::string(kNames[int(a.first)]) + (a.second ? " with the check box ticked" : "");
-    });
+    static platform::TestAnswers<QueuedAnswer> answers(
+        "sources::TfrmOverWrite::QueueAnswer", [](const QueuedAnswer& a) {
+            static const char* const kNames[] = {"OverWrite", "Ignore", "AutoName", "CloseBox"};
+            return std::string(kNames[int(a.first)]) + (a.second ? " with the check box ticked" : "");
+        });
     return answers;
 }
 } // namespace
 
-TfrmOverWrite::TfrmOverWrite(QWidget* parent)
-    : QDialog(parent)
-    , m_ui(std::make_unique<Ui::frmOverWrite>())
+TfrmOverWrite::TfrmOverWrite(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::frmOverWrite>())
 {
     m_ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -64,8 +63,7 @@ void TfrmOverWrite::SetFileText(const QString& fileText)
     // the file name stay readable. The whole text is the tooltip.
     QStringList shown;
     const QFontMetrics metrics(m_ui->labelFile->font());
-    for (const QString& line : fileText.split(u'\n'))
-        shown << metrics.elidedText(line, Qt::ElideMiddle, 520);
+    for (const QString& line : fileText.split(u'\n')) shown << metrics.elidedText(line, Qt::ElideMiddle, 520);
     m_ui->labelFile->setText(shown.join(u'\n'));
     m_ui->labelFile->setToolTip(fileText);
     m_ui->labelFile->setVisible(!fileText.isEmpty());

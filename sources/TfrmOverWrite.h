@@ -16,7 +16,12 @@ class TfrmOverWrite : public QDialog
     Q_OBJECT
 public:
     // What a test answers in advance: one of the three buttons, or the close box.
-    enum class Answer { OverWrite, Ignore, AutoName, CloseBox };
+    enum class Answer {
+        OverWrite,
+        Ignore,
+        AutoName,
+        CloseBox
+    };
 
     explicit TfrmOverWrite(QWidget* parent = nullptr);
     ~TfrmOverWrite() override;

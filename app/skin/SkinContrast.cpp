@@ -5,10 +5,7 @@
 
 namespace skin {
 namespace {
-double Channel(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+double Channel(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
 struct Pair
 {
@@ -43,8 +40,7 @@ constexpr Pair kPairs[] = {
 double RelativeLuminance(const QColor& c)
 {
     const QColor rgb = c.toRgb();
-    return 0.2126 * Channel(rgb.redF()) + 0.7152 * Channel(rgb.greenF()) +
-           0.0722 * Channel(rgb.blueF());
+    return 0.2126 * Channel(rgb.redF()) + 0.7152 * Channel(rgb.greenF()) + 0.0722 * Channel(rgb.blueF());
 }
 
 double ContrastRatio(const QColor& a, const QColor& b)

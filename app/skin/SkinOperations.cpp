@@ -12,11 +12,9 @@
 namespace skin {
 namespace {
 constexpr std::array<const char*, kSkinCount> kSkinFiles = {
-    "Calmness.ssk",  "DiamondBlue.ssk", "DiamondGreen.ssk", "GlassGreen.ssk",
-    "Longhorn.ssk",  "MacOS.ssk",       "MP10.ssk",         "MSN.ssk",
-    "OneBlue.ssk",   "Silver.ssk",      "SportsBlack.ssk",  "SportsBlue.ssk",
-    "Midsummer.ssk", "Emerald.ssk",     "Warm.ssk",         "XPBlue.ssk",
-    "XPGreen.ssk",   "XPSilver.ssk",
+    "Calmness.ssk",  "DiamondBlue.ssk", "DiamondGreen.ssk", "GlassGreen.ssk", "Longhorn.ssk",    "MacOS.ssk",
+    "MP10.ssk",      "MSN.ssk",         "OneBlue.ssk",      "Silver.ssk",     "SportsBlack.ssk", "SportsBlue.ssk",
+    "Midsummer.ssk", "Emerald.ssk",     "Warm.ssk",         "XPBlue.ssk",     "XPGreen.ssk",     "XPSilver.ssk",
 };
 const char* const kSection = "skin";
 const char* const kKey = "skin";
@@ -43,18 +41,14 @@ void SaveSkinNumber(const std::string& configFile, int number)
     platform::WriteIniInt(configFile, kSection, kKey, number);
 }
 
-void LoadSkinFile(TsuiSkinEngine& engine, const QString& path)
-{
-    engine.SetSkinFile(path);
-}
+void LoadSkinFile(TsuiSkinEngine& engine, const QString& path) { engine.SetSkinFile(path); }
 
 void ApplySkin(TsuiSkinEngine& engine, const std::string& programDir, int number)
 {
     LoadSkinFile(engine, SkinFilePath(programDir, number));
 }
 
-void RequestSkin(QObject* context, const std::string& configFile, int number,
-                 std::function<void(int)> apply)
+void RequestSkin(QObject* context, const std::string& configFile, int number, std::function<void(int)> apply)
 {
     // The queued call is dropped if `context` goes away before the event loop gets to it.
     QMetaObject::invokeMethod(

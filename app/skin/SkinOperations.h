@@ -39,7 +39,6 @@ void ApplySkin(TsuiSkinEngine& engine, const std::string& programDir, int number
 // exception from `apply` goes to the error box, because nothing above a queued call can catch
 // it. A failing store throws here, to the handler's own error handling; the queued apply still
 // runs, as the click was already taken.
-void RequestSkin(QObject* context, const std::string& configFile, int number,
-                 std::function<void(int)> apply);
+void RequestSkin(QObject* context, const std::string& configFile, int number, std::function<void(int)> apply);
 
 } // namespace skin

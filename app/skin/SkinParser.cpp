@@ -15,14 +15,35 @@ namespace skin {
 const QStringList& ColourKeys()
 {
     static const QStringList keys = {
-        "window",          "text",           "title",          "border",
-        "base",            "base_text",      "alternate_base", "readonly_base",
-        "button",          "button_text",    "button_hover",   "button_pressed",
-        "button_border",   "disabled_base",  "disabled_text",  "highlight",
-        "highlight_text",  "header",         "header_text",    "menubar",
-        "menubar_text",    "menu",           "menu_text",      "progress_groove",
-        "progress_text",   "progress_chunk", "progress_chunk_text",
-        "scrollbar",       "scrollbar_handle",
+        "window",
+        "text",
+        "title",
+        "border",
+        "base",
+        "base_text",
+        "alternate_base",
+        "readonly_base",
+        "button",
+        "button_text",
+        "button_hover",
+        "button_pressed",
+        "button_border",
+        "disabled_base",
+        "disabled_text",
+        "highlight",
+        "highlight_text",
+        "header",
+        "header_text",
+        "menubar",
+        "menubar_text",
+        "menu",
+        "menu_text",
+        "progress_groove",
+        "progress_text",
+        "progress_chunk",
+        "progress_chunk_text",
+        "scrollbar",
+        "scrollbar_handle",
     };
     return keys;
 }
@@ -84,8 +105,8 @@ void CheckRuleSyntax(const QString& rules, const QString& fileName, int firstLin
 
 } // namespace
 
-QString SubstituteColours(const QString& text, const std::map<QString, QColor>& colours,
-                          const QString& fileName, int line)
+QString SubstituteColours(const QString& text, const std::map<QString, QColor>& colours, const QString& fileName,
+                          int line)
 {
     static const QRegularExpression ref(QStringLiteral("@([A-Za-z_][A-Za-z0-9_]*)"));
     QString out;
@@ -138,16 +159,14 @@ SkinDefinition ParseSkin(const QByteArray& text, const QString& fileName)
         const QString value = line.mid(eq + 1).trimmed();
         if (!keyRe.match(key).hasMatch() || (key != QLatin1String("name") && !IsColourKey(key)))
             Fail(fileName, lineNo, QStringLiteral("\"%1\" is not a known key").arg(line.left(eq).trimmed()));
-        if (!seen.insert(key).second)
-            Fail(fileName, lineNo, QStringLiteral("\"%1\" is given twice").arg(key));
+        if (!seen.insert(key).second) Fail(fileName, lineNo, QStringLiteral("\"%1\" is given twice").arg(key));
         if (key == QLatin1String("name")) {
             if (value.isEmpty()) Fail(fileName, lineNo, QStringLiteral("\"name\" is empty"));
             skin.name = value;
             continue;
         }
         if (!colourRe.match(value).hasMatch())
-            Fail(fileName, lineNo,
-                 QStringLiteral("\"%1\" of \"%2\" is not a colour written #rrggbb").arg(value, key));
+            Fail(fileName, lineNo, QStringLiteral("\"%1\" of \"%2\" is not a colour written #rrggbb").arg(value, key));
         skin.colours[key] = QColor(value);
     }
 
@@ -155,8 +174,7 @@ SkinDefinition ParseSkin(const QByteArray& text, const QString& fileName)
     if (!seen.count(QStringLiteral("name"))) missing << QStringLiteral("name");
     for (const QString& key : ColourKeys())
         if (!seen.count(key)) missing << key;
-    if (!missing.isEmpty())
-        Fail(fileName, 0, QStringLiteral("required keys are missing: %1").arg(missing.join(", ")));
+    if (!missing.isEmpty()) Fail(fileName, 0, QStringLiteral("required keys are missing: %1").arg(missing.join(", ")));
 
     if (rulesLine > 0) {
         CheckRuleSyntax(skin.rules, fileName, rulesLine);

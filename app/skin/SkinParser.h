@@ -19,7 +19,7 @@ SkinDefinition LoadSkin(const QString& path);
 
 // Replaces each @key in `text` by the #rrggbb of that colour. Throws SkinFileError naming
 // `fileName` and `line` (the first line of `text`) for an @name that is not a colour key.
-QString SubstituteColours(const QString& text, const std::map<QString, QColor>& colours,
-                          const QString& fileName, int line);
+QString SubstituteColours(const QString& text, const std::map<QString, QColor>& colours, const QString& fileName,
+                          int line);
 
 } // namespace skin

@@ -72,10 +72,9 @@ QMessageBox QLabel { color: @text; }
 
 QString BuildStyleSheet(const SkinDefinition& skin)
 {
-    QString sheet = SubstituteColours(QString::fromLatin1(kTemplate), skin.colours,
-                                      QStringLiteral("(built-in sheet)"), 1);
-    if (!skin.rules.trimmed().isEmpty())
-        sheet += QStringLiteral("\n/* %1 */\n").arg(skin.name) + skin.rules + '\n';
+    QString sheet =
+        SubstituteColours(QString::fromLatin1(kTemplate), skin.colours, QStringLiteral("(built-in sheet)"), 1);
+    if (!skin.rules.trimmed().isEmpty()) sheet += QStringLiteral("\n/* %1 */\n").arg(skin.name) + skin.rules + '\n';
     return sheet;
 }
 
@@ -84,9 +83,7 @@ QPalette BuildPalette(const SkinDefinition& skin)
     const QColor window = skin.colour("window");
     QPalette p(skin.colour("button"), window);
     auto all = [&p](QPalette::ColorRole role, const QColor& c) { p.setColor(role, c); };
-    auto disabled = [&p](QPalette::ColorRole role, const QColor& c) {
-        p.setColor(QPalette::Disabled, role, c);
-    };
+    auto disabled = [&p](QPalette::ColorRole role, const QColor& c) { p.setColor(QPalette::Disabled, role, c); };
     all(QPalette::Window, window);
     all(QPalette::WindowText, skin.colour("text"));
     all(QPalette::Base, skin.colour("base"));

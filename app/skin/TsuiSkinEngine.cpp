@@ -59,10 +59,8 @@ void TsuiSkinEngine::Clear()
 {
     if (m_applied) {
         qApp->setStyleSheet(QString());
-        if (!m_originalStyle.isEmpty() &&
-            qApp->style()->name().compare(m_originalStyle, Qt::CaseInsensitive) != 0) {
-            if (QStyle* original = QStyleFactory::create(m_originalStyle))
-                QApplication::setStyle(original);
+        if (!m_originalStyle.isEmpty() && qApp->style()->name().compare(m_originalStyle, Qt::CaseInsensitive) != 0) {
+            if (QStyle* original = QStyleFactory::create(m_originalStyle)) QApplication::setStyle(original);
         }
         QApplication::setPalette(m_originalPalette);
         m_applied = false;

@@ -33,8 +33,8 @@ private:
     void Clear();
 
     QString m_skinFile;
-    bool m_applied = false;   // the application wears a skin of ours
-    QString m_originalStyle;  // what to restore when the skin is cleared
+    bool m_applied = false;  // the application wears a skin of ours
+    QString m_originalStyle; // what to restore when the skin is cleared
     QPalette m_originalPalette;
 };
 

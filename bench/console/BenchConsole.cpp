@@ -32,7 +32,8 @@ double ProcessCpuSeconds()
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-struct Result {
+struct Result
+{
     long long bytes = 0;
     long long lines = 0;
     double wall = 0;

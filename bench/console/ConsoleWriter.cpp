@@ -40,7 +40,8 @@ int Echo(long long left)
 {
     char buf[65536];
     while (left > 0) {
-        const ssize_t n = read(0, buf, left < static_cast<long long>(sizeof buf) ? static_cast<size_t>(left) : sizeof buf);
+        const ssize_t n =
+            read(0, buf, left < static_cast<long long>(sizeof buf) ? static_cast<size_t>(left) : sizeof buf);
         if (n <= 0) return 4;
         if (std::fwrite(buf, 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) return 3;
         std::fflush(stdout);
@@ -58,9 +59,13 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     const std::string mode = argv[1];
     const long long amount = std::atoll(argv[2]);
-    if (mode == "lines") Lines(amount * 1000 * 1000);
-    else if (mode == "line") OneLine(amount * 1000 * 1000);
-    else if (mode == "echo") return Echo(amount);
-    else return 2;
+    if (mode == "lines")
+        Lines(amount * 1000 * 1000);
+    else if (mode == "line")
+        OneLine(amount * 1000 * 1000);
+    else if (mode == "echo")
+        return Echo(amount);
+    else
+        return 2;
     return 0;
 }

@@ -53,16 +53,17 @@ QStringList ForFfmpeg(const std::vector<std::string>& words, const std::string& 
         const std::size_t x = size.find('x');
         const int w = std::stoi(size.substr(0, x)), h = std::stoi(size.substr(x + 1));
         const int l = pad["-padleft"], r = pad["-padright"], t = pad["-padtop"], b = pad["-padbottom"];
-        kept.insert(kept.end() - 1, {"-vf", "scale=" + size.substr(0, x) + ":" + size.substr(x + 1) + ",pad="
-                                                 + std::to_string(w + l + r) + ":" + std::to_string(h + t + b) + ":"
-                                                 + std::to_string(l) + ":" + std::to_string(t)});
+        kept.insert(kept.end() - 1, {"-vf", "scale=" + size.substr(0, x) + ":" + size.substr(x + 1)
+                                                + ",pad=" + std::to_string(w + l + r) + ":" + std::to_string(h + t + b)
+                                                + ":" + std::to_string(l) + ":" + std::to_string(t)});
     } else if (!size.empty()) {
         kept.insert(kept.end() - 1, {"-s", size});
     }
     QStringList args = {"-hide_banner", "-nostdin", "-v", "error"};
     for (std::size_t i = 0; i < kept.size(); ++i) {
         std::string w = kept[i];
-        if (const auto o = options.find(w); o != options.end()) w = o->second;
+        if (const auto o = options.find(w); o != options.end())
+            w = o->second;
         else if (i > 0 && (kept[i - 1] == "-vcodec" || kept[i - 1] == "-acodec"))
             if (const auto c = codecs.find(w); c != codecs.end()) w = c->second;
         args << QString::fromStdString(w);
@@ -113,8 +114,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const std::string work = dir.path().toStdString();
     testsupport::ProfileCommandBuilder builder;
-    std::printf("%-14s %9s %9s %6s %5s %9s %11s %7s\n", "profile", "ours_s", "ffmpeg_s", "ratio", "both",
-                "only_ours", "only_ffmpeg", "neither");
+    std::printf("%-14s %9s %9s %6s %5s %9s %11s %7s\n", "profile", "ours_s", "ffmpeg_s", "ratio", "both", "only_ours",
+                "only_ffmpeg", "neither");
     int pair = 0;
     for (const std::string& stem : stems) {
         std::string profilePath;
@@ -135,8 +136,10 @@ int main(int argc, char** argv)
             double sOurs = 0, sTheirs = 0;
             // Alternate who goes first so that warm caches favour neither.
             for (int k = 0; k < 2; ++k) {
-                if ((k + pair) % 2 == 0) sOurs = Timed(QString::fromStdString(ours.Words[0]), ourArgs, &okOurs, &errOurs);
-                else sTheirs = Timed("ffmpeg", ForFfmpeg(theirs.Words, file.string()), &okTheirs, &errTheirs);
+                if ((k + pair) % 2 == 0)
+                    sOurs = Timed(QString::fromStdString(ours.Words[0]), ourArgs, &okOurs, &errOurs);
+                else
+                    sTheirs = Timed("ffmpeg", ForFfmpeg(theirs.Words, file.string()), &okTheirs, &errTheirs);
             }
             ++pair;
             const std::string name = file.filename().string();

@@ -62,9 +62,9 @@ Measured RunCommand(const QString& command, const QStringList& arguments)
 struct Batch
 {
     const char* name;
-    const char* format;         // the format entry's caption starts with this
+    const char* format; // the format entry's caption starts with this
     std::vector<std::string> sources;
-    QString ffmpegOptions;      // the same conversion as the profile's, for the ffmpeg command
+    QString ffmpegOptions; // the same conversion as the profile's, for the ffmpeg command
     const char* extension;
 };
 
@@ -82,10 +82,14 @@ int main(int argc, char** argv)
     const std::string program = dir + "program/";
     fs::create_directories(program);
     const fs::path bin = CORVANE_BENCH_BIN_DIR;
-    for (const char* entry : {"roza9d.exe", "profile", "language", "skins"}) fs::create_symlink(bin / entry, program + entry);
+    for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
+        fs::create_symlink(bin / entry, program + entry);
 
-    Batch video{"video: MP4 (MPEG-4), 30 s of 640x480 each", "MP4 Video (MPEG-4)", {},
-                "-c:v mpeg4 -b:v 768k -r 25 -s 320x240 -aspect 4:3 -c:a aac -b:a 128k -ar 44100 -ac 2", "mp4"};
+    Batch video{"video: MP4 (MPEG-4), 30 s of 640x480 each",
+                "MP4 Video (MPEG-4)",
+                {},
+                "-c:v mpeg4 -b:v 768k -r 25 -s 320x240 -aspect 4:3 -c:a aac -b:a 128k -ar 44100 -ac 2",
+                "mp4"};
     Batch audio{"audio: MP3, 60 s of WAV each", "MP3", {}, "-vn -c:a libmp3lame -b:a 128k -ar 44100 -ac 2", "mp3"};
     for (int i = 0; i < clips; ++i) {
         const std::string v = dir + "clip" + std::to_string(i) + ".avi", a = dir + "tone" + std::to_string(i) + ".wav";
@@ -108,7 +112,8 @@ int main(int argc, char** argv)
     QStringList errors;
     platform::SetErrorHook([&](const QString& m) { errors << m; });
     const int processors = engine::ProcessorCount();
-    std::printf("%d clips per batch, %d processors, Automatic = %d at once\n", clips, processors, engine::AutomaticJobs());
+    std::printf("%d clips per batch, %d processors, Automatic = %d at once\n", clips, processors,
+                engine::AutomaticJobs());
 
     int rc = 0;
     for (Batch* batch : {&video, &audio}) {
@@ -124,9 +129,10 @@ int main(int argc, char** argv)
         QDir().mkpath(out);
         QString jobs;
         for (const std::string& s : batch->sources)
-            jobs += QStringLiteral("ffmpeg -nostdin -v error -y -i %1 %2 %3%4.%5\n")
-                        .arg(QString::fromStdString(s), batch->ffmpegOptions, out,
-                             QString::fromStdString(fs::path(s).stem().string()), QString::fromLatin1(batch->extension));
+            jobs +=
+                QStringLiteral("ffmpeg -nostdin -v error -y -i %1 %2 %3%4.%5\n")
+                    .arg(QString::fromStdString(s), batch->ffmpegOptions, out,
+                         QString::fromStdString(fs::path(s).stem().string()), QString::fromLatin1(batch->extension));
         const QString jobFile = QString::fromStdString(dir) + "jobs.txt";
         QFile f(jobFile);
         f.open(QIODevice::WriteOnly | QIODevice::Truncate);
@@ -136,8 +142,10 @@ int main(int argc, char** argv)
         std::printf("  ffmpeg one after another: wall %6.2f s, CPU %6.2f s\n", sequential.wall, sequential.children);
         Measured parallel;
         if (haveParallel) {
-            parallel = RunCommand("parallel", {"-j", QString::number(processors), "--halt", "now,fail=1", "::::", jobFile});
-            std::printf("  ffmpeg, GNU parallel -j%d: wall %6.2f s, CPU %6.2f s\n", processors, parallel.wall, parallel.children);
+            parallel =
+                RunCommand("parallel", {"-j", QString::number(processors), "--halt", "now,fail=1", "::::", jobFile});
+            std::printf("  ffmpeg, GNU parallel -j%d: wall %6.2f s, CPU %6.2f s\n", processors, parallel.wall,
+                        parallel.children);
         } else {
             std::printf("  GNU parallel is not installed (scripts/setup.sh installs it)\n");
         }
@@ -155,18 +163,20 @@ int main(int argc, char** argv)
             frmMain->ui()->ActionConvertNow->trigger();
             const Measured m{wall.elapsed() / 1000.0, CpuOf(RUSAGE_SELF) - self0, CpuOf(RUSAGE_CHILDREN) - child0};
             int outputs = 0;
-            for (const auto& e : fs::directory_iterator(dir + "out")) outputs += e.path().extension() == std::string(".") + batch->extension;
+            for (const auto& e : fs::directory_iterator(dir + "out"))
+                outputs += e.path().extension() == std::string(".") + batch->extension;
             if (outputs != clips) {
                 std::fprintf(stderr, "  only %d of %d outputs\n", outputs, clips);
                 rc = 1;
             }
             if (jobsAtOnce == 1) one = m.wall;
             if (jobsAtOnce == 0) automatic = m.wall;
-            std::printf("  Corvane, %-9s: wall %6.2f s, encoders' CPU %6.2f s, Corvane's CPU %.3f s = %.2f %% of theirs;"
-                        " the physical limit (CPU / processors) %.2f s, %.0f %% of it\n",
-                        jobsAtOnce == 0 ? "Automatic" : (std::to_string(jobsAtOnce) + " at once").c_str(), m.wall,
-                        m.children, m.self, m.children > 0 ? 100 * m.self / m.children : 0, m.children / processors,
-                        m.wall > 0 ? 100 * (m.children / processors) / m.wall : 0);
+            std::printf(
+                "  Corvane, %-9s: wall %6.2f s, encoders' CPU %6.2f s, Corvane's CPU %.3f s = %.2f %% of theirs;"
+                " the physical limit (CPU / processors) %.2f s, %.0f %% of it\n",
+                jobsAtOnce == 0 ? "Automatic" : (std::to_string(jobsAtOnce) + " at once").c_str(), m.wall, m.children,
+                m.self, m.children > 0 ? 100 * m.self / m.children : 0, m.children / processors,
+                m.wall > 0 ? 100 * (m.children / processors) / m.wall : 0);
         }
         std::printf("  Automatic / 1 at once: %.2fx faster", automatic > 0 ? one / automatic : 0);
         if (haveParallel)

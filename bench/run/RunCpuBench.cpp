@@ -50,7 +50,8 @@ int main(int argc, char** argv)
     fs::create_directories(program);
     fs::create_directories(dir + "out");
     const fs::path bin = CORVANE_BENCH_BIN_DIR;
-    for (const char* entry : {"roza9d.exe", "profile", "language", "skins"}) fs::create_symlink(bin / entry, program + entry);
+    for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
+        fs::create_symlink(bin / entry, program + entry);
 
     const std::string clip = dir + "clip.avi";
     const QString s = QString::number(seconds);
@@ -89,7 +90,8 @@ int main(int argc, char** argv)
         const double self = CpuOf(RUSAGE_SELF) - self0, child = CpuOf(RUSAGE_CHILDREN) - child0;
         const double share = child > 0 ? 100.0 * self / child : 0;
         std::printf("run %d (log %s): wall %.2f s, encoder CPU %.2f s, Corvane CPU %.3f s = %.2f %%%s\n", round + 1,
-                    logging ? "on " : "off", wallSeconds, child, self, share, share < 2.0 ? "" : "  (over the 2 % goal)");
+                    logging ? "on " : "off", wallSeconds, child, self, share,
+                    share < 2.0 ? "" : "  (over the 2 % goal)");
         if (!fs::exists(dir + "out/clip.mp4")) {
             std::fprintf(stderr, "the run wrote no output\n");
             rc = 1;

@@ -43,8 +43,8 @@ int main()
         const char* name;
         std::size_t bytes;
     };
-    for (const Size& s : {Size{"shipped", 0}, Size{"1 MiB", 1u << 20}, Size{"4 MiB", (4u << 20) - 100},
-                          Size{"25 MB", 25000000}}) {
+    for (const Size& s :
+         {Size{"shipped", 0}, Size{"1 MiB", 1u << 20}, Size{"4 MiB", (4u << 20) - 100}, Size{"25 MB", 25000000}}) {
         const std::string path = dir.filePath("en.ini").toStdString();
         std::ofstream(path, std::ios::binary | std::ios::trunc) << (s.bytes ? Padded(s.bytes) : ShippedEnglish());
 

@@ -22,8 +22,8 @@
 #include <unistd.h>
 
 namespace {
-constexpr int kTop = 10, kMiddle = 9, kLeaf = 10;   // 10 + 90 + 900 = 1,000 folders
-constexpr int kFilesPerFolder = 100;                 // 100,000 files
+constexpr int kTop = 10, kMiddle = 9, kLeaf = 10; // 10 + 90 + 900 = 1,000 folders
+constexpr int kFilesPerFolder = 100;              // 100,000 files
 const char* const kExts[] = {".avi", ".mp4", ".mkv", ".MOV"};
 
 void Touch(const std::string& path)
@@ -106,7 +106,8 @@ void TimeScan(const std::string& root)
             return true;
         });
         std::printf("ScanFolder (flag set, \"*\"):      %6.3f s (cpu %6.3f s)  %7ld entries"
-                    "  peak %6ld KiB\n", Seconds(t), CpuSeconds() - cpu, found, PeakKiB());
+                    "  peak %6ld KiB\n",
+                    Seconds(t), CpuSeconds() - cpu, found, PeakKiB());
     });
 }
 
@@ -126,10 +127,10 @@ void TimeFind(const std::string& root)
         const double wall = Seconds(t);
         rusage ru{};
         getrusage(RUSAGE_CHILDREN, &ru);
-        const double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec
-                           + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+        const double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
         std::printf("find on the same tree:            %6.3f s (cpu %6.3f s)                 "
-                    "  peak %6ld KiB\n", wall, cpu, ru.ru_maxrss);
+                    "  peak %6ld KiB\n",
+                    wall, cpu, ru.ru_maxrss);
     });
 }
 
@@ -154,14 +155,14 @@ void TimeAddRows(const std::string& root)
         });
         const double scanAdd = Seconds(t);
         std::printf("ScanFolder + AddSourceFile:       %6.3f s (cpu %6.3f s)  %7d rows   "
-                    "  peak %6ld KiB (%ld KiB before)\n", scanAdd, CpuSeconds() - cpu,
-                    list.RowCount(), PeakKiB(), before);
+                    "  peak %6ld KiB (%ld KiB before)\n",
+                    scanAdd, CpuSeconds() - cpu, list.RowCount(), PeakKiB(), before);
         // All again: every path is a duplicate now, so this is the index's cost.
         const double cpu2 = CpuSeconds();
         const auto t2 = std::chrono::steady_clock::now();
         for (int i = 0, n = list.RowCount(); i < n; ++i) list.AddSourceFile(list.PathAt(i));
-        std::printf("AddSourceFile of 100,000 listed:  %6.3f s (cpu %6.3f s)  %7d rows\n",
-                    Seconds(t2), CpuSeconds() - cpu2, list.RowCount());
+        std::printf("AddSourceFile of 100,000 listed:  %6.3f s (cpu %6.3f s)  %7d rows\n", Seconds(t2),
+                    CpuSeconds() - cpu2, list.RowCount());
     });
 }
 } // namespace
@@ -177,8 +178,8 @@ int main(int argc, char** argv)
     }
     const auto t = std::chrono::steady_clock::now();
     const int folders = MakeTree(root);
-    std::printf("tree: %d folders, %d files under %s (made in %.1f s)\n", folders,
-                folders * kFilesPerFolder, root.c_str(), Seconds(t));
+    std::printf("tree: %d folders, %d files under %s (made in %.1f s)\n", folders, folders * kFilesPerFolder,
+                root.c_str(), Seconds(t));
 
     for (int run = 1; run <= 3; ++run) {
         std::printf("-- run %d\n", run);

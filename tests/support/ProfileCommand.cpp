@@ -11,18 +11,17 @@ namespace testsupport {
 ProfileCommandBuilder::ProfileCommandBuilder()
 {
     // The boxes the user can type into are editable on the form too.
-    for (QComboBox* b : {&videoBitrate_, &frameRate_, &videoSize_, &audioBitrate_, &sampleRate_})
-        b->setEditable(true);
-    panel_ = std::make_unique<profiles::TSettingsPanel>(profiles::SettingsBoxes{
-        &videoCodec_, &videoBitrate_, &frameRate_, &videoSize_, &aspect_, &audioCodec_,
-        &audioBitrate_, &sampleRate_, &channel_});
+    for (QComboBox* b : {&videoBitrate_, &frameRate_, &videoSize_, &audioBitrate_, &sampleRate_}) b->setEditable(true);
+    panel_ = std::make_unique<profiles::TSettingsPanel>(
+        profiles::SettingsBoxes{&videoCodec_, &videoBitrate_, &frameRate_, &videoSize_, &aspect_, &audioCodec_,
+                                &audioBitrate_, &sampleRate_, &channel_});
 }
 
 ProfileCommandBuilder::~ProfileCommandBuilder() = default;
 
 engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string& profilePath,
-                                                             const std::string& tempFolder,
-                                                             const std::map<profiles::Setting, std::string>& chosen)
+                                                              const std::string& tempFolder,
+                                                              const std::map<profiles::Setting, std::string>& chosen)
 {
     profile_.LoadFromFile(profilePath);
     panel_->Apply(profile_);
@@ -39,8 +38,10 @@ engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string&
             const QString item = box->itemText(i);
             if (item == wanted || item.mid(item.lastIndexOf(u']') + 1) == wanted) index = i;
         }
-        if (index >= 0) box->setCurrentIndex(index);
-        else if (box->isEditable()) box->setEditText(wanted);
+        if (index >= 0)
+            box->setCurrentIndex(index);
+        else if (box->isEditable())
+            box->setEditText(wanted);
     }
     engine::EncoderCommandInputs in;
     in.Boxes = profiles::SelectedTexts(panel_->CurrentSettings());

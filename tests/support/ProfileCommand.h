@@ -40,8 +40,8 @@ public:
     // Loads the profile at `profilePath` and builds the command that converts `source` (a path
     // the command line can carry) to `outputStem` + "." + the profile's extension, from the start
     // of the file to its end. `tempFolder` takes the wrapper script some sources need.
-    ProfileCommand Build(const std::string& profilePath, const std::string& source,
-                         const std::string& outputStem, const std::string& tempFolder);
+    ProfileCommand Build(const std::string& profilePath, const std::string& source, const std::string& outputStem,
+                         const std::string& tempFolder);
 
     // Loads the profile, picks each `chosen` setting in its box as a user would (an entry the
     // box lists, by its text or, for a size, by the size after its "[label]"; typed into an
@@ -56,8 +56,8 @@ public:
     static std::vector<std::string> ShippedProfiles();
 
 private:
-    QComboBox videoCodec_, videoBitrate_, frameRate_, videoSize_, aspect_, audioCodec_,
-        audioBitrate_, sampleRate_, channel_;
+    QComboBox videoCodec_, videoBitrate_, frameRate_, videoSize_, aspect_, audioCodec_, audioBitrate_, sampleRate_,
+        channel_;
     std::unique_ptr<profiles::TSettingsPanel> panel_;
     profiles::TVideoProfile profile_;
 };

@@ -9,7 +9,7 @@ namespace testsupport {
 
 // Returns the exit code, or -1 when the program could not start, crashed or did not finish
 // within `timeoutMs` (it is then killed). `out` and `err` receive the streams when given.
-int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr,
-               QByteArray* err = nullptr, int timeoutMs = 180000);
+int RunProgram(const QString& program, const QStringList& args, QByteArray* out = nullptr, QByteArray* err = nullptr,
+               int timeoutMs = 180000);
 
 } // namespace testsupport

@@ -55,7 +55,8 @@ std::string Read(const fs::path& p)
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-class BatchE2E : public ::testing::Test {
+class BatchE2E : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -76,10 +77,10 @@ protected:
     {
         QByteArray err;
         const QString d = QString::number(seconds);
-        ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                        "testsrc=size=160x120:rate=25:duration=" + d, "-f", "lavfi", "-i",
-                                        "sine=duration=" + d, "-c:v", "mpeg4", "-c:a", "mp3",
-                                        QString::fromStdString(path)},
+        ASSERT_EQ(RunProgram("ffmpeg",
+                             {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=" + d,
+                              "-f", "lavfi", "-i", "sine=duration=" + d, "-c:v", "mpeg4", "-c:a", "mp3",
+                              QString::fromStdString(path)},
                              nullptr, &err),
                   0)
             << err.toStdString();
@@ -116,8 +117,9 @@ TEST_F(BatchE2E, ConvertsAFolderTreeTwoAtATimeWithJsonEvents)
     for (const char* name : {"a", "b", "c"}) {
         EXPECT_EQ(ended[std::string(name) + ".avi"]["verdict"], "converted") << name;
         QByteArray out;
-        EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
-                                         QString::fromStdString(root + "/out/" + name + ".mp4")},
+        EXPECT_EQ(RunProgram("ffprobe",
+                             {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                              QString::fromStdString(root + "/out/" + name + ".mp4")},
                              &out),
                   0);
         EXPECT_NE(out.toStdString().find("mpeg4"), std::string::npos) << name;
@@ -126,7 +128,8 @@ TEST_F(BatchE2E, ConvertsAFolderTreeTwoAtATimeWithJsonEvents)
 
 TEST_F(BatchE2E, AnExistingOutputIsReplacedOnlyWhenAskedTo)
 {
-    struct Case {
+    struct Case
+    {
         const char* mode;
         int status;
         bool replaced;
@@ -151,20 +154,21 @@ TEST_F(BatchE2E, AnExistingOutputIsReplacedOnlyWhenAskedTo)
 
 TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
 {
-    struct Case {
+    struct Case
+    {
         QStringList args;
         const char* says;
     };
     const QString in = QString::fromStdString(root + "/in");
-    for (const Case& c : {Case{{"-p", "no such profile", in}, "--list-profiles"},
-                          Case{{"-p", "01-mp4-mpeg4", "--video-bitrate", "5", in}, "offers"},
-                          Case{{"-p", "01-mp4-mpeg4", "--size", "999x1", in}, "offers"},
-                          Case{{"-p", "01-mp4-mpeg4", QString::fromStdString(root + "/missing")}, "no file or folder"},
-                          Case{{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/nowhere"), in}, "no output folder"},
-                          Case{{"-p", "01-mp4-mpeg4", "--jobs", "many", in}, "--jobs"},
-                          Case{{"-p", "01-mp4-mpeg4", "--start", "1:2", in}, "HH:MM:SS"},
-                          Case{{"--frobnicate", in}, "unknown option"},
-                          Case{{in}, "--profile"}}) {
+    for (const Case& c :
+         {Case{{"-p", "no such profile", in}, "--list-profiles"},
+          Case{{"-p", "01-mp4-mpeg4", "--video-bitrate", "5", in}, "offers"},
+          Case{{"-p", "01-mp4-mpeg4", "--size", "999x1", in}, "offers"},
+          Case{{"-p", "01-mp4-mpeg4", QString::fromStdString(root + "/missing")}, "no file or folder"},
+          Case{{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/nowhere"), in}, "no output folder"},
+          Case{{"-p", "01-mp4-mpeg4", "--jobs", "many", in}, "--jobs"},
+          Case{{"-p", "01-mp4-mpeg4", "--start", "1:2", in}, "HH:MM:SS"}, Case{{"--frobnicate", in}, "unknown option"},
+          Case{{in}, "--profile"}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Result r = Batch(c.args);
         EXPECT_EQ(r.status, 2);
@@ -178,14 +182,18 @@ TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
 // choices in its settings boxes.
 TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
 {
-    struct Case {
+    struct Case
+    {
         const char* profile;
         std::map<Setting, std::string> chosen;
         std::string start, duration;
     };
     const std::vector<Case> cases = {
         {"01-mp4-mpeg4", {}, "", ""},
-        {"02-mp4-h264", {{Setting::VideoSize, "640x480"}, {Setting::VideoBitrate, "1500"}, {Setting::Aspect, "16:9"}}, "", ""},
+        {"02-mp4-h264",
+         {{Setting::VideoSize, "640x480"}, {Setting::VideoBitrate, "1500"}, {Setting::Aspect, "16:9"}},
+         "",
+         ""},
         {"05-3gp-h263", {}, "00:00:01", "00:00:02"},
         {"20-mp3", {{Setting::AudioBitrate, "192"}, {Setting::SampleRate, "48000"}}, "", "00:00:05"},
     };
@@ -206,9 +214,11 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
             c.start.empty() ? "00:00:00" : c.start, c.duration);
 
         QStringList args = {"--dry-run", "-p", c.profile, "-o", QString::fromStdString(out)};
-        static const std::map<Setting, QString> options = {
-            {Setting::VideoSize, "--size"}, {Setting::VideoBitrate, "--video-bitrate"}, {Setting::Aspect, "--aspect"},
-            {Setting::AudioBitrate, "--audio-bitrate"}, {Setting::SampleRate, "--sample-rate"}};
+        static const std::map<Setting, QString> options = {{Setting::VideoSize, "--size"},
+                                                           {Setting::VideoBitrate, "--video-bitrate"},
+                                                           {Setting::Aspect, "--aspect"},
+                                                           {Setting::AudioBitrate, "--audio-bitrate"},
+                                                           {Setting::SampleRate, "--sample-rate"}};
         for (const auto& [setting, text] : c.chosen) args << options.at(setting) << QString::fromStdString(text);
         if (!c.start.empty()) args << "--start" << QString::fromStdString(c.start);
         if (!c.duration.empty()) args << "--duration" << QString::fromStdString(c.duration);

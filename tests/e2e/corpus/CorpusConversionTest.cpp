@@ -58,7 +58,8 @@ std::string ProfilePath(const std::string& stem)
     return {};
 }
 
-class CorpusConversion : public ::testing::TestWithParam<std::string> {
+class CorpusConversion : public ::testing::TestWithParam<std::string>
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -85,9 +86,8 @@ protected:
         const int status = testsupport::RunProgram(QString::fromStdString(command.Words.at(0)), args, &out, &err);
 
         const std::string file = fs::path(source).filename().string();
-        const auto known = std::find_if(kKnownFailures.begin(), kKnownFailures.end(), [&](const KnownFailure& k) {
-            return k.file == file && k.profile == profile;
-        });
+        const auto known = std::find_if(kKnownFailures.begin(), kKnownFailures.end(),
+                                        [&](const KnownFailure& k) { return k.file == file && k.profile == profile; });
         if (known != kKnownFailures.end()) {
             EXPECT_NE(status, 0) << "converts now: take it off the list of known failures";
             EXPECT_NE(err.toStdString().find(known->reason), std::string::npos) << err.toStdString();
@@ -99,7 +99,8 @@ protected:
         std::string error;
         const auto written = ProbeMedia(command.OutputPath, false, corpustest::ReadBy::Frames, &error);
         ASSERT_TRUE(written) << error;
-        EXPECT_NEAR(written->ContentSeconds(), facts.ContentSeconds(), 0.5) << "output length against the source's content";
+        EXPECT_NEAR(written->ContentSeconds(), facts.ContentSeconds(), 0.5)
+            << "output length against the source's content";
         const auto before = facts.AudioStartOffset(), after = written->AudioStartOffset();
         if (before && after) {
             // An encoder's first sound frame may be its start-up delay (AAC's 1024 samples), which

@@ -59,13 +59,12 @@ std::optional<MediaFacts> ProbeMedia(const std::string& path, bool audioOnly, Re
 {
     const bool frames = readBy == ReadBy::Frames;
     QByteArray out, err;
-    const int status = testsupport::RunProgram(
-        "ffprobe",
-        {"-v", "error", "-show_streams", "-show_entries",
-         frames ? "frame=stream_index,pts_time,pkt_dts_time,pkt_duration_time"
-                : "packet=stream_index,pts_time,dts_time,duration_time",
-         "-of", "json", QString::fromStdString(path)},
-        &out, &err);
+    const int status = testsupport::RunProgram("ffprobe",
+                                               {"-v", "error", "-show_streams", "-show_entries",
+                                                frames ? "frame=stream_index,pts_time,pkt_dts_time,pkt_duration_time"
+                                                       : "packet=stream_index,pts_time,dts_time,duration_time",
+                                                "-of", "json", QString::fromStdString(path)},
+                                               &out, &err);
     if (status != 0) {
         if (error) *error = "ffprobe failed on " + path + ": " + err.toStdString();
         return std::nullopt;

@@ -12,9 +12,9 @@ namespace corpustest {
 
 struct StreamSpan
 {
-    double first = 0;      // earliest time, seconds
-    double end = 0;        // latest time plus its duration
-    double firstSpan = 0;  // the duration of the first packet or frame
+    double first = 0;     // earliest time, seconds
+    double end = 0;       // latest time plus its duration
+    double firstSpan = 0; // the duration of the first packet or frame
 };
 
 struct MediaFacts
@@ -27,7 +27,10 @@ struct MediaFacts
     std::optional<double> AudioStartOffset() const;
 };
 
-enum class ReadBy { Packets, Frames };
+enum class ReadBy {
+    Packets,
+    Frames
+};
 
 // Runs ffprobe on `path`; `audioOnly` looks at the sound alone. Returns nothing when ffprobe
 // fails, with its message in `error`.

@@ -9,22 +9,24 @@
 
 namespace e2e {
 
-struct ProcessResult {
-  int exitStatus = -1;   // -1 when killed by a signal
-  int signal = 0;
-  std::string standardError;
-  std::string standardOutput;
-  double secondsAfterInput = 0;  // from writing the stdin text to the exit
+struct ProcessResult
+{
+    int exitStatus = -1; // -1 when killed by a signal
+    int signal = 0;
+    std::string standardError;
+    std::string standardOutput;
+    double secondsAfterInput = 0; // from writing the stdin text to the exit
 };
 
-struct RunRequest {
-  std::vector<std::string> argv;
-  // Written to standard input after `inputDelay`; standard input is closed afterwards.
-  std::string input;
-  std::chrono::milliseconds inputDelay{0};
-  // When set, this signal is sent after `inputDelay` too (after the input, if any).
-  int signal = 0;
-  std::chrono::seconds timeout{120};
+struct RunRequest
+{
+    std::vector<std::string> argv;
+    // Written to standard input after `inputDelay`; standard input is closed afterwards.
+    std::string input;
+    std::chrono::milliseconds inputDelay{0};
+    // When set, this signal is sent after `inputDelay` too (after the input, if any).
+    int signal = 0;
+    std::chrono::seconds timeout{120};
 };
 
 ProcessResult RunProgram(const RunRequest& request);
@@ -36,12 +38,13 @@ std::vector<std::string> SplitCommandLine(const std::string& line);
 
 // Streams and format of a media file as ffprobe reports them: one map per stream
 // ("codec_type", "codec_name", "width", ...) plus the format's.
-struct Probe {
-  bool ok = false;
-  std::string error;
-  std::map<std::string, std::string> format;
-  std::vector<std::map<std::string, std::string>> streams;
-  const std::map<std::string, std::string>* Stream(const std::string& type) const;
+struct Probe
+{
+    bool ok = false;
+    std::string error;
+    std::map<std::string, std::string> format;
+    std::vector<std::map<std::string, std::string>> streams;
+    const std::map<std::string, std::string>* Stream(const std::string& type) const;
 };
 Probe ProbeFile(const std::string& path);
 

@@ -58,11 +58,27 @@ protected:
     {
         const std::string path = Dir() + name;
         QByteArray err;
-        EXPECT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                        QString::fromStdString("color=c=white:size=" + size + ":rate=25:duration=1"),
-                                        "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "libx264", "-preset",
-                                        "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac",
-                                        QString::fromStdString(path)},
+        EXPECT_EQ(RunProgram("ffmpeg",
+                             {"-v",
+                              "error",
+                              "-y",
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              QString::fromStdString("color=c=white:size=" + size + ":rate=25:duration=1"),
+                              "-f",
+                              "lavfi",
+                              "-i",
+                              "sine=duration=1",
+                              "-c:v",
+                              "libx264",
+                              "-preset",
+                              "ultrafast",
+                              "-pix_fmt",
+                              "yuv420p",
+                              "-c:a",
+                              "aac",
+                              QString::fromStdString(path)},
                              nullptr, &err),
                   0)
             << err.toStdString();
@@ -98,8 +114,9 @@ protected:
         g.width = width;
         g.height = height;
         QByteArray err;
-        EXPECT_EQ(RunProgram("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-ss", "0.1", "-frames:v",
-                                        "1", "-f", "rawvideo", "-pix_fmt", "gray", "-"},
+        EXPECT_EQ(RunProgram("ffmpeg",
+                             {"-v", "error", "-i", QString::fromStdString(path), "-ss", "0.1", "-frames:v", "1", "-f",
+                              "rawvideo", "-pix_fmt", "gray", "-"},
                              &g.pixels, &err),
                   0)
             << err.toStdString();
@@ -111,8 +128,9 @@ protected:
     std::string StreamEntry(const std::string& path, const char* entry)
     {
         QByteArray out;
-        RunProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                               QString("stream=") + entry, "-of", "csv=p=0", QString::fromStdString(path)},
+        RunProgram("ffprobe",
+                   {"-v", "error", "-select_streams", "v:0", "-show_entries", QString("stream=") + entry, "-of",
+                    "csv=p=0", QString::fromStdString(path)},
                    &out);
         return out.trimmed().toStdString();
     }

@@ -34,8 +34,16 @@ const std::string kBinDir = CORVANE_BIN_DIR "/";
 // A few seconds of test picture and tone, made by the system's ffmpeg.
 void MakeFixture(const std::string& path, const QStringList& codecs)
 {
-    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i",
-                        "testsrc=duration=3:size=320x240:rate=25", "-f", "lavfi", "-i",
+    QStringList args = {"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=duration=3:size=320x240:rate=25",
+                        "-f",
+                        "lavfi",
+                        "-i",
                         "sine=frequency=440:duration=3"};
     args << codecs << QString::fromStdString(path);
     QByteArray err;
@@ -51,17 +59,16 @@ struct Stream
 std::vector<Stream> Probe(const std::string& path)
 {
     QByteArray out, err;
-    EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_streams", "-of", "json",
-                              QString::fromStdString(path)},
-                  &out, &err),
+    EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_streams", "-of", "json", QString::fromStdString(path)}, &out,
+                         &err),
               0)
         << err.toStdString();
     std::vector<Stream> streams;
     for (const QJsonValue& v : QJsonDocument::fromJson(out).object().value("streams").toArray()) {
         const QJsonObject o = v.toObject();
         streams.push_back({o.value("codec_type").toString().toStdString(),
-                           o.value("codec_name").toString().toStdString(),
-                           o.value("width").toInt(), o.value("height").toInt()});
+                           o.value("codec_name").toString().toStdString(), o.value("width").toInt(),
+                           o.value("height").toInt()});
     }
     return streams;
 }
@@ -69,19 +76,22 @@ std::vector<Stream> Probe(const std::string& path)
 // The name ffprobe gives to what an encoder name produces.
 std::string ProbedCodecName(const std::string& encoderName)
 {
-    static const std::map<std::string, std::string> names = {
-        {"libxvid", "mpeg4"}, {"libx264", "h264"},   {"libmp3lame", "mp3"},
-        {"libvo_aacenc", "aac"}, {"libfaac", "aac"}, {"libfdk_aac", "aac"},
-        {"libopencore_amrnb", "amr_nb"}, {"libvo_amrwbenc", "amr_wb"}, {"libvorbis", "vorbis"},
-        {"libtheora", "theora"}, {"libopus", "opus"}};
+    static const std::map<std::string, std::string> names = {{"libxvid", "mpeg4"},
+                                                             {"libx264", "h264"},
+                                                             {"libmp3lame", "mp3"},
+                                                             {"libvo_aacenc", "aac"},
+                                                             {"libfaac", "aac"},
+                                                             {"libfdk_aac", "aac"},
+                                                             {"libopencore_amrnb", "amr_nb"},
+                                                             {"libvo_amrwbenc", "amr_wb"},
+                                                             {"libvorbis", "vorbis"},
+                                                             {"libtheora", "theora"},
+                                                             {"libopus", "opus"}};
     const auto it = names.find(encoderName);
     return it == names.end() ? encoderName : it->second;
 }
 
-std::string Text(QComboBox& box)
-{
-    return platform::ToSystemBytes(box.currentText());
-}
+std::string Text(QComboBox& box) { return platform::ToSystemBytes(box.currentText()); }
 
 class EncoderCommandE2E : public ::testing::Test
 {
@@ -104,8 +114,7 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(std::filesystem::exists(kBinDir + "roza9d.exe"))
-            << "The encoder is not in the program folder " << kBinDir
-            << "; build the roza9d.exe target first.";
+            << "The encoder is not in the program folder " << kBinDir << "; build the roza9d.exe target first.";
     }
 
     std::string Dir() const { return m_dir.path().toStdString() + "/"; }
@@ -132,8 +141,8 @@ protected:
         int exitCode = -1;
         std::string errorOutput;
     };
-    Result Convert(const std::string& profilePath, const std::string& source,
-                   const std::string& outputStem, const std::string& duration)
+    Result Convert(const std::string& profilePath, const std::string& source, const std::string& outputStem,
+                   const std::string& duration)
     {
         Result r;
         r.profile.LoadFromFile(profilePath);
@@ -141,8 +150,7 @@ protected:
         for (QComboBox* editable : {&vb, &fr, &vs, &ab, &sr, &ch}) editable->setEditable(true);
         profiles::TSettingsPanel panel({&vc, &vb, &fr, &vs, &asp, &ac, &ab, &sr, &ch});
         panel.Apply(r.profile);
-        r.boxes = {Text(vc), Text(vb), Text(fr), Text(vs), Text(asp),
-                   Text(ac), Text(ab), Text(sr), Text(ch)};
+        r.boxes = {Text(vc), Text(vb), Text(fr), Text(vs), Text(asp), Text(ac), Text(ab), Text(sr), Text(ch)};
 
         engine::EncoderCommandInputs in;
         in.Boxes = r.boxes;
@@ -154,8 +162,7 @@ protected:
 
         r.output = Dir() + outputStem + "." + panel.CurrentExtension();
         engine::TFFMpeg ffmpeg;
-        r.line = engine::BuildEncoderCommand(ffmpeg, in, platform::ShortPath(source), r.output,
-                                             "00:00:00", duration);
+        r.line = engine::BuildEncoderCommand(ffmpeg, in, platform::ShortPath(source), r.output, "00:00:00", duration);
         const std::vector<std::string> words = console::SplitCommandLine(r.line);
         QStringList args;
         for (std::size_t i = 1; i < words.size(); ++i) args << QString::fromStdString(words[i]);
@@ -197,10 +204,10 @@ TEST_F(EncoderCommandE2E, VideoProfileConvertsASourceWithABlankInItsName)
 
     std::vector<std::string> profilesToTry = ShippedVideoProfiles();
     if (profilesToTry.empty()) {
-        profilesToTry.push_back(WriteProfile(
-            "mp4", {"MP4 player", "written by the test", "mp4", "mp4", "mpeg4|mpeg4;libx264|0",
-                    "512|384;512;768|1", "25|-1;15;25|1", "[QVGA]320x240|[QVGA]320x240;176x144|1",
-                    "1", "aac|aac|0", "128|96;128|1", "44100|22050;44100|1", "2|1;2|1", "1"}));
+        profilesToTry.push_back(
+            WriteProfile("mp4", {"MP4 player", "written by the test", "mp4", "mp4", "mpeg4|mpeg4;libx264|0",
+                                 "512|384;512;768|1", "25|-1;15;25|1", "[QVGA]320x240|[QVGA]320x240;176x144|1", "1",
+                                 "aac|aac|0", "128|96;128|1", "44100|22050;44100|1", "2|1;2|1", "1"}));
     }
     // One shipped profile is enough to show the command works; take the first by name.
     const std::string profilePath = profilesToTry.front();
@@ -229,10 +236,10 @@ TEST_F(EncoderCommandE2E, MatroskaForPortraitScreenGoesThroughTheWrapper)
 {
     const std::string source = Dir() + "film.mkv";
     MakeFixture(source, {"-c:v", "mpeg4", "-c:a", "flac"});
-    const std::string profile = WriteProfile(
-        "portrait", {"Portrait player", "", "avi", "avi", "mpeg4|mpeg4|0", "256|256|1", "-1|-1|1",
-                     "176x220|176x220;320x240|1", "1", "libmp3lame|libmp3lame|0", "64|64|1",
-                     "22050|22050|1", "1|1|1", "1"});
+    const std::string profile =
+        WriteProfile("portrait", {"Portrait player", "", "avi", "avi", "mpeg4|mpeg4|0", "256|256|1", "-1|-1|1",
+                                  "176x220|176x220;320x240|1", "1", "libmp3lame|libmp3lame|0", "64|64|1",
+                                  "22050|22050|1", "1|1|1", "1"});
 
     const Result r = Convert(profile, source, "film", "");
     ASSERT_EQ(r.exitCode, 0) << r.line << "\n" << r.errorOutput;
@@ -252,9 +259,9 @@ TEST_F(EncoderCommandE2E, AudioOnlyProfileWritesSoundAlone)
 {
     const std::string source = Dir() + "song.avi";
     MakeFixture(source, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"});
-    const std::string profile = WriteProfile(
-        "mp3", {"MP3 audio", "", "mp3", "mp3", "-1|-1|0", "-1|-1|0", "-1|-1|0", "-1|-1|0", "0",
-                "libmp3lame|libmp3lame|0", "128|96;128|1", "44100|44100|1", "2|1;2|1", "1"});
+    const std::string profile =
+        WriteProfile("mp3", {"MP3 audio", "", "mp3", "mp3", "-1|-1|0", "-1|-1|0", "-1|-1|0", "-1|-1|0", "0",
+                             "libmp3lame|libmp3lame|0", "128|96;128|1", "44100|44100|1", "2|1;2|1", "1"});
 
     const Result r = Convert(profile, source, "song", "00:00:02");
     ASSERT_EQ(r.exitCode, 0) << r.line << "\n" << r.errorOutput;

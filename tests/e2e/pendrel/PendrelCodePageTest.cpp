@@ -14,7 +14,8 @@ extern char** environ;
 namespace pendreltest {
 namespace {
 
-class GbkLocale : public PendrelTest {
+class GbkLocale : public PendrelTest
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -60,7 +61,8 @@ protected:
 
 std::filesystem::path GbkLocale::localeDir_;
 
-struct CodePageCase {
+struct CodePageCase
+{
     const char* name;
     bool gbk;             // run under zh_CN.GBK, else under C.UTF-8
     std::string dir;      // argument 5
@@ -77,15 +79,17 @@ const CodePageCase kCodePageCases[] = {
 
 void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.name; }
 
-class CodePageTable : public GbkLocale, public ::testing::WithParamInterface<CodePageCase> {};
+class CodePageTable : public GbkLocale, public ::testing::WithParamInterface<CodePageCase>
+{
+};
 
 TEST_P(CodePageTable, DoublesBackslashesByCharacter)
 {
     const CodePageCase& c = GetParam();
     WriteBytes(dir_ / "clip.reg", "\"Path\"=\"#progdir#\"\n");
 
-    const RunResult r = RunPendrel({"clip.reg", "", "", "", c.dir}, dir_,
-                                   c.gbk ? GbkEnv() : std::map<std::string, std::string>{});
+    const RunResult r =
+        RunPendrel({"clip.reg", "", "", "", c.dir}, dir_, c.gbk ? GbkEnv() : std::map<std::string, std::string>{});
 
     EXPECT_EQ(r.status, 0) << r.stderrText;
     EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), "\"Path\"=\"" + c.expected + "\"\r\n");

@@ -4,43 +4,41 @@
 namespace pendreltest {
 namespace {
 
-struct ExpandCase {
+struct ExpandCase
+{
     const char* name;
     std::vector<std::string> dirs; // arguments 2 to 5 as given; fewer means the rest are missing
     std::string templateBytes;
     std::string expected;
 };
 
-const std::vector<std::string> kDirs = {"D:\\Setup", "C:\\Windows", "C:\\Windows\\System32",
-                                        "C:\\Program Files\\App"};
+const std::vector<std::string> kDirs = {"D:\\Setup", "C:\\Windows", "C:\\Windows\\System32", "C:\\Program Files\\App"};
 
 const ExpandCase kExpandCases[] = {
-    {"ProgramDirBackslashesDoubledTemplateOnesKept", kDirs,
-     "@=\"#progdir#\\app.exe\"\n",
+    {"ProgramDirBackslashesDoubledTemplateOnesKept", kDirs, "@=\"#progdir#\\app.exe\"\n",
      "@=\"C:\\\\Program Files\\\\App\\app.exe\"\r\n"},
-    {"EveryPlaceholderInItsPlace", kDirs,
-     "s=#setupdir#\nw=#windir#\ny=#sysdir#\np=#progdir#\n",
+    {"EveryPlaceholderInItsPlace", kDirs, "s=#setupdir#\nw=#windir#\ny=#sysdir#\np=#progdir#\n",
      "s=D:\\\\Setup\r\nw=C:\\\\Windows\r\ny=C:\\\\Windows\\\\System32\r\n"
      "p=C:\\\\Program Files\\\\App\r\n"},
-    {"LetterCaseIgnoredAndEveryOccurrenceReplaced", {"S", "W", "Y", "P"},
+    {"LetterCaseIgnoredAndEveryOccurrenceReplaced",
+     {"S", "W", "Y", "P"},
      "#SYSDIR#|#SysDir#|#sysdir#|#SYSDIR##sysdir#|#SetupDir#|#WINDIR#|#ProgDir#\n",
      "Y|Y|Y|YY|S|W|P\r\n"},
-    {"NearMissesLeftAlone", {"S", "W", "Y", "P"},
+    {"NearMissesLeftAlone",
+     {"S", "W", "Y", "P"},
      "#sysdir|sysdir#|# sysdir#|#sys dir#|##sysdir\n",
      "#sysdir|sysdir#|# sysdir#|#sys dir#|##sysdir\r\n"},
-    {"SetupDirContainingWindirGetsItFilled", {"D:\\#windir#\\Setup", "C:\\Windows"},
+    {"SetupDirContainingWindirGetsItFilled",
+     {"D:\\#windir#\\Setup", "C:\\Windows"},
      "#setupdir#\n",
      "D:\\\\C:\\\\Windows\\\\Setup\r\n"},
     // The order is fixed: a placeholder inside a later directory is not filled again.
-    {"ProgramDirContainingSetupdirStaysAsGiven", {"S", "W", "Y", "P\\#setupdir#"},
+    {"ProgramDirContainingSetupdirStaysAsGiven",
+     {"S", "W", "Y", "P\\#setupdir#"},
      "#progdir#\n",
      "P\\\\#setupdir#\r\n"},
-    {"OnlyTemplateGivenRemovesEveryPlaceholder", {},
-     "a=#setupdir#|#windir#|#sysdir#|#progdir#=b\n",
-     "a=|||=b\r\n"},
-    {"MissingTrailingArgumentsReadAsEmpty", {"S", "W"},
-     "#setupdir#,#windir#,#sysdir#,#progdir#\n",
-     "S,W,,\r\n"},
+    {"OnlyTemplateGivenRemovesEveryPlaceholder", {}, "a=#setupdir#|#windir#|#sysdir#|#progdir#=b\n", "a=|||=b\r\n"},
+    {"MissingTrailingArgumentsReadAsEmpty", {"S", "W"}, "#setupdir#,#windir#,#sysdir#,#progdir#\n", "S,W,,\r\n"},
     {"LastLineWithoutLineEndGetsCrLf", kDirs, "one\ntwo", "one\r\ntwo\r\n"},
     {"LfOnlyBecomesCrLf", kDirs, "a\nb\nc\n", "a\r\nb\r\nc\r\n"},
     {"CrLfKept", kDirs, "a\r\nb\r\n", "a\r\nb\r\n"},
@@ -49,13 +47,18 @@ const ExpandCase kExpandCases[] = {
     {"EmptyTemplateGivesEmptyFile", kDirs, "", ""},
     {"CtrlZMidLineEndsTheFile", kDirs, "one\ntw\x1Ao\nthree\n", "one\r\ntw\r\n"},
     {"CtrlZAtLineStartEndsTheFile", kDirs, "one\n\x1Atwo\n", "one\r\n"},
-    {"CtrlZFirstGivesEmptyFile", kDirs, "\x1A" "abc\n", ""},
+    {"CtrlZFirstGivesEmptyFile", kDirs,
+     "\x1A"
+     "abc\n",
+     ""},
     {"NulBytesKept", {"S"}, std::string("a\0#setupdir#\0b\n", 15), std::string("a\0S\0b\r\n", 7)},
 };
 
 void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
 
-class ExpandTable : public PendrelTest, public ::testing::WithParamInterface<ExpandCase> {};
+class ExpandTable : public PendrelTest, public ::testing::WithParamInterface<ExpandCase>
+{
+};
 
 TEST_P(ExpandTable, ExpandsTemplateInPlace)
 {

@@ -9,8 +9,9 @@
 
 namespace pendreltest {
 
-struct RunResult {
-    int status = -1;    // exit status, or -1 when the program did not exit normally
+struct RunResult
+{
+    int status = -1; // exit status, or -1 when the program did not exit normally
     std::string stderrText;
 };
 
@@ -26,7 +27,8 @@ void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
 std::vector<std::string> ListDir(const std::filesystem::path& dir);
 
 // A fresh, empty folder per test, removed afterwards.
-class PendrelTest : public ::testing::Test {
+class PendrelTest : public ::testing::Test
+{
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 
 struct stat LStat(const fs::path& path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (lstat(path.c_str(), &st) != 0) ADD_FAILURE() << "nothing at " << path;
     return st;
 }
@@ -24,13 +26,15 @@ struct stat LStat(const fs::path& path)
 // exactly as it was; nothing it might point at is written.
 TEST_F(PendrelTest, ExistingBakOfAnyKindIsNeverFollowedOrReplaced)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(const fs::path& dir)> make; // makes clip.reg.bak (and what it needs)
         std::vector<std::string> entries;              // the folder afterwards
     };
     const Case cases[] = {
-        {"RegularFile", [](const fs::path& d) { WriteBytes(d / "clip.reg.bak", std::string(5000, 'z')); },
+        {"RegularFile",
+         [](const fs::path& d) { WriteBytes(d / "clip.reg.bak", std::string(5000, 'z')); },
          {"clip.reg", "clip.reg.bak"}},
         {"LinkToAnotherFile",
          [](const fs::path& d) {
@@ -38,12 +42,15 @@ TEST_F(PendrelTest, ExistingBakOfAnyKindIsNeverFollowedOrReplaced)
              fs::create_symlink(d / "victim", d / "clip.reg.bak");
          },
          {"clip.reg", "clip.reg.bak", "victim"}},
-        {"DanglingLink", [](const fs::path& d) { fs::create_symlink(d / "created", d / "clip.reg.bak"); },
+        {"DanglingLink",
+         [](const fs::path& d) { fs::create_symlink(d / "created", d / "clip.reg.bak"); },
          {"clip.reg", "clip.reg.bak"}},
-        {"LinkToADevice", [](const fs::path& d) { fs::create_symlink("/dev/full", d / "clip.reg.bak"); },
+        {"LinkToADevice",
+         [](const fs::path& d) { fs::create_symlink("/dev/full", d / "clip.reg.bak"); },
          {"clip.reg", "clip.reg.bak"}},
         {"Folder", [](const fs::path& d) { fs::create_directory(d / "clip.reg.bak"); }, {"clip.reg", "clip.reg.bak"}},
-        {"Fifo", [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "clip.reg.bak").c_str(), 0644), 0); },
+        {"Fifo",
+         [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "clip.reg.bak").c_str(), 0644), 0); },
          {"clip.reg", "clip.reg.bak"}},
     };
     for (const Case& c : cases) {
@@ -101,7 +108,8 @@ TEST_F(PendrelTest, SymlinkedTemplateIsExpandedIntoTheFileItPointsAt)
     fs::create_symlink("gone.reg", dir_ / "dangling.reg");
     const RunResult r = RunPendrel({"dangling.reg", "S"}, dir_);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.stderrText.find("\"dangling.reg\", a symbolic link to \"gone.reg\""), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("\"dangling.reg\", a symbolic link to \"gone.reg\""), std::string::npos)
+        << r.stderrText;
     EXPECT_NE(r.stderrText.find("No such file"), std::string::npos) << r.stderrText;
     EXPECT_FALSE(fs::exists(dir_ / "gone.reg"));
     EXPECT_FALSE(fs::exists(dir_ / "gone.reg.bak"));

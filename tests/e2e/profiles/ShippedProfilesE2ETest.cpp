@@ -27,30 +27,41 @@ const std::string kBinDir = CORVANE_BIN_DIR "/";
 // What ffprobe calls the stream an encoder writes.
 std::string ProbedCodec(const std::string& encoder)
 {
-    static const std::map<std::string, std::string> names = {
-        {"libxvid", "mpeg4"},   {"libx264", "h264"},   {"libmp3lame", "mp3"},
-        {"flv", "flv1"},        {"libvorbis", "vorbis"}, {"libopencore_amrnb", "amr_nb"},
-        {"libx265", "hevc"},    {"libvpx-vp9", "vp9"},   {"libsvtav1", "av1"},
-        {"libopus", "opus"}};
+    static const std::map<std::string, std::string> names = {{"libxvid", "mpeg4"},    {"libx264", "h264"},
+                                                             {"libmp3lame", "mp3"},   {"flv", "flv1"},
+                                                             {"libvorbis", "vorbis"}, {"libopencore_amrnb", "amr_nb"},
+                                                             {"libx265", "hevc"},     {"libvpx-vp9", "vp9"},
+                                                             {"libsvtav1", "av1"},    {"libopus", "opus"}};
     const auto it = names.find(encoder);
     return it == names.end() ? encoder : it->second;
 }
 
 // What ffprobe reports for a container: its format name and, for the MP4 family, the first
 // letters of the major brand that tells the variants apart.
-struct Container {
+struct Container
+{
     std::string formatName, brandPrefix;
 };
 Container ExpectedContainer(const std::string& format, bool video)
 {
     static const std::string mov = "mov,mp4,m4a,3gp,3g2,mj2";
-    static const std::map<std::string, Container> known = {
-        {"mp4", {mov, "isom"}}, {"psp", {mov, "MSNV"}}, {"3gp", {mov, "3gp"}},
-        {"3g2", {mov, "3g2"}},  {"avi", {"avi", ""}},   {"asf", {"asf", ""}},
-        {"flv", {"flv", ""}},   {"vcd", {"mpeg", ""}},  {"dvd", {"mpeg", ""}},
-        {"mp3", {"mp3", ""}},   {"wav", {"wav", ""}},   {"ogg", {"ogg", ""}},
-        {"amr", {"amr", ""}},   {"webm", {"matroska,webm", ""}}, {"matroska", {"matroska,webm", ""}},
-        {"flac", {"flac", ""}}, {"opus", {"ogg", ""}}};
+    static const std::map<std::string, Container> known = {{"mp4", {mov, "isom"}},
+                                                           {"psp", {mov, "MSNV"}},
+                                                           {"3gp", {mov, "3gp"}},
+                                                           {"3g2", {mov, "3g2"}},
+                                                           {"avi", {"avi", ""}},
+                                                           {"asf", {"asf", ""}},
+                                                           {"flv", {"flv", ""}},
+                                                           {"vcd", {"mpeg", ""}},
+                                                           {"dvd", {"mpeg", ""}},
+                                                           {"mp3", {"mp3", ""}},
+                                                           {"wav", {"wav", ""}},
+                                                           {"ogg", {"ogg", ""}},
+                                                           {"amr", {"amr", ""}},
+                                                           {"webm", {"matroska,webm", ""}},
+                                                           {"matroska", {"matroska,webm", ""}},
+                                                           {"flac", {"flac", ""}},
+                                                           {"opus", {"ogg", ""}}};
     if (format == "ipod") return {mov, video ? "M4V" : "M4A"};
     const auto it = known.find(format);
     return it == known.end() ? Container{format, ""} : it->second;
@@ -62,7 +73,8 @@ std::string SizeOf(const std::string& sizeEntry)
     return bracket == std::string::npos ? sizeEntry : sizeEntry.substr(bracket + 1);
 }
 
-class ShippedProfilesE2E : public ::testing::Test {
+class ShippedProfilesE2E : public ::testing::Test
+{
 protected:
     static void SetUpTestSuite()
     {
@@ -74,17 +86,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(std::filesystem::exists(kBinDir + "roza9d.exe"))
-            << "build the roza9d.exe target first";
+        ASSERT_TRUE(std::filesystem::exists(kBinDir + "roza9d.exe")) << "build the roza9d.exe target first";
         // Three seconds of moving test picture and a stereo tone, 320x240 at 25 frames.
         source = dir.path().toStdString() + "/fixture.avi";
         QByteArray out, err;
         ASSERT_EQ(RunProgram("ffmpeg",
-                      {"-v", "error", "-y", "-f", "lavfi", "-i",
-                       "testsrc=duration=3:size=320x240:rate=25", "-f", "lavfi", "-i",
-                       "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2", "-c:v",
-                       "mpeg4", "-c:a", "pcm_s16le", QString::fromStdString(source)},
-                      &out, &err),
+                             {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25", "-f",
+                              "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2", "-c:v",
+                              "mpeg4", "-c:a", "pcm_s16le", QString::fromStdString(source)},
+                             &out, &err),
                   0)
             << err.toStdString();
     }
@@ -117,18 +127,20 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
         const int encoded = RunProgram(QString::fromStdString(words.at(0)), args, &out, &err);
         EXPECT_EQ(encoded, 0) << err.toStdString();
         if (encoded != 0) continue;
-        const int probed = RunProgram("ffprobe",
-                                      {"-v", "error", "-show_format", "-show_streams", "-of",
-                                       "json", QString::fromStdString(output)},
-                                      &out, &err);
+        const int probed = RunProgram(
+            "ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of", "json", QString::fromStdString(output)},
+            &out, &err);
         EXPECT_EQ(probed, 0) << err.toStdString();
         if (probed != 0) continue;
         const QJsonObject probe = QJsonDocument::fromJson(out).object();
         const QJsonObject format = probe.value("format").toObject();
-        const Container container =
-            ExpectedContainer(profile.ContainerFormat(), profile.VideoEnabled());
+        const Container container = ExpectedContainer(profile.ContainerFormat(), profile.VideoEnabled());
         EXPECT_EQ(format.value("format_name").toString().toStdString(), container.formatName);
-        EXPECT_EQ(format.value("tags").toObject().value("major_brand").toString().toStdString()
+        EXPECT_EQ(format.value("tags")
+                      .toObject()
+                      .value("major_brand")
+                      .toString()
+                      .toStdString()
                       .substr(0, container.brandPrefix.size()),
                   container.brandPrefix);
 
@@ -139,14 +151,12 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
             if (s.value("codec_type") == "video") {
                 ++videoStreams;
                 EXPECT_EQ(codec, ProbedCodec(profile.VideoCodecDefault()));
-                EXPECT_EQ(std::to_string(s.value("width").toInt()) + "x"
-                              + std::to_string(s.value("height").toInt()),
+                EXPECT_EQ(std::to_string(s.value("width").toInt()) + "x" + std::to_string(s.value("height").toInt()),
                           SizeOf(profile.VideoSizeDefault()));
             } else if (s.value("codec_type") == "audio") {
                 ++audioStreams;
                 EXPECT_EQ(codec, ProbedCodec(profile.AudioCodecDefault()));
-                EXPECT_EQ(s.value("sample_rate").toString().toStdString(),
-                          profile.SampleRateDefault());
+                EXPECT_EQ(s.value("sample_rate").toString().toStdString(), profile.SampleRateDefault());
                 EXPECT_EQ(std::to_string(s.value("channels").toInt()), profile.ChannelsDefault());
             }
         }

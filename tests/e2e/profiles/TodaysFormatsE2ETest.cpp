@@ -35,9 +35,9 @@ std::string MediaFolder()
 
 struct FormatCase
 {
-    const char* profile; // file in the program's profile folder
-    const char* source;  // file of the media corpus
-    const char* formatName, *videoCodec, *audioCodec; // as ffprobe names them; "" for none
+    const char* profile;                              // file in the program's profile folder
+    const char* source;                               // file of the media corpus
+    const char *formatName, *videoCodec, *audioCodec; // as ffprobe names them; "" for none
 };
 void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.profile << " " << c.source; }
 
@@ -48,7 +48,8 @@ const char* const kVideoSources[] = {"gstreamer-vp8-1080p-video-only.webm", "mpe
 
 std::vector<FormatCase> Cases()
 {
-    const struct {
+    const struct
+    {
         const char *profile, *formatName, *videoCodec, *audioCodec;
     } video[] = {{"26-mp4-hevc.pf", "mov,mp4,m4a,3gp,3g2,mj2", "hevc", "aac"},
                  {"27-webm-vp9.pf", "matroska,webm", "vp9", "opus"},
@@ -87,8 +88,8 @@ protected:
 QJsonObject Probe(const std::string& path)
 {
     QByteArray out, err;
-    EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_format", "-show_streams", "-of", "json",
-                                     QString::fromStdString(path)},
+    EXPECT_EQ(RunProgram("ffprobe",
+                         {"-v", "error", "-show_format", "-show_streams", "-of", "json", QString::fromStdString(path)},
                          &out, &err),
               0)
         << err.toStdString();
@@ -99,8 +100,9 @@ QJsonObject Probe(const std::string& path)
 double BandMean(const std::string& path, int width, int height, int x0, int x1, int y0, int y1)
 {
     QByteArray pixels, err;
-    EXPECT_EQ(RunProgram("ffmpeg", {"-v", "error", "-i", QString::fromStdString(path), "-frames:v", "1", "-f",
-                                    "rawvideo", "-pix_fmt", "gray", "-"},
+    EXPECT_EQ(RunProgram("ffmpeg",
+                         {"-v", "error", "-i", QString::fromStdString(path), "-frames:v", "1", "-f", "rawvideo",
+                          "-pix_fmt", "gray", "-"},
                          &pixels, &err),
               0)
         << err.toStdString();

@@ -14,7 +14,8 @@ using namespace run_e2e;
 namespace {
 
 class StartupArguments : public RunWindowTest
-{};
+{
+};
 
 TEST_F(StartupArguments, FilesAreAddedAndFoldersScannedWithTheirSubfolders)
 {
@@ -34,7 +35,8 @@ TEST_F(StartupArguments, FilesAreAddedAndFoldersScannedWithTheirSubfolders)
     for (int row = 0; row < w()->Sources->RowCount(); ++row) rows.insert(w()->Sources->PathAt(row).toStdString());
     // Relative names are made absolute (and the same file twice is one row); the text file is
     // not media; a missing file is added like any file the dialog gives and fails in the run.
-    EXPECT_EQ(rows, (std::set<std::string>{(top / "folder" / "a.avi").string(), (top / "folder" / "deeper" / "b mp4.mp4").string(),
+    EXPECT_EQ(rows, (std::set<std::string>{(top / "folder" / "a.avi").string(),
+                                           (top / "folder" / "deeper" / "b mp4.mp4").string(),
                                            (top / "single.avi").string(), (top / "missing.avi").string()}));
 }
 

@@ -24,19 +24,38 @@ TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
     };
     const std::vector<Case> cases = {
         {"converted", "printf new > \"$out\"; exit 0", RowState::Converted, FailureKind::None, "", {"converted.mp4"}},
-        {"input", "echo 'error: cannot read input x: Invalid data found' >&2; exit 3", RowState::Failed,
-         FailureKind::Input, "cannot read input x: Invalid data found", {}},
-        {"script", "echo 'error: script d9a.avs line 2: unknown' >&2; exit 2", RowState::Failed, FailureKind::Input,
-         "script d9a.avs line 2", {}},
-        {"output", "echo 'error: cannot write o.mp4: no such folder' >&2; exit 4", RowState::Failed,
-         FailureKind::Output, "no such folder", {}},
+        {"input",
+         "echo 'error: cannot read input x: Invalid data found' >&2; exit 3",
+         RowState::Failed,
+         FailureKind::Input,
+         "cannot read input x: Invalid data found",
+         {}},
+        {"script",
+         "echo 'error: script d9a.avs line 2: unknown' >&2; exit 2",
+         RowState::Failed,
+         FailureKind::Input,
+         "script d9a.avs line 2",
+         {}},
+        {"output",
+         "echo 'error: cannot write o.mp4: no such folder' >&2; exit 4",
+         RowState::Failed,
+         FailureKind::Output,
+         "no such folder",
+         {}},
         {"options",
          "echo 'ffmpeg_release_duration=00:00:10.00=ffmpeg_release_duration' >&2;"
          "echo 'error: the start time 00:01:00.00 lies beyond the end of the input' >&2; exit 1",
-         RowState::Failed, FailureKind::Options, "lies beyond the end", {}},
+         RowState::Failed,
+         FailureKind::Options,
+         "lies beyond the end",
+         {}},
         {"outside stop", "exit 255", RowState::Failed, FailureKind::Other, "stopped from outside", {}},
         {"other status", "echo 'something odd' >&2; exit 7", RowState::Failed, FailureKind::Other, "something odd", {}},
-        {"crash", "printf half > \"$out\"; kill -SEGV $$", RowState::Failed, FailureKind::Other, "signal 11",
+        {"crash",
+         "printf half > \"$out\"; kill -SEGV $$",
+         RowState::Failed,
+         FailureKind::Other,
+         "signal 11",
          {"crash (partial).mp4"}},
         {"no output", "exit 0", RowState::Failed, FailureKind::Other, "wrote no file", {}},
     };
@@ -137,10 +156,10 @@ TEST_F(ConversionRunTest, OutputQuestionNamesTheFileAndAnEarlierSourceOfTheSameN
 // starts.
 TEST_F(ConversionRunTest, StopKeepsThePartialFileAndStartsNoFurtherRow)
 {
-    const std::string slow = Source("slow.avi",
-                                    "echo 'ffmpeg_release_duration=00:00:10.00=ffmpeg_release_duration' >&2;"
-                                    "echo 'ffmpeg_release_time=4.00=ffmpeg_release_time' >&2;"
-                                    "read line; printf half > \"$out\"; exit 0");
+    const std::string slow =
+        Source("slow.avi", "echo 'ffmpeg_release_duration=00:00:10.00=ffmpeg_release_duration' >&2;"
+                           "echo 'ffmpeg_release_time=4.00=ffmpeg_release_time' >&2;"
+                           "read line; printf half > \"$out\"; exit 0");
     const std::string next = Source("next.avi", "printf new > \"$out\"; exit 0");
     TConsoleIO runner;
     ConversionRun run(&runner);
@@ -181,8 +200,9 @@ TEST_F(ConversionRunTest, RealEncoderConvertsUnderTheLongNames)
     EXPECT_EQ(Entries(root + "out"), (std::vector<std::string>{"-odd \tname \"x\".mp4", "plain.mp4"}));
     for (const std::string& name : Entries(root + "out")) {
         QByteArray out;
-        ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of",
-                                                      "csv=p=0", QString::fromStdString(root + "out/" + name)},
+        ASSERT_EQ(testsupport::RunProgram("ffprobe",
+                                          {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                                           QString::fromStdString(root + "out/" + name)},
                                           &out),
                   0)
             << name;
@@ -245,12 +265,14 @@ TEST_F(ConversionRunTest, AutoAspectAsksTheEncoderForTheSourcesShape)
                                                  "ultrafast", QString::fromStdString(wide)}),
               0);
     // The stand-in knows no -probe: it fails, as an older encoder would.
-    const struct {
+    const struct
+    {
         std::string programDir, source;
         const char* expected;
         const char* absent;
-    } cases[] = {{real, wide, " -s 320x180  -aspect 4:3  -padtop 30  -padbottom 30 ", nullptr},
-                 {root + "fake/", Source("fake.avi", "printf new > \"$out\"; exit 0"), " -s 320x240  -aspect 4:3 ", "-pad"}};
+    } cases[] = {
+        {real, wide, " -s 320x180  -aspect 4:3  -padtop 30  -padbottom 30 ", nullptr},
+        {root + "fake/", Source("fake.avi", "printf new > \"$out\"; exit 0"), " -s 320x240  -aspect 4:3 ", "-pad"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.programDir);
         RunSnapshot snapshot = Snapshot({c.source}, c.programDir);
@@ -267,9 +289,10 @@ TEST_F(ConversionRunTest, AutoAspectAsksTheEncoderForTheSourcesShape)
         }
     }
     QByteArray out;
-    ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                                  "stream=width,height,display_aspect_ratio", "-of", "csv=p=0",
-                                                  QString::fromStdString(root + "out/wide.mp4")},
+    ASSERT_EQ(testsupport::RunProgram("ffprobe",
+                                      {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream=width,height,display_aspect_ratio", "-of", "csv=p=0",
+                                       QString::fromStdString(root + "out/wide.mp4")},
                                       &out),
               0);
     EXPECT_EQ(out.trimmed().toStdString(), "320,240,4:3");
@@ -297,7 +320,8 @@ std::string SlowProbeEncoder(const std::string& folder)
 // firing while it runs, and the encoder starts with its answer.
 TEST_F(ConversionRunTest, ProbeRunsBesideTheEventLoop)
 {
-    RunSnapshot snapshot = Snapshot({Source("a.avi", "printf new > \"$out\"; exit 0")}, SlowProbeEncoder(root + "slow/"));
+    RunSnapshot snapshot =
+        Snapshot({Source("a.avi", "printf new > \"$out\"; exit 0")}, SlowProbeEncoder(root + "slow/"));
     snapshot.Command.Boxes.Aspect = "auto";
     int ticks = 0;
     QTimer timer;
@@ -325,8 +349,10 @@ TEST_F(ConversionRunTest, StopWhileProbingStartsNoEncoder)
         TConsoleIO runner;
         ConversionRun run(&runner);
         QTimer::singleShot(200, [&run, wholeRun] {
-            if (wholeRun) run.Stop();
-            else EXPECT_TRUE(run.StopRow(0));
+            if (wholeRun)
+                run.Stop();
+            else
+                EXPECT_TRUE(run.StopRow(0));
         });
         RunToEnd(run, snapshot);
         EXPECT_TRUE(commands.empty()) << commands[0];

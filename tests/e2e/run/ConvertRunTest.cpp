@@ -30,7 +30,8 @@ bool HasVideo(const std::string& path)
 }
 
 class ConvertRun : public RunWindowTest
-{};
+{
+};
 
 TEST_F(ConvertRun, EmptyListDoesNothing)
 {
@@ -118,7 +119,8 @@ TEST_F(ConvertRun, MissingOutputFolderFailsEachFileWithTheEncodersMessage)
         ASSERT_EQ(platform::AskedQuestions().size(), 1);
         const QString report = platform::AskedQuestions().front();
         for (const char* name : {"clip one.avi", "ok.avi"})
-            EXPECT_TRUE(report.contains(QString::fromStdString(Fixture(name)) + ": cannot write")) << report.toStdString();
+            EXPECT_TRUE(report.contains(QString::fromStdString(Fixture(name)) + ": cannot write"))
+                << report.toStdString();
         EXPECT_TRUE(report.contains("no such folder")) << report.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     }
@@ -193,14 +195,14 @@ TEST_F(ConvertRun, ControlsLockedWhileTheEncoderRuns)
     ASSERT_FALSE(ui->comboBoxVideoBitrate->isEnabled()) << "the audio profile disables the video boxes";
     AddRows({Fixture("ok.avi")});
 
-    const std::vector<QWidget*> widgets = {ui->listViewFiles,      ui->buttonAdd,          ui->buttonDelete,
-                                           ui->buttonClearAll,     ui->buttonMoveUp,       ui->buttonMoveDown,
-                                           ui->ComboBoxFormatSelect, ui->comboBoxVideoBitrate, ui->comboBoxFrameRate,
-                                           ui->comboBoxVideoSize,  ui->ComboBoxAspect,     ui->comboBoxAudioBitrate,
-                                           ui->comboBoxSampleRate, ui->comboBoxChannel,    ui->ComboBoxVideoCodec,
-                                           ui->ComboBoxAudioCodec, ui->editOutputFolder,   ui->BitBtnOutput};
-    const std::vector<QAction*> actions = {ui->ActionFileAdd,      ui->ActionFileDelete,   ui->ActionFileClearAll,
-                                           ui->ActionFileMoveUp,   ui->ActionFileMoveDown, ui->ActionSetDirectory,
+    const std::vector<QWidget*> widgets = {
+        ui->listViewFiles,      ui->buttonAdd,         ui->buttonDelete,         ui->buttonClearAll,
+        ui->buttonMoveUp,       ui->buttonMoveDown,    ui->ComboBoxFormatSelect, ui->comboBoxVideoBitrate,
+        ui->comboBoxFrameRate,  ui->comboBoxVideoSize, ui->ComboBoxAspect,       ui->comboBoxAudioBitrate,
+        ui->comboBoxSampleRate, ui->comboBoxChannel,   ui->ComboBoxVideoCodec,   ui->ComboBoxAudioCodec,
+        ui->editOutputFolder,   ui->BitBtnOutput};
+    const std::vector<QAction*> actions = {ui->ActionFileAdd,     ui->ActionFileDelete,   ui->ActionFileClearAll,
+                                           ui->ActionFileMoveUp,  ui->ActionFileMoveDown, ui->ActionSetDirectory,
                                            ui->ActionFileBatchAdd};
     bool checked = false;
     const TReceiveEvent inner = w()->ConsoleIO->OnReceiveError;

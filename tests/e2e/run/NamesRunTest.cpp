@@ -50,7 +50,8 @@ const std::vector<Name>& Names()
         {"emoji", "clip \xf0\x9f\x8e\xac"},
         // 250 bytes in all: whole three-byte characters, so the working and partial names the
         // run derives from it must shorten it to stay within the file system's 255 bytes.
-        {"250 bytes", [] {
+        {"250 bytes",
+         [] {
              std::string s;
              for (int i = 0; i < 82; ++i) s += "\xe5\xbd\xb1"; // 影
              return s;
@@ -59,7 +60,11 @@ const std::vector<Name>& Names()
     return names;
 }
 
-enum class Way { Scan, Drop, OpenFile };
+enum class Way {
+    Scan,
+    Drop,
+    OpenFile
+};
 
 std::string WayName(Way way)
 {
@@ -122,7 +127,8 @@ protected:
         case Way::OpenFile: {
             // The dialog hands over text, decoded the way Qt decodes file names.
             QStringList chosen;
-            for (const Name& n : Names()) chosen << QFile::decodeName(QByteArray::fromStdString(folder + n.stem + ".avi"));
+            for (const Name& n : Names())
+                chosen << QFile::decodeName(QByteArray::fromStdString(folder + n.stem + ".avi"));
             sources::QueueOpenFileAnswer(chosen);
             w()->ActionFileAddExecute();
             break;

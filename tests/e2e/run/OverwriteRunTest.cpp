@@ -40,14 +40,27 @@ const PolicyCase kCases[] = {
     {"OverwriteAlways", Answer::OverWrite, true, Answer::Ignore, true, true, kTwoOld, 4},
     {"IgnoreOnce", Answer::Ignore, false, Answer::OverWrite, false, true, kTwoOld, 0},
     {"IgnoreAlways", Answer::Ignore, true, Answer::OverWrite, false, false, kTwoOld, 2},
-    {"AutoNameOnce", Answer::AutoName, false, Answer::Ignore, false, false,
-     {"my clip(1).mp4", "my clip.mp4", "other.mp4"}, 0},
-    {"AutoNameAlways", Answer::AutoName, true, Answer::Ignore, false, false,
-     {"my clip(1).mp4", "my clip.mp4", "other(1).mp4", "other.mp4"}, 6},
+    {"AutoNameOnce",
+     Answer::AutoName,
+     false,
+     Answer::Ignore,
+     false,
+     false,
+     {"my clip(1).mp4", "my clip.mp4", "other.mp4"},
+     0},
+    {"AutoNameAlways",
+     Answer::AutoName,
+     true,
+     Answer::Ignore,
+     false,
+     false,
+     {"my clip(1).mp4", "my clip.mp4", "other(1).mp4", "other.mp4"},
+     6},
 };
 
 class OverwritePolicyRun : public RunWindowTest, public ::testing::WithParamInterface<PolicyCase>
-{};
+{
+};
 
 bool IsMedia(const std::string& path) { return !Probe(path).empty(); }
 

@@ -80,7 +80,9 @@ TEST_F(ParallelRunTest, ChangeOfTheNumberTakesEffectAtOnce)
     Rows whenRow0Ended, whenRow1Ended;
     Drive(run, std::move(snapshot),
           {{[&] { return run.ConvertingRows() == Rows{0}; }, [&] { run.SetJobs(3); }},
-           {[&] { return run.ConvertingRows() == Rows({0, 1, 2}); },
+           {[&] {
+                return run.ConvertingRows() == Rows({0, 1, 2});
+            },
             [&] {
                 run.SetJobs(1);
                 Release("r0");
@@ -109,13 +111,15 @@ TEST_F(ParallelRunTest, ChangeOfTheNumberTakesEffectAtOnce)
     EXPECT_NE(commands[1].find(" -threads 1"), std::string::npos) << commands[1]; // 4 processors, 3 jobs
     EXPECT_NE(commands[2].find(" -threads 1"), std::string::npos) << commands[2];
     EXPECT_EQ(commands[3].find("-threads"), std::string::npos) << commands[3];
-    EXPECT_EQ(Entries(root + "out"), (std::vector<std::string>{"r0.mp4", "r1.mp4", "r2.mp4", "r3.mp4", "r4.mp4", "r5.mp4"}));
+    EXPECT_EQ(Entries(root + "out"),
+              (std::vector<std::string>{"r0.mp4", "r1.mp4", "r2.mp4", "r3.mp4", "r4.mp4", "r5.mp4"}));
     // The window is locked while any encoder runs: from row 0's start to row 2's end, then
     // once for each of rows 3, 4 and 5, which ran alone.
     std::vector<std::string> locks;
     for (const std::string& e : events)
         if (e == "running" || e == "ended") locks.push_back(e);
-    EXPECT_EQ(locks, (std::vector<std::string>{"running", "ended", "running", "ended", "running", "ended", "running", "ended"}));
+    EXPECT_EQ(locks, (std::vector<std::string>{"running", "ended", "running", "ended", "running", "ended", "running",
+                                               "ended"}));
     EXPECT_EQ(events.back(), "finished");
 }
 
@@ -132,14 +136,18 @@ TEST_F(ParallelRunTest, StopOneRowAndLeaveOneOut)
     ConversionRun run(&runner);
     bool stopped = false, leftOut = false, leftOutRunning = true, stoppedWaiting = true;
     Drive(run, std::move(snapshot),
-          {{[&] { return run.ConvertingRows() == Rows({0, 1, 2}); },
+          {{[&] {
+                return run.ConvertingRows() == Rows({0, 1, 2});
+            },
             [&] {
                 stopped = run.StopRow(1);
                 leftOut = run.LeaveOut(3);
                 leftOutRunning = run.LeaveOut(0);
                 stoppedWaiting = run.StopRow(4);
             }},
-           {[&] { return run.ConvertingRows() == Rows({0, 2, 4}); },
+           {[&] {
+                return run.ConvertingRows() == Rows({0, 2, 4});
+            },
             [&] {
                 for (const char* name : {"r0", "r2", "r4"}) Release(name);
             }}});
@@ -169,11 +177,17 @@ TEST_F(ParallelRunTest, StopEndsThemAll)
     TConsoleIO runner;
     ConversionRun run(&runner);
     Drive(run, std::move(snapshot),
-          {{[&] { return run.ConvertingRows() == Rows({0, 1, 2}); }, [&] { Release("r0"); }},
-           {[&] { return run.ConvertingRows() == Rows({1, 2, 3}); }, [&] { run.Stop(); }}});
+          {{[&] {
+                return run.ConvertingRows() == Rows({0, 1, 2});
+            },
+            [&] { Release("r0"); }},
+           {[&] {
+                return run.ConvertingRows() == Rows({1, 2, 3});
+            },
+            [&] { run.Stop(); }}});
 
-    const std::vector<RowState> states = {RowState::Converted, RowState::Stopped, RowState::Stopped,
-                                          RowState::Stopped, RowState::Waiting};
+    const std::vector<RowState> states = {RowState::Converted, RowState::Stopped, RowState::Stopped, RowState::Stopped,
+                                          RowState::Waiting};
     for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(run.Results()[i].Verdict.State, states[i]) << i;
     EXPECT_EQ(Entries(root + "out"),
               (std::vector<std::string>{"r0.mp4", "r1 (partial).mp4", "r2 (partial).mp4", "r3 (partial).mp4"}));
@@ -191,9 +205,8 @@ TEST_F(ParallelRunTest, QuestionsComeOneAtATime)
 {
     fs::create_directories(root + "in/b");
     const std::string quick = "sleep 0.3; printf new > \"$out\"; exit 0";
-    const std::vector<std::string> sources = {Source("r0.avi", quick), Source("r1.avi", quick),
-                                              Source("r2.avi", quick), Source("b/r2.avi", quick),
-                                              Source("r3.avi", quick)};
+    const std::vector<std::string> sources = {Source("r0.avi", quick), Source("r1.avi", quick), Source("r2.avi", quick),
+                                              Source("b/r2.avi", quick), Source("r3.avi", quick)};
     WriteFile(root + "out/r1.mp4", "the user's");
     WriteFile(root + "out/r2.mp4", "the user's");
     RunSnapshot snapshot = Snapshot(sources, root + "fake/");
@@ -224,8 +237,8 @@ TEST_F(ParallelRunTest, QuestionsComeOneAtATime)
     for (const RowResult& r : run.Results()) EXPECT_EQ(r.Verdict.State, RowState::Converted) << r.Verdict.Reason;
     // The second "r2" waits for the first one's end.
     EXPECT_GT(IndexOf("start 3"), IndexOf("end 2"));
-    EXPECT_EQ(Entries(root + "out"),
-              (std::vector<std::string>{"r0.mp4", "r1(1).mp4", "r1.mp4", "r2(1)(1).mp4", "r2(1).mp4", "r2.mp4", "r3.mp4"}));
+    EXPECT_EQ(Entries(root + "out"), (std::vector<std::string>{"r0.mp4", "r1(1).mp4", "r1.mp4", "r2(1)(1).mp4",
+                                                               "r2(1).mp4", "r2.mp4", "r3.mp4"}));
     EXPECT_EQ(ReadFile(root + "out/r1.mp4"), "the user's");
 }
 
@@ -275,8 +288,9 @@ TEST_F(ParallelRunTest, RealEncodersThreeAtOnce)
         const RowResult& r = run.Results()[i];
         ASSERT_EQ(r.Verdict.State, RowState::Converted) << sources[i] << ": " << r.Verdict.Reason;
         QByteArray out;
-        ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of",
-                                                      "csv=p=0", QString::fromStdString(r.OutputPath)},
+        ASSERT_EQ(testsupport::RunProgram("ffprobe",
+                                          {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                           QString::fromStdString(r.OutputPath)},
                                           &out),
                   0)
             << r.OutputPath;

@@ -114,8 +114,7 @@ TEST_F(ParallelWindow, ThreeAtOnceShowTheBatch)
     ASSERT_FALSE(entries.isEmpty());
     for (const QString& entry : entries)
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[[1-6]\\] ")).match(entry).hasMatch()) << entry.toStdString();
-    for (int row = 1; row <= 6; ++row)
-        EXPECT_EQ(log.count(QStringLiteral("[%1] \"").arg(row)), 1) << "row " << row;
+    for (int row = 1; row <= 6; ++row) EXPECT_EQ(log.count(QStringLiteral("[%1] \"").arg(row)), 1) << "row " << row;
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
@@ -130,18 +129,20 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     AddRows({Fixture("first.avi", 30), Fixture("second.avi", 30), Fixture("third.avi", 30)});
 
     bool listLocked = false, stopOffered = false, leaveOfferedOnConverting = true, leaveOffered = false;
-    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run->ConvertingRows().size() == 2; }, [&] {
-        listLocked = !w()->ui()->listViewFiles->isEnabled();
-        QMenu* menu = RightClickRow(2);
-        leaveOffered = menu->isVisible() && w()->ActionLeaveOut->isEnabled() && !w()->ActionStopRow->isEnabled();
-        menu->hide();
-        w()->ActionLeaveOut->trigger();
-        RightClickRow(0);
-        stopOffered = menu->isVisible() && w()->ActionStopRow->isEnabled();
-        leaveOfferedOnConverting = w()->ActionLeaveOut->isEnabled();
-        menu->hide();
-        w()->ActionStopRow->trigger();
-    });
+    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run->ConvertingRows().size() == 2; },
+                   [&] {
+                       listLocked = !w()->ui()->listViewFiles->isEnabled();
+                       QMenu* menu = RightClickRow(2);
+                       leaveOffered =
+                           menu->isVisible() && w()->ActionLeaveOut->isEnabled() && !w()->ActionStopRow->isEnabled();
+                       menu->hide();
+                       w()->ActionLeaveOut->trigger();
+                       RightClickRow(0);
+                       stopOffered = menu->isVisible() && w()->ActionStopRow->isEnabled();
+                       leaveOfferedOnConverting = w()->ActionLeaveOut->isEnabled();
+                       menu->hide();
+                       w()->ActionStopRow->trigger();
+                   });
     platform::QueueAnswer(QMessageBox::No);
     Convert();
 
@@ -167,8 +168,8 @@ TEST_F(ParallelWindow, LoweringWaitsForRowsToEndAndStopEndsThemAll)
     const std::string out = NewOutputFolder();
     SetOutputFolder(out);
     w()->N_ParallelJobsClick(3);
-    AddRows({Fixture("a.avi", 20), Fixture("b.avi", 20), Fixture("c.avi", 20), Fixture("d.avi", 60),
-             Fixture("e.avi", 60)});
+    AddRows(
+        {Fixture("a.avi", 20), Fixture("b.avi", 20), Fixture("c.avi", 20), Fixture("d.avi", 60), Fixture("e.avi", 60)});
     std::vector<std::size_t> runningAtStart(5, 99);
     auto starting = w()->Run->OnRowStarting;
     w()->Run->OnRowStarting = [&, starting](int row) {
@@ -216,9 +217,11 @@ TEST_F(ParallelWindow, StopEndsEveryEncoder)
         [this] { w()->ActionConvertNowExecute(); });
     Convert();
 
-    EXPECT_EQ(FolderEntries(out), QStringList({"long a (partial).mp4", "long b (partial).mp4", "long c (partial).mp4"}));
+    EXPECT_EQ(FolderEntries(out),
+              QStringList({"long a (partial).mp4", "long b (partial).mp4", "long c (partial).mp4"}));
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(w()->Sources->RowStateAt(row).startsWith("stopped at ")) << w()->Sources->RowStateAt(row).toStdString();
+        EXPECT_TRUE(w()->Sources->RowStateAt(row).startsWith("stopped at "))
+            << w()->Sources->RowStateAt(row).toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateWaiting);
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
 }
@@ -250,7 +253,8 @@ TEST_F(ParallelWindow, TwoFileExistsQuestionsOneAfterTheOther)
 // notification brings the window back.
 TEST_F(ParallelWindow, NotificationAtTheEndBringsTheWindowBack)
 {
-    if (!test_support::PrivateSessionBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
+    if (!test_support::PrivateSessionBus::Available())
+        GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
     test_support::PrivateSessionBus bus;
     ASSERT_TRUE(bus.Start());
     test_support::FakeNotifications service;
@@ -275,7 +279,8 @@ TEST_F(ParallelWindow, NotificationAtTheEndBringsTheWindowBack)
     w()->showMinimized();
     QApplication::processEvents();
     bus.Invoke(w()->Notifier->Shown(), "default");
-    EXPECT_TRUE(test_support::WaitFor([&] { return !w()->isMinimized(); })) << "the click did not bring the window back";
+    EXPECT_TRUE(test_support::WaitFor([&] { return !w()->isMinimized(); }))
+        << "the click did not bring the window back";
 }
 
 } // namespace

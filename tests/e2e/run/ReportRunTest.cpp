@@ -19,7 +19,8 @@ using Answer = sources::TfrmOverWrite::Answer;
 namespace {
 
 class ReportRun : public RunWindowTest
-{};
+{
+};
 
 // Good files around a corrupt one, one whose start lies past its end, and one whose output
 // name is taken by a folder: the good ones convert, every other one is named with its own
@@ -40,7 +41,8 @@ TEST_F(ReportRun, MixedRunConvertsTheGoodOnesAndNamesEveryFailure)
     Convert();
 
     for (const char* name : {"ok.mp4", "second.mp4", "third.mp4"}) EXPECT_FALSE(Probe(out + name).empty()) << name;
-    EXPECT_EQ(FolderEntries(out), QStringList({"blocked.converting.mp4", "blocked.mp4", "ok.mp4", "second.mp4", "third.mp4"}))
+    EXPECT_EQ(FolderEntries(out),
+              QStringList({"blocked.converting.mp4", "blocked.mp4", "ok.mp4", "second.mp4", "third.mp4"}))
         << "the converted file that could not take its name is kept under the working name, and said so";
 
     ASSERT_TRUE(frmUnSupportFormat->isVisible());
@@ -55,7 +57,8 @@ TEST_F(ReportRun, MixedRunConvertsTheGoodOnesAndNamesEveryFailure)
     const QString converted = w()->Texts.msgStateConverted, failed = w()->Texts.msgStateFailed;
     const QStringList states = {converted, failed, converted, failed, failed, converted};
     for (int row = 0; row < states.size(); ++row) EXPECT_EQ(w()->Sources->RowStateAt(row), states[row]) << row;
-    EXPECT_TRUE(w()->Sources->RowReasonAt(3).contains("lies beyond the end")) << w()->Sources->RowReasonAt(3).toStdString();
+    EXPECT_TRUE(w()->Sources->RowReasonAt(3).contains("lies beyond the end"))
+        << w()->Sources->RowReasonAt(3).toStdString();
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     frmUnSupportFormat->hide();
@@ -82,7 +85,8 @@ TEST_F(ReportRun, EverySkippedFileIsCountedNotCalledConverted)
     ASSERT_EQ(platform::AskedQuestions().size(), 1);
     const QString question = platform::AskedQuestions().front();
     EXPECT_FALSE(question.contains(w()->Texts.msgFolderView)) << question.toStdString();
-    EXPECT_TRUE(question.startsWith("0 converted, 2 skipped (existing file kept), 0 failed.")) << question.toStdString();
+    EXPECT_TRUE(question.startsWith("0 converted, 2 skipped (existing file kept), 0 failed."))
+        << question.toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateSkipped);
     EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateSkipped);
     EXPECT_EQ(ReadFile(out + "ok.mp4"), "the user's");

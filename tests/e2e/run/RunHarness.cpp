@@ -104,13 +104,28 @@ std::string Fixture(const std::string& name, int seconds)
     fs::create_directories(dir);
     const std::string path = dir + name;
     const QString s = QString::number(seconds);
-    QStringList args = {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=" + s + ":size=160x120:rate=25",
-                        "-f", "lavfi", "-i", "sine=frequency=440:duration=" + s};
+    QStringList args = {"-v",
+                        "error",
+                        "-y",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "testsrc=duration=" + s + ":size=160x120:rate=25",
+                        "-f",
+                        "lavfi",
+                        "-i",
+                        "sine=frequency=440:duration=" + s};
     const std::string ext = fs::path(name).extension().string();
     if (ext == ".avi")
-        args << "-c:v" << "mpeg4" << "-c:a" << "pcm_s16le";
+        args << "-c:v"
+             << "mpeg4"
+             << "-c:a"
+             << "pcm_s16le";
     else
-        args << "-c:v" << "mpeg4" << "-c:a" << "aac";
+        args << "-c:v"
+             << "mpeg4"
+             << "-c:a"
+             << "aac";
     args << QString::fromStdString(path);
     QByteArray err;
     const int rc = RunProgram("ffmpeg", args, nullptr, &err);
@@ -133,14 +148,14 @@ std::string BrokenFixture(const std::string& name)
 std::vector<Stream> Probe(const std::string& path)
 {
     QByteArray out, err;
-    if (RunProgram("ffprobe", {"-v", "error", "-show_streams", "-of", "json", QString::fromStdString(path)}, &out,
-                   &err)
+    if (RunProgram("ffprobe", {"-v", "error", "-show_streams", "-of", "json", QString::fromStdString(path)}, &out, &err)
         != 0)
         return {};
     std::vector<Stream> streams;
     for (const QJsonValue& v : QJsonDocument::fromJson(out).object().value("streams").toArray()) {
         const QJsonObject o = v.toObject();
-        streams.push_back({o.value("codec_type").toString().toStdString(), o.value("codec_name").toString().toStdString()});
+        streams.push_back(
+            {o.value("codec_type").toString().toStdString(), o.value("codec_name").toString().toStdString()});
     }
     return streams;
 }
@@ -148,8 +163,9 @@ std::vector<Stream> Probe(const std::string& path)
 double ProbeDuration(const std::string& path)
 {
     QByteArray out;
-    if (RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1",
-                               QString::fromStdString(path)},
+    if (RunProgram("ffprobe",
+                   {"-v", "error", "-show_entries", "format=duration", "-of", "default=nw=1:nk=1",
+                    QString::fromStdString(path)},
                    &out)
         != 0)
         return -1;
@@ -262,10 +278,7 @@ void RunWindowTest::SelectFormat(const QString& caption)
     FAIL() << "no format entry " << caption.toStdString();
 }
 
-void RunWindowTest::Convert()
-{
-    w()->ui()->ActionConvertNow->trigger();
-}
+void RunWindowTest::Convert() { w()->ui()->ActionConvertNow->trigger(); }
 
 void RunWindowTest::AtFirstProgressOfRow(int row, std::function<void()> action)
 {

@@ -66,8 +66,8 @@ protected:
     void AtFirstProgressOfRow(int row, std::function<void()> action);
     std::string LogText() const;
 
-    QStringList errors;    // messages that would have gone to the error box
-    QStringList opened;    // addresses handed to the desktop
+    QStringList errors; // messages that would have gone to the error box
+    QStringList opened; // addresses handed to the desktop
     int unansweredModals = 0;
 
 private:

@@ -24,7 +24,8 @@ namespace {
 constexpr int kLongSeconds = 60; // long enough that Stop comes well before the end
 
 class StopAndClose : public RunWindowTest
-{};
+{
+};
 
 int CommandLinesInLog(const std::string& log)
 {
@@ -50,7 +51,8 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     const double kept = ProbeDuration(out + "long clip (partial).mp4");
     EXPECT_GT(kept, 0.0);
     EXPECT_LT(kept, kLongSeconds - 1.0) << "the encoder was to stop early";
-    EXPECT_TRUE(w()->Sources->RowStateAt(1).startsWith("stopped at 00:00:")) << w()->Sources->RowStateAt(1).toStdString();
+    EXPECT_TRUE(w()->Sources->RowStateAt(1).startsWith("stopped at 00:00:"))
+        << w()->Sources->RowStateAt(1).toStdString();
     EXPECT_TRUE(w()->Sources->RowStateAt(1).endsWith(" of 00:01:00")) << w()->Sources->RowStateAt(1).toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateWaiting);
     EXPECT_EQ(CommandLinesInLog(LogText()), 2) << "the third file must not start";
@@ -70,7 +72,8 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     EXPECT_NEAR(ProbeDuration(out + "long clip.mp4"), kLongSeconds, 0.5);
     EXPECT_EQ(CommandLinesInLog(LogText()), 2);
     ASSERT_EQ(platform::AskedQuestions().size(), 1);
-    EXPECT_TRUE(platform::AskedQuestions().front().startsWith("2 converted, 1 skipped")) << platform::AskedQuestions().front().toStdString();
+    EXPECT_TRUE(platform::AskedQuestions().front().startsWith("2 converted, 1 skipped"))
+        << platform::AskedQuestions().front().toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateSkipped);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
@@ -89,7 +92,8 @@ TEST_F(StopAndClose, StopDuringTheLastFileEndsWithTheReport)
     EXPECT_EQ(FolderEntries(out), QStringList({"long clip (partial).mp4", "ok.mp4"}));
     EXPECT_LT(ProbeDuration(out + "long clip (partial).mp4"), kLongSeconds - 1.0);
     ASSERT_EQ(platform::AskedQuestions().size(), 1);
-    EXPECT_TRUE(platform::AskedQuestions().front().contains(QString::fromStdString(Fixture("long clip.avi", kLongSeconds)) + ": stopped at"))
+    EXPECT_TRUE(platform::AskedQuestions().front().contains(
+        QString::fromStdString(Fixture("long clip.avi", kLongSeconds)) + ": stopped at"))
         << platform::AskedQuestions().front().toStdString();
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();

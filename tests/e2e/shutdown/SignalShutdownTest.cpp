@@ -32,8 +32,8 @@ namespace {
 // waits, so every end seen here is a stop.
 const std::string kSource = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/mkv-600s-1fps.mkv";
 
-using test_support::ProcStat;
 using test_support::Processes;
+using test_support::ProcStat;
 
 // The encoder that `parent` started, or 0.
 pid_t EncoderOf(pid_t parent)
@@ -138,7 +138,9 @@ struct SignalCase
     bool closesTheWindow; // the close handling runs: the stopped file is kept as "(partial)"
 };
 
-class EndedBySignal : public ShutdownTest, public ::testing::WithParamInterface<SignalCase> {};
+class EndedBySignal : public ShutdownTest, public ::testing::WithParamInterface<SignalCase>
+{
+};
 
 TEST_P(EndedBySignal, LeavesNoEncoderAndNoFileUnderTheFinalName)
 {
@@ -155,8 +157,9 @@ TEST_P(EndedBySignal, LeavesNoEncoderAndNoFileUnderTheFinalName)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
         EXPECT_EQ(names, std::vector<std::string>{"mkv-600s-1fps (partial).mp4"});
         QByteArray out;
-        EXPECT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                                                      QString::fromStdString(outputDir + "mkv-600s-1fps (partial).mp4")},
+        EXPECT_EQ(testsupport::RunProgram("ffprobe",
+                                          {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                           QString::fromStdString(outputDir + "mkv-600s-1fps (partial).mp4")},
                                           &out),
                   0);
         EXPECT_GT(out.trimmed().toDouble(), 0.0) << "the kept part does not play: " << out.toStdString();
@@ -165,12 +168,10 @@ TEST_P(EndedBySignal, LeavesNoEncoderAndNoFileUnderTheFinalName)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal, ::testing::Values(
-    SignalCase{"SIGKILL", SIGKILL, false},
-    SignalCase{"SIGTERM", SIGTERM, true},
-    SignalCase{"SIGINT", SIGINT, true},
-    SignalCase{"SIGHUP", SIGHUP, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
+                         ::testing::Values(SignalCase{"SIGKILL", SIGKILL, false}, SignalCase{"SIGTERM", SIGTERM, true},
+                                           SignalCase{"SIGINT", SIGINT, true}, SignalCase{"SIGHUP", SIGHUP, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // An encoder whose converter died before it could ask to be told (here: it names a parent it
 // does not have) stops at once, finishing its output as on a stop.
@@ -182,9 +183,9 @@ TEST_F(ShutdownTest, EncoderStartedAfterItsParentDiedStopsAtOnce)
     env.insert("ROZA9D_PARENT_PID", "1"); // never this test's own process
     encoderProcess.setProcessEnvironment(env);
     const auto started = std::chrono::steady_clock::now();
-    encoderProcess.start(QString::fromStdString(programDir + "roza9d.exe"),
-                         {"-i", QString::fromStdString(kSource), "-y", "-f", "mp4", "-vcodec", "mpeg4",
-                          QString::fromStdString(output)});
+    encoderProcess.start(
+        QString::fromStdString(programDir + "roza9d.exe"),
+        {"-i", QString::fromStdString(kSource), "-y", "-f", "mp4", "-vcodec", "mpeg4", QString::fromStdString(output)});
     ASSERT_TRUE(encoderProcess.waitForFinished(30000));
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(encoderProcess.exitStatus(), QProcess::NormalExit);

@@ -17,7 +17,9 @@ struct LanguageCase
     bool chinese;
 };
 
-class InitContextTest : public ::testing::TestWithParam<LanguageCase> {};
+class InitContextTest : public ::testing::TestWithParam<LanguageCase>
+{
+};
 
 TEST_P(InitContextTest, LanguageChoosesFilesAndAddresses)
 {
@@ -45,11 +47,12 @@ TEST_P(InitContextTest, LanguageChoosesFilesAndAddresses)
     EXPECT_EQ(common.BugReportUrl, site + "/bug_report_submit.php");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, InitContextTest, ::testing::Values(
-    LanguageCase{"one", "1", true}, LanguageCase{"two", "2", false}, LanguageCase{"zero", "0", false},
-    LanguageCase{"seven", "7", false}, LanguageCase{"garbage", "x", false}, LanguageCase{"hex_one", "0x1", true},
-    LanguageCase{"missing", nullptr, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, InitContextTest,
+                         ::testing::Values(LanguageCase{"one", "1", true}, LanguageCase{"two", "2", false},
+                                           LanguageCase{"zero", "0", false}, LanguageCase{"seven", "7", false},
+                                           LanguageCase{"garbage", "x", false}, LanguageCase{"hex_one", "0x1", true},
+                                           LanguageCase{"missing", nullptr, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InitContext, SiteAddressesComeFromTheWebSection)
 {

@@ -37,7 +37,10 @@ protected:
         programDir = new QTemporaryDir;
         frmCommon = new TfrmCommon(programDir->path().toStdString());
     }
-    static void SwallowErrors() { platform::SetErrorHook([](const QString&) {}); }
+    static void SwallowErrors()
+    {
+        platform::SetErrorHook([](const QString&) {});
+    }
     // The seams are reset after every test: each one swallows the errors again.
     void SetUp() override { SwallowErrors(); }
     static void TearDownTestSuite()
@@ -56,24 +59,62 @@ QTemporaryDir* FormsTest::programDir = nullptr;
 TEST_F(FormsTest, MainWindowHasEveryNamedControl)
 {
     TfrmMain w;
-    for (const char* name : {"listViewFiles", "GroupBoxEditItem", "groupBoxButtons", "buttonAdd", "buttonDelete",
-                             "buttonClearAll", "buttonMoveUp", "buttonMoveDown", "groupBoxStatus",
-                             "labelCurrentDecrption", "labelCurrentProgress", "labelCurrentInfo", "progressBarCurrent",
-                             "GroupBoxFormat", "ComboBoxFormatSelect", "groupBoxSettings", "GroupBoxSettingsVideo",
-                             "GroupBoxSettingsAudio", "ComboBoxVideoCodec", "comboBoxVideoBitrate", "comboBoxFrameRate",
-                             "comboBoxVideoSize", "ComboBoxAspect", "ComboBoxAudioCodec", "comboBoxAudioBitrate",
-                             "comboBoxSampleRate", "comboBoxChannel", "labelVideoCodec", "labelVideoBitrate",
-                             "labelFrameRate", "labelVideoSize", "LabelVideoAspect", "labelAudioCodec",
-                             "labelAudioBitrate", "labelSampleRate", "labelChannel", "groupBoxOutput", "labelOutput",
-                             "editOutputFolder", "BitBtnOutput", "buttonConvert", "LabelEditItemFile",
-                             "LabelEditItemFileName", "LabelFileStartTime", "MaskEditFileStartTime",
-                             "LabelFileDuration", "MaskEditItemFileDuration", "LabelEditItemMinutes",
-                             "ButtonEditItemOK", "ButtonEditItemCancel"}) {
+    for (const char* name : {"listViewFiles",
+                             "GroupBoxEditItem",
+                             "groupBoxButtons",
+                             "buttonAdd",
+                             "buttonDelete",
+                             "buttonClearAll",
+                             "buttonMoveUp",
+                             "buttonMoveDown",
+                             "groupBoxStatus",
+                             "labelCurrentDecrption",
+                             "labelCurrentProgress",
+                             "labelCurrentInfo",
+                             "progressBarCurrent",
+                             "GroupBoxFormat",
+                             "ComboBoxFormatSelect",
+                             "groupBoxSettings",
+                             "GroupBoxSettingsVideo",
+                             "GroupBoxSettingsAudio",
+                             "ComboBoxVideoCodec",
+                             "comboBoxVideoBitrate",
+                             "comboBoxFrameRate",
+                             "comboBoxVideoSize",
+                             "ComboBoxAspect",
+                             "ComboBoxAudioCodec",
+                             "comboBoxAudioBitrate",
+                             "comboBoxSampleRate",
+                             "comboBoxChannel",
+                             "labelVideoCodec",
+                             "labelVideoBitrate",
+                             "labelFrameRate",
+                             "labelVideoSize",
+                             "LabelVideoAspect",
+                             "labelAudioCodec",
+                             "labelAudioBitrate",
+                             "labelSampleRate",
+                             "labelChannel",
+                             "groupBoxOutput",
+                             "labelOutput",
+                             "editOutputFolder",
+                             "BitBtnOutput",
+                             "buttonConvert",
+                             "LabelEditItemFile",
+                             "LabelEditItemFileName",
+                             "LabelFileStartTime",
+                             "MaskEditFileStartTime",
+                             "LabelFileDuration",
+                             "MaskEditItemFileDuration",
+                             "LabelEditItemMinutes",
+                             "ButtonEditItemOK",
+                             "ButtonEditItemCancel"}) {
         EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
     }
-    for (const char* name : {"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll",
-                             "ActionFileMoveUp", "ActionFileMoveDown", "ActionConvertNow", "ActionExit",
-                             "ActionSetDirectory", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"}) {
+    for (const char* name :
+         {"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "ActionFileMoveUp",
+          "ActionFileMoveDown", "ActionConvertNow", "ActionExit", "ActionSetDirectory", "N_LocalHelp", "N_HomePage",
+          "N_Support", "N_FeedBack", "N_Update"}) {
         EXPECT_NE(w.findChild<QAction*>(name), nullptr) << name;
     }
     for (int i = 1; i <= 18; ++i) EXPECT_NE(w.findChild<QAction*>(QString("N_Skin%1").arg(i)), nullptr) << i;
@@ -102,8 +143,9 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
     // The File menu's order, separators included.
     QStringList file;
     for (QAction* a : w.findChild<QMenu*>("N_1")->actions()) file << (a->isSeparator() ? "-" : a->objectName());
-    EXPECT_EQ(file, QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
-                                 "ActionFileMoveUp", "ActionFileMoveDown", "-", "ActionConvertNow", "-", "ActionExit"}));
+    EXPECT_EQ(file,
+              QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
+                           "ActionFileMoveUp", "ActionFileMoveDown", "-", "ActionConvertNow", "-", "ActionExit"}));
     QStringList popup;
     for (QAction* a : w.PopupMenuList->actions()) popup << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(popup, QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
@@ -111,7 +153,6 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
     QStringList bar;
     for (QAction* a : w.menuBar()->actions()) bar << a->menu()->objectName();
     EXPECT_EQ(bar, QStringList({"N_1", "N_Skin", "N_Tools", "N_Help"}));
-
 }
 
 // Resizing gives the list the extra width and height; the panel below it (buttons, progress,
@@ -162,10 +203,10 @@ TEST_F(FormsTest, DialogsHaveTheirControls)
     for (const char* name : {"LabelWelcom", "LabelIntroduction", "ButtonYes", "ButtonNo", "CheckBoxDontDisplay"})
         EXPECT_NE(help.findChild<QWidget*>(name), nullptr) << name;
     TfrmUnSupportFormat uns;
-    for (const char* name : {"GroupBoxNotice", "LabelUnSupportFormat", "ButtonDownloadCodecs", "ButtonCancel",
-                             "LabelErrorMsg", "LabelUserName", "EditUserName", "LabelUserEmail", "EditUserEmail",
-                             "LabelOrderID", "EditOrderID", "LabelOrderIDNotice", "RichEditErrorMsg",
-                             "ButtonSendErrorReport"})
+    for (const char* name :
+         {"GroupBoxNotice", "LabelUnSupportFormat", "ButtonDownloadCodecs", "ButtonCancel", "LabelErrorMsg",
+          "LabelUserName", "EditUserName", "LabelUserEmail", "EditUserEmail", "LabelOrderID", "EditOrderID",
+          "LabelOrderIDNotice", "RichEditErrorMsg", "ButtonSendErrorReport"})
         EXPECT_NE(uns.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_FALSE(help.isModal());
     EXPECT_FALSE(uns.isModal());

@@ -29,7 +29,8 @@ protected:
     void SetUp() override
     {
         App();
-        if (!PrivateSessionBus::Available()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
+        if (!PrivateSessionBus::Available())
+            GTEST_SKIP() << "dbus-daemon is not installed (scripts/setup.sh installs it)";
         ASSERT_TRUE(bus.Start()) << "dbus-daemon did not start";
     }
     PrivateSessionBus bus;

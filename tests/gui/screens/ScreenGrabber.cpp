@@ -11,8 +11,7 @@
 
 #include <cstdio>
 
-ScreenGrabber::ScreenGrabber(const QString& folder, const QString& prefix)
-    : m_folder(folder), m_prefix(prefix)
+ScreenGrabber::ScreenGrabber(const QString& folder, const QString& prefix) : m_folder(folder), m_prefix(prefix)
 {
     QDir().mkpath(m_folder);
 }

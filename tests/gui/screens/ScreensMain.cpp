@@ -74,11 +74,16 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         const char* a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!v) return std::nullopt;
-        if (!std::strcmp(a, "--out")) o.out = QString::fromLocal8Bit(v);
-        else if (!std::strcmp(a, "--lang")) o.lang = v;
-        else if (!std::strcmp(a, "--skin")) o.skin = std::atoi(v);
-        else if (!std::strcmp(a, "--bin")) o.bin = v;
-        else return std::nullopt;
+        if (!std::strcmp(a, "--out"))
+            o.out = QString::fromLocal8Bit(v);
+        else if (!std::strcmp(a, "--lang"))
+            o.lang = v;
+        else if (!std::strcmp(a, "--skin"))
+            o.skin = std::atoi(v);
+        else if (!std::strcmp(a, "--bin"))
+            o.bin = v;
+        else
+            return std::nullopt;
         ++i;
     }
     if (o.out.isEmpty() || (o.lang != "en" && o.lang != "gb")) return std::nullopt;
@@ -124,11 +129,10 @@ const char* const kRows[] = {
 };
 
 // What the encoder log holds after a run in which files failed.
-const char* const kEncoderLog =
-    "roza9d.exe -i \"/home/user/Videos/clip.rm\" -y \"/home/user/out/clip.mp4\"\r\n"
-    "/home/user/Videos/clip.rm: Invalid data found when processing input\r\n"
-    "roza9d.exe -i \"/home/user/视频/电影.mkv\" -y \"/home/user/out/电影.mp4\"\r\n"
-    "Decoder (codec none) not found for input stream #0:0\r\n";
+const char* const kEncoderLog = "roza9d.exe -i \"/home/user/Videos/clip.rm\" -y \"/home/user/out/clip.mp4\"\r\n"
+                                "/home/user/Videos/clip.rm: Invalid data found when processing input\r\n"
+                                "roza9d.exe -i \"/home/user/视频/电影.mkv\" -y \"/home/user/out/电影.mp4\"\r\n"
+                                "Decoder (codec none) not found for input stream #0:0\r\n";
 
 // A language text with its "%s" filled in, as the program fills it.
 QString Fill(const QString& pattern, const std::vector<std::string>& arguments)
@@ -155,7 +159,6 @@ void FillMainWindow(TfrmMain& w)
     w.Progress.Reset();
     w.UpdateProgress("ffmpeg_release_duration=00:10:00.00=ffmpeg_release_duration "
                      "ffmpeg_release_time=252.00=ffmpeg_release_time");
-
 }
 
 // The item editor opens where the user releases the mouse: on the second row.
@@ -197,15 +200,15 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
     TfrmMain& w = *frmMain;
     const auto make = [&](const std::string& name, int seconds) {
         const std::string path = folder + name;
-        QProcess::execute("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                                     QStringLiteral("testsrc=size=640x480:rate=25:duration=%1").arg(seconds), "-f",
-                                     "lavfi", "-i", QStringLiteral("sine=duration=%1").arg(seconds), "-shortest",
-                                     QString::fromStdString(path)});
+        QProcess::execute("ffmpeg",
+                          {"-v", "error", "-y", "-f", "lavfi", "-i",
+                           QStringLiteral("testsrc=size=640x480:rate=25:duration=%1").arg(seconds), "-f", "lavfi", "-i",
+                           QStringLiteral("sine=duration=%1").arg(seconds), "-shortest", QString::fromStdString(path)});
         return path;
     };
     std::vector<std::string> rows = {make("opening titles.avi", 2), folder + "damaged download.avi",
-                                     make("holiday 1.avi", 60), make("holiday 2.avi", 60),
-                                     make("holiday 3.avi", 60), make("bonus.avi", 60),
+                                     make("holiday 1.avi", 60),     make("holiday 2.avi", 60),
+                                     make("holiday 3.avi", 60),     make("bonus.avi", 60),
                                      make("credits.avi", 60)};
     WriteFile(rows[1], std::string(4096, 'x'));
     if (!std::filesystem::exists(rows[2])) {
@@ -275,7 +278,12 @@ void ShootAll(ScreenGrabber& shots)
     ScreenGrabber::Settle(300);
 
     Ui::TfrmMain& ui = *w.ui();
-    const struct { const char* name; QMenu* menu; QMenu* submenu; } menus[] = {
+    const struct
+    {
+        const char* name;
+        QMenu* menu;
+        QMenu* submenu;
+    } menus[] = {
         {"02-menu-file", ui.N_1, nullptr},
         {"03-menu-skin", ui.N_Skin, nullptr},
         {"04-menu-tools", ui.N_Tools, ui.N_OtherProducts},
@@ -297,9 +305,10 @@ void ShootAll(ScreenGrabber& shots)
 
     WriteFile(frmCommon->LogFile(), kEncoderLog);
     frmUnSupportFormat->ExtensionList = ".rm,.mkv";
-    frmUnSupportFormat->FailedFiles = platform::ToSystemBytes(
-        Fill(w.Texts.msgRunSummary, {"4", "1", "2"}) + "\n" + w.Texts.msgFailedFiles + "\n/home/user/Videos/clip.rm: cannot read input clip.rm: Invalid data found"
-        + "\n/home/user/视频/电影.mkv: no decoder for the video codec rv40");
+    frmUnSupportFormat->FailedFiles =
+        platform::ToSystemBytes(Fill(w.Texts.msgRunSummary, {"4", "1", "2"}) + "\n" + w.Texts.msgFailedFiles
+                                + "\n/home/user/Videos/clip.rm: cannot read input clip.rm: Invalid data found"
+                                + "\n/home/user/视频/电影.mkv: no decoder for the video codec rv40");
     frmUnSupportFormat->show();
     ScreenGrabber::Settle(400);
     shots.SaveWidget("07-unsupported-format", frmUnSupportFormat);
@@ -314,9 +323,10 @@ void ShootAll(ScreenGrabber& shots)
     // The plain report of a run whose failures were no missing decoder.
     const auto report = platform::MakeMessageBox(
         QMessageBox::Warning,
-        Fill(w.Texts.msgRunSummary, {"4", "0", "2"}) + "\n\n" + w.Texts.msgFailedFiles + "\n/home/user/Videos/lecture 03.mp4: cannot write "
-            "/media/usb/lecture 03.mp4: no space left on the disk\n/home/user/Music/concert.mp3: "
-            "the start time 00:10:00.00 lies beyond the end of the input (00:04:12.31)\n\n"
+        Fill(w.Texts.msgRunSummary, {"4", "0", "2"}) + "\n\n" + w.Texts.msgFailedFiles
+            + "\n/home/user/Videos/lecture 03.mp4: cannot write "
+              "/media/usb/lecture 03.mp4: no space left on the disk\n/home/user/Music/concert.mp3: "
+              "the start time 00:10:00.00 lies beyond the end of the input (00:04:12.31)\n\n"
             + w.Texts.msgFinishInfo,
         QMessageBox::Yes | QMessageBox::No, &w);
     report->show();
@@ -325,7 +335,12 @@ void ShootAll(ScreenGrabber& shots)
     report->hide();
 
     // The small boxes of the Help and Tools menus, as platform::Ask shows them.
-    const struct { const char* name; QString text; QMessageBox::StandardButtons buttons; } boxes[] = {
+    const struct
+    {
+        const char* name;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+    } boxes[] = {
         {"12-update-from-package", w.Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No},
         {"13-language-restart", w.Texts.msgLanguageRestart, QMessageBox::Ok},
     };
@@ -380,8 +395,8 @@ int main(int argc, char** argv)
     const std::string dir = programFolder.path().toStdString() + "/";
     if (!CopyProgramFolder(options->bin, dir)) return 1;
     // The welcome dialog is shot on its own, not over the main window.
-    std::string config = "[common]\r\nlanguage=" + std::string(options->lang == "gb" ? "1" : "2") +
-                         "\r\n[setting]\r\ndisplayHelpDialog=0\r\n";
+    std::string config = "[common]\r\nlanguage=" + std::string(options->lang == "gb" ? "1" : "2")
+                         + "\r\n[setting]\r\ndisplayHelpDialog=0\r\n";
     if (options->skin) config += "[skin]\r\nskin=" + std::to_string(*options->skin) + "\r\n";
     WriteFile(dir + "config.ini", config);
 

@@ -28,7 +28,9 @@
 
 namespace {
 
-class LanguageTest : public ShellFixture {};
+class LanguageTest : public ShellFixture
+{
+};
 
 TEST_F(LanguageTest, AFileWithOnlyTheCaptionEmptiesEverythingElse)
 {
@@ -56,7 +58,9 @@ struct SpellingCase
     const char* title;
 };
 
-class LanguageSpellingTest : public LanguageTest, public ::testing::WithParamInterface<SpellingCase> {};
+class LanguageSpellingTest : public LanguageTest, public ::testing::WithParamInterface<SpellingCase>
+{
+};
 
 TEST_P(LanguageSpellingTest, IniRulesApply)
 {
@@ -66,11 +70,12 @@ TEST_P(LanguageSpellingTest, IniRulesApply)
     EXPECT_EQ(frmMain->windowTitle(), GetParam().title);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LanguageSpellingTest, ::testing::Values(
-    SpellingCase{"capitals", "[FRMMAIN]\nCAPTION=Big\n", "Big"},
-    SpellingCase{"quoted", "[frmMain]\nCaption=\"Quoted title\"\n", "Quoted title"},
-    SpellingCase{"blanks", "[frmMain]\n  Caption =  Spaced  \n", "Spaced"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LanguageSpellingTest,
+                         ::testing::Values(SpellingCase{"capitals", "[FRMMAIN]\nCAPTION=Big\n", "Big"},
+                                           SpellingCase{"quoted", "[frmMain]\nCaption=\"Quoted title\"\n",
+                                                        "Quoted title"},
+                                           SpellingCase{"blanks", "[frmMain]\n  Caption =  Spaced  \n", "Spaced"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LanguageTest, ChineseFileReadsAsChineseOnAUtf8Desktop)
 {
@@ -97,7 +102,8 @@ TEST_F(LanguageTest, ChineseFileReadsAsChineseOnAUtf8Desktop)
         formats << frmMain->ui()->ComboBoxFormatSelect->itemText(i);
     for (const char* label : {"MP4 视频 (MPEG-4)，用于播放器(*.mp4)", "MP4 视频 (H.265/HEVC)(*.mp4)",
                               "FLAC 无损音频(*.flac)", "Opus 音频(*.opus)"})
-        EXPECT_TRUE(formats.contains(QString::fromUtf8(label))) << label << " not in " << formats.join(", ").toStdString();
+        EXPECT_TRUE(formats.contains(QString::fromUtf8(label)))
+            << label << " not in " << formats.join(", ").toStdString();
     // The product name is the main window's caption, as bytes of the file.
     EXPECT_EQ(platform::DecodeBytes(QByteArray::fromStdString(frmCommon->ReadProductName()), "GBK"),
               frmMain->windowTitle());

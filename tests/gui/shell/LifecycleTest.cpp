@@ -46,7 +46,9 @@ struct IndexCase
     int expectedIndex;   // -1: none; -2: the last entry
 };
 
-class RememberedIndexTest : public LifecycleTest, public ::testing::WithParamInterface<IndexCase> {};
+class RememberedIndexTest : public LifecycleTest, public ::testing::WithParamInterface<IndexCase>
+{
+};
 
 TEST_P(RememberedIndexTest, FirstShowSelectsAndAppliesTheRememberedEntry)
 {
@@ -69,11 +71,11 @@ TEST_P(RememberedIndexTest, FirstShowSelectsAndAppliesTheRememberedEntry)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RememberedIndexTest, ::testing::Values(
-    IndexCase{"count_gives_first", 0, 0},
-    IndexCase{"count_minus_one_gives_last", -1, -2},
-    IndexCase{"minus_one_selects_none", INT_MIN, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RememberedIndexTest,
+                         ::testing::Values(IndexCase{"count_gives_first", 0, 0},
+                                           IndexCase{"count_minus_one_gives_last", -1, -2},
+                                           IndexCase{"minus_one_selects_none", INT_MIN, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LifecycleTest, HidingAndShowingAgainRepeatsNothing)
 {
@@ -96,7 +98,9 @@ struct HelpCase
     bool shown;
 };
 
-class WelcomeDialogTest : public LifecycleTest, public ::testing::WithParamInterface<HelpCase> {};
+class WelcomeDialogTest : public LifecycleTest, public ::testing::WithParamInterface<HelpCase>
+{
+};
 
 TEST_P(WelcomeDialogTest, FirstPaintShowsItOnlyWhenEnabled)
 {
@@ -107,10 +111,11 @@ TEST_P(WelcomeDialogTest, FirstPaintShowsItOnlyWhenEnabled)
     EXPECT_FALSE(frmHelpDialog->isModal());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WelcomeDialogTest, ::testing::Values(
-    HelpCase{"zero", "0", false}, HelpCase{"one", "1", true}, HelpCase{"two", "2", false},
-    HelpCase{"missing", nullptr, true}, HelpCase{"garbage", "x", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WelcomeDialogTest,
+                         ::testing::Values(HelpCase{"zero", "0", false}, HelpCase{"one", "1", true},
+                                           HelpCase{"two", "2", false}, HelpCase{"missing", nullptr, true},
+                                           HelpCase{"garbage", "x", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LifecycleTest, WelcomeCheckBoxWritesAtOnce)
 {
@@ -208,7 +213,9 @@ struct NoUpdaterCase
     bool opensHomePage;
 };
 
-class NoUpdaterTest : public LifecycleTest, public ::testing::WithParamInterface<NoUpdaterCase> {};
+class NoUpdaterTest : public LifecycleTest, public ::testing::WithParamInterface<NoUpdaterCase>
+{
+};
 
 // Where no updater ships (a distribution's package), the item says where updates come from
 // and the program, with its list, stays.
@@ -236,15 +243,18 @@ TEST_P(NoUpdaterTest, CheckForUpdatesExplainsAndKeepsTheProgram)
     ASSERT_EQ(platform::AskedQuestions().size(), 1);
     EXPECT_EQ(platform::AskedQuestions().front(), frmMain->Texts.msgUpdateFromPackage);
     EXPECT_FALSE(frmMain->Texts.msgUpdateFromPackage.isEmpty());
-    if (GetParam().opensHomePage) EXPECT_EQ(openedAddresses, QStringList{QString::fromStdString(frmCommon->HomePageUrl)});
-    else EXPECT_TRUE(openedAddresses.isEmpty());
+    if (GetParam().opensHomePage)
+        EXPECT_EQ(openedAddresses, QStringList{QString::fromStdString(frmCommon->HomePageUrl)});
+    else
+        EXPECT_TRUE(openedAddresses.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoUpdaterTest, ::testing::Values(
-    NoUpdaterCase{"none_yes_opens_home_page", nullptr, QMessageBox::Yes, true},
-    NoUpdaterCase{"none_no_opens_nothing", nullptr, QMessageBox::No, false},
-    NoUpdaterCase{"not_executable_counts_as_none", "0644", QMessageBox::No, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NoUpdaterTest,
+                         ::testing::Values(NoUpdaterCase{"none_yes_opens_home_page", nullptr, QMessageBox::Yes, true},
+                                           NoUpdaterCase{"none_no_opens_nothing", nullptr, QMessageBox::No, false},
+                                           NoUpdaterCase{"not_executable_counts_as_none", "0644", QMessageBox::No,
+                                                         false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -67,7 +67,9 @@ struct SkinCase
     int marked;
 };
 
-class SkinMarkTest : public SettingsMenuTest, public ::testing::WithParamInterface<SkinCase> {};
+class SkinMarkTest : public SettingsMenuTest, public ::testing::WithParamInterface<SkinCase>
+{
+};
 
 // The mark is on the skin the window wears, a stray number's default one included.
 TEST_P(SkinMarkTest, TheSkinMenuMarksTheCurrentSkin)
@@ -76,11 +78,11 @@ TEST_P(SkinMarkTest, TheSkinMenuMarksTheCurrentSkin)
     EXPECT_EQ(CheckedSkins(), std::vector<int>{GetParam().marked});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SkinMarkTest, ::testing::Values(
-    SkinCase{"stored", "[skin]\nskin=3\n", 3},
-    SkinCase{"missing_gives_the_default", "", 10},
-    SkinCase{"stray_gives_the_default", "[skin]\nskin=25\n", 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SkinMarkTest,
+                         ::testing::Values(SkinCase{"stored", "[skin]\nskin=3\n", 3},
+                                           SkinCase{"missing_gives_the_default", "", 10},
+                                           SkinCase{"stray_gives_the_default", "[skin]\nskin=25\n", 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsMenuTest, PickingASkinMovesTheMarkAndAnEditShowsWhenTheMenuOpens)
 {
@@ -99,14 +101,16 @@ TEST_F(SettingsMenuTest, PickingASkinMovesTheMarkAndAnEditShowsWhenTheMenuOpens)
 struct LanguageCase
 {
     const char* name;
-    const char* config;   // what config.ini holds at the start
-    bool startsChinese;   // the mark at the start
-    bool pickChinese;     // the entry the user picks
-    const char* written;  // key `language` afterwards
+    const char* config;  // what config.ini holds at the start
+    bool startsChinese;  // the mark at the start
+    bool pickChinese;    // the entry the user picks
+    const char* written; // key `language` afterwards
     bool toldToRestart;
 };
 
-class LanguageMenuTest : public SettingsMenuTest, public ::testing::WithParamInterface<LanguageCase> {};
+class LanguageMenuTest : public SettingsMenuTest, public ::testing::WithParamInterface<LanguageCase>
+{
+};
 
 // The language is fixed for the process: a pick is written for the next start, and the user
 // is told so whenever it differs from the language in use.
@@ -131,11 +135,12 @@ TEST_P(LanguageMenuTest, PickingALanguageWritesItForTheNextStart)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LanguageMenuTest, ::testing::Values(
-    LanguageCase{"english_to_chinese", "", false, true, "1", true},
-    LanguageCase{"chinese_to_english", "[common]\nlanguage=1\n", true, false, "2", true},
-    LanguageCase{"english_again", "[common]\nlanguage=7\n", false, false, "2", false},
-    LanguageCase{"chinese_again", "[common]\nlanguage=1\n", true, true, "1", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LanguageMenuTest,
+    ::testing::Values(LanguageCase{"english_to_chinese", "", false, true, "1", true},
+                      LanguageCase{"chinese_to_english", "[common]\nlanguage=1\n", true, false, "2", true},
+                      LanguageCase{"english_again", "[common]\nlanguage=7\n", false, false, "2", false},
+                      LanguageCase{"chinese_again", "[common]\nlanguage=1\n", true, true, "1", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsMenuTest, PickingBackTheLanguageInUseSaysNothing)
@@ -156,7 +161,9 @@ struct LogCase
     const char* writtenByClick;
 };
 
-class KeepLogTest : public SettingsMenuTest, public ::testing::WithParamInterface<LogCase> {};
+class KeepLogTest : public SettingsMenuTest, public ::testing::WithParamInterface<LogCase>
+{
+};
 
 // Only exactly 1 counts as on, as for every flag; a click writes the other state.
 TEST_P(KeepLogTest, KeepAnEncoderLogFollowsTheSetting)
@@ -169,11 +176,11 @@ TEST_P(KeepLogTest, KeepAnEncoderLogFollowsTheSetting)
     EXPECT_EQ(frmMain->ui()->N_KeepLog->isChecked(), !GetParam().marked);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KeepLogTest, ::testing::Values(
-    LogCase{"missing_is_off", "", false, "1"},
-    LogCase{"five_is_off", "logfile=5\n", false, "1"},
-    LogCase{"one_is_on", "logfile=1\n", true, "0"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, KeepLogTest,
+                         ::testing::Values(LogCase{"missing_is_off", "", false, "1"},
+                                           LogCase{"five_is_off", "logfile=5\n", false, "1"},
+                                           LogCase{"one_is_on", "logfile=1\n", true, "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A write that fails is reported, and the mark does not claim a log that nobody keeps.
 TEST_F(SettingsMenuTest, AFailedWriteLeavesTheMarkAsTheSettingIs)
@@ -193,11 +200,13 @@ struct JobsCase
 {
     const char* name;
     const char* config;
-    const char* marked;  // the entry checked when the menu opens ("" for none)
-    int jobs;            // what a run takes; -1: Automatic
+    const char* marked; // the entry checked when the menu opens ("" for none)
+    int jobs;           // what a run takes; -1: Automatic
 };
 
-class ParallelJobsTest : public SettingsMenuTest, public ::testing::WithParamInterface<JobsCase> {};
+class ParallelJobsTest : public SettingsMenuTest, public ::testing::WithParamInterface<JobsCase>
+{
+};
 
 // Tools -> Conversions at Once marks what config.ini holds; a run takes that number, Automatic
 // being the processors (at most 16), and anything unreadable is one at a time.
@@ -213,15 +222,15 @@ TEST_P(ParallelJobsTest, ConversionsAtOnceFollowsTheSetting)
     EXPECT_EQ(frmMain->ConfiguredJobs(), c.jobs < 0 ? engine::AutomaticJobs() : c.jobs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ParallelJobsTest, ::testing::Values(
-    JobsCase{"missing", "", "N_ParallelJobs1", 1},
-    JobsCase{"one", "parallelJobs=1\n", "N_ParallelJobs1", 1},
-    JobsCase{"auto", "parallelJobs=auto\n", "N_ParallelJobsAuto", -1},
-    JobsCase{"zero", "parallelJobs=0\n", "N_ParallelJobsAuto", -1},
-    JobsCase{"garbage", "parallelJobs=many\n", "N_ParallelJobs1", 1},
-    // More than the menu offers still counts; no entry shows it.
-    JobsCase{"above", "parallelJobs=99\n", "", 64}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ParallelJobsTest,
+                         ::testing::Values(JobsCase{"missing", "", "N_ParallelJobs1", 1},
+                                           JobsCase{"one", "parallelJobs=1\n", "N_ParallelJobs1", 1},
+                                           JobsCase{"auto", "parallelJobs=auto\n", "N_ParallelJobsAuto", -1},
+                                           JobsCase{"zero", "parallelJobs=0\n", "N_ParallelJobsAuto", -1},
+                                           JobsCase{"garbage", "parallelJobs=many\n", "N_ParallelJobs1", 1},
+                                           // More than the menu offers still counts; no entry shows it.
+                                           JobsCase{"above", "parallelJobs=99\n", "", 64}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Picking an entry writes it ("auto" for Automatic) and marks it; the Automatic entry says how
 // many that is.
@@ -234,13 +243,15 @@ TEST_F(SettingsMenuTest, PickingConversionsAtOnceWritesIt)
     EXPECT_EQ(ReadConfigKey("setting", "parallelJobs"), "auto");
     emit frmMain->ui()->N_ParallelJobs->aboutToShow();
     EXPECT_TRUE(automatic->isChecked());
-    EXPECT_TRUE(automatic->text().contains(QString::number(engine::AutomaticJobs()))) << automatic->text().toStdString();
+    EXPECT_TRUE(automatic->text().contains(QString::number(engine::AutomaticJobs())))
+        << automatic->text().toStdString();
     frmMain->findChild<QAction*>("N_ParallelJobs1")->trigger();
     EXPECT_EQ(ReadConfigKey("setting", "parallelJobs"), "1");
     EXPECT_EQ(frmMain->ConfiguredJobs(), 1);
     // One entry per processor this process may use.
     EXPECT_NE(frmMain->findChild<QAction*>(QStringLiteral("N_ParallelJobs%1").arg(engine::ProcessorCount())), nullptr);
-    EXPECT_EQ(frmMain->findChild<QAction*>(QStringLiteral("N_ParallelJobs%1").arg(engine::ProcessorCount() + 1)), nullptr);
+    EXPECT_EQ(frmMain->findChild<QAction*>(QStringLiteral("N_ParallelJobs%1").arg(engine::ProcessorCount() + 1)),
+              nullptr);
 }
 
 } // namespace

@@ -74,7 +74,8 @@ bool ShellFixture::WaitForFirstPaint()
     // Shared, so that a late call after a timeout finds its flag alive.
     const auto done = std::make_shared<bool>(false);
     QTimer::singleShot(0, qApp, [done] {
-        QMetaObject::invokeMethod(qApp, [done] { *done = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [done] { *done = true; }, Qt::QueuedConnection);
     });
     return QTest::qWaitFor([done] { return *done; }, 5000);
 }

@@ -80,13 +80,15 @@ protected:
 struct OddFile
 {
     const char* name;
-    const char* relative;   // under the program folder
-    const char* kind;       // "fifo", "zero", "folder", "missing", "garbage"
-    const char* reason;     // part of the message
-    bool languageFile;      // English texts expected
+    const char* relative; // under the program folder
+    const char* kind;     // "fifo", "zero", "folder", "missing", "garbage"
+    const char* reason;   // part of the message
+    bool languageFile;    // English texts expected
 };
 
-class OddFileTest : public StartUpTest, public ::testing::WithParamInterface<OddFile> {};
+class OddFileTest : public StartUpTest, public ::testing::WithParamInterface<OddFile>
+{
+};
 
 TEST_P(OddFileTest, WindowComesUpWithAClearMessage)
 {
@@ -117,15 +119,16 @@ TEST_P(OddFileTest, WindowComesUpWithAClearMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, OddFileTest, ::testing::Values(
-    OddFile{"fifo_profile", "profile/99-pipe.pf", "fifo", "named pipe", false},
-    OddFile{"dev_zero_profile", "profile/99-zero.pf", "zero", "device", false},
-    OddFile{"folder_named_like_the_language_file", "language/en.ini", "folder", "folder", true},
-    OddFile{"missing_language_file", "language/en.ini", "missing", "does not exist", true},
-    OddFile{"dev_zero_language_file", "language/en.ini", "zero", "device", true},
-    OddFile{"fifo_language_file", "language/en.ini", "fifo", "named pipe", true},
-    OddFile{"garbage_language_file", "language/en.ini", "garbage", "none of the texts", true},
-    OddFile{"fifo_skin", "skins/Silver.ssk", "fifo", "named pipe", false}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OddFileTest,
+    ::testing::Values(OddFile{"fifo_profile", "profile/99-pipe.pf", "fifo", "named pipe", false},
+                      OddFile{"dev_zero_profile", "profile/99-zero.pf", "zero", "device", false},
+                      OddFile{"folder_named_like_the_language_file", "language/en.ini", "folder", "folder", true},
+                      OddFile{"missing_language_file", "language/en.ini", "missing", "does not exist", true},
+                      OddFile{"dev_zero_language_file", "language/en.ini", "zero", "device", true},
+                      OddFile{"fifo_language_file", "language/en.ini", "fifo", "named pipe", true},
+                      OddFile{"garbage_language_file", "language/en.ini", "garbage", "none of the texts", true},
+                      OddFile{"fifo_skin", "skins/Silver.ssk", "fifo", "named pipe", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartUpTest, TheLanguageFileIsOpenedOnceAtStartUp)

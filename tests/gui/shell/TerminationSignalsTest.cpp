@@ -21,7 +21,9 @@
 
 namespace {
 
-class TerminationSignalsTest : public ShellFixture, public ::testing::WithParamInterface<int> {};
+class TerminationSignalsTest : public ShellFixture, public ::testing::WithParamInterface<int>
+{
+};
 
 TEST_P(TerminationSignalsTest, ASignalDuringAQuestionClosesTheWindowAndCancelsTheQuestion)
 {

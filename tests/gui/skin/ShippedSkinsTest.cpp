@@ -19,10 +19,7 @@ using namespace skin;
 
 namespace {
 
-QString ShippedPath(int number)
-{
-    return QStringLiteral(SKINS_SOURCE_DIR "/") + SkinFileName(number);
-}
+QString ShippedPath(int number) { return QStringLiteral(SKINS_SOURCE_DIR "/") + SkinFileName(number); }
 
 // Which text colour a skin's own rule draws over its background, by the rule's selector.
 struct TextOn
@@ -53,7 +50,10 @@ QStringList RuleContrastProblems(const SkinDefinition& s)
             selector = selector.trimmed();
             const TextOn* on = nullptr;
             for (const TextOn& t : kTextOn)
-                if (selector.startsWith(t.selectorStart)) { on = &t; break; }
+                if (selector.startsWith(t.selectorStart)) {
+                    on = &t;
+                    break;
+                }
             if (!on) continue;
             for (auto b = background.globalMatch(m.captured(2)); b.hasNext();)
                 for (auto h = hex.globalMatch(b.next().captured(2)); h.hasNext();) {
@@ -61,7 +61,8 @@ QStringList RuleContrastProblems(const SkinDefinition& s)
                     const double ratio = ContrastRatio(s.colour(on->textKey), QColor(colour));
                     if (ratio < on->needed)
                         problems << QStringLiteral("%1 on %2 in \"%3\": %4")
-                                        .arg(on->textKey, colour, selector).arg(ratio, 0, 'f', 2);
+                                        .arg(on->textKey, colour, selector)
+                                        .arg(ratio, 0, 'f', 2);
                 }
         }
     }
@@ -74,8 +75,8 @@ QStringList StyleSheetWarnings(const QString& sheet)
     static QStringList* sink = nullptr;
     QStringList warnings;
     sink = &warnings;
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType, const QMessageLogContext&, const QString& msg) { sink->append(msg); });
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& msg) { sink->append(msg); });
     qApp->setStyleSheet(sheet);
     QTreeView tree;
     QPushButton button(&tree);
@@ -107,8 +108,7 @@ TEST(ShippedSkins, EveryFileIsLegible)
     for (int n = 1; n <= kSkinCount; ++n) {
         const SkinDefinition s = LoadSkin(ShippedPath(n));
         const QStringList problems = ContrastProblems(s) + RuleContrastProblems(s);
-        EXPECT_TRUE(problems.isEmpty())
-            << SkinFileName(n).toStdString() << ":\n" << problems.join('\n').toStdString();
+        EXPECT_TRUE(problems.isEmpty()) << SkinFileName(n).toStdString() << ":\n" << problems.join('\n').toStdString();
     }
 }
 
@@ -126,8 +126,7 @@ TEST(ShippedSkins, EverySkinLooksDifferent)
     std::set<QString> looks;
     for (int n = 1; n <= kSkinCount; ++n) {
         const SkinDefinition s = LoadSkin(ShippedPath(n));
-        const QString look = s.colour("window").name() + s.colour("highlight").name() +
-                             s.colour("button").name();
+        const QString look = s.colour("window").name() + s.colour("highlight").name() + s.colour("button").name();
         EXPECT_TRUE(looks.insert(look).second) << SkinFileName(n).toStdString();
     }
 }
@@ -139,7 +138,6 @@ TEST(ShippedSkins, QtAcceptsEverySheet)
         << "a broken sheet should be noticed, or this test proves nothing";
     for (int n = 1; n <= kSkinCount; ++n) {
         const QStringList warnings = StyleSheetWarnings(BuildStyleSheet(LoadSkin(ShippedPath(n))));
-        EXPECT_TRUE(warnings.isEmpty())
-            << SkinFileName(n).toStdString() << ": " << warnings.join('\n').toStdString();
+        EXPECT_TRUE(warnings.isEmpty()) << SkinFileName(n).toStdString() << ": " << warnings.join('\n').toStdString();
     }
 }

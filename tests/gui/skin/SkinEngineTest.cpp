@@ -61,7 +61,8 @@ TEST_F(SkinEngine, BrokenFileClearsTheSkinAndNamesFileAndFault)
     engine.SetSkinFile(SkinPath("Silver.ssk"));
     ASSERT_FALSE(qApp->styleSheet().isEmpty());
 
-    const struct {
+    const struct
+    {
         const char* what;
         QByteArray text;
         const char* fault;

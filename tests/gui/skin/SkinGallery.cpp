@@ -42,7 +42,7 @@ QWidget* BuildWindowContents(QMainWindow& w)
     tree->setModel(rows);
     tree->setRootIsDecorated(false);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    const char* names[] = {"holiday.mp4", "concert.mkv", "lecture.avi", "song.wav", "clip.mov",
+    const char* names[] = {"holiday.mp4",  "concert.mkv", "lecture.avi", "song.wav",    "clip.mov",
                            "interview.rm", "trailer.mpg", "podcast.mp3", "birthday.3gp"};
     for (const char* n : names)
         rows->appendRow({new QStandardItem(QString("/home/user/Videos/") + n), new QStandardItem("00:00:00"),
@@ -169,13 +169,13 @@ int main(int argc, char** argv)
     const QImage listShot = Grab(&list);
 
     QMessageBox box(QMessageBox::Question, QStringLiteral("Corvane"),
-                    QStringLiteral("Output file exists. Overwrite it?"),
-                    QMessageBox::Yes | QMessageBox::No);
+                    QStringLiteral("Output file exists. Overwrite it?"), QMessageBox::Yes | QMessageBox::No);
     box.show();
     const QImage boxShot = Grab(&box);
 
     const int side = std::max({menuShot.width(), listShot.width(), boxShot.width()});
-    QImage sheet(main.width() + side + 24, std::max(main.height(), menuShot.height() + listShot.height() + boxShot.height() + 48) + 24,
+    QImage sheet(main.width() + side + 24,
+                 std::max(main.height(), menuShot.height() + listShot.height() + boxShot.height() + 48) + 24,
                  QImage::Format_RGB32);
     sheet.fill(QColor(128, 128, 128));
     QPainter p(&sheet);

@@ -31,8 +31,7 @@ protected:
     {
         auto* action = new QAction(&window);
         QObject::connect(action, &QAction::triggered, &window, [this, n] {
-            RequestSkin(&window, configFile, n,
-                        [this](int number) { ApplySkin(engine, programDir, number); });
+            RequestSkin(&window, configFile, n, [this](int number) { ApplySkin(engine, programDir, number); });
             inHandler = {engine.SkinFile(), ReadSkinNumber(configFile)};
         });
         return action;
@@ -69,8 +68,7 @@ TEST_F(SkinMenu, NoSkinKeyStartsInSilver)
 
 TEST_F(SkinMenu, StrayStoredNumbersStartInSilverAndStayStored)
 {
-    for (const char* config : {"[skin]\nskin=0\n", "[skin]\nskin=19\n", "[skin]\nskin=-1\n",
-                               "[skin]\nskin=x\n"}) {
+    for (const char* config : {"[skin]\nskin=0\n", "[skin]\nskin=19\n", "[skin]\nskin=-1\n", "[skin]\nskin=x\n"}) {
         engine.SetSkinFile(SkinPath("MP10.ssk"));
         WriteConfig(config);
         Start();

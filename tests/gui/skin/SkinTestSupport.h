@@ -42,10 +42,7 @@ protected:
         engine.SetSkinFile(QString()); // give the next test a plain application
     }
 
-    QString SkinPath(const QString& name) const
-    {
-        return QString::fromStdString(programDir) + "skins/" + name;
-    }
+    QString SkinPath(const QString& name) const { return QString::fromStdString(programDir) + "skins/" + name; }
     void WriteSkin(const QString& name, const QByteArray& text) const
     {
         QFile f(SkinPath(name));

@@ -166,8 +166,10 @@ public:
     }
     ~ScopedEnv()
     {
-        if (m_had) qputenv(m_name, m_old);
-        else qunsetenv(m_name);
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
     }
 
 private:
@@ -265,7 +267,7 @@ TEST_F(DirectoryDialogTest, StartsAtHomeOffersRootAndVolumesAndReachesTmp)
     EXPECT_TRUE(dialog->ChooseInto(&field));
     EXPECT_EQ(field.text(), tmp.path() + "/sub/deeper");
 
-    TFrmDirectory::QueueAnswer(QString());   // Cancel
+    TFrmDirectory::QueueAnswer(QString()); // Cancel
     EXPECT_FALSE(dialog->ChooseInto(&field));
     EXPECT_EQ(field.text(), tmp.path() + "/sub/deeper");
     EXPECT_EQ(dialog->ChosenFolder(), QString());
@@ -276,7 +278,7 @@ TEST_F(DirectoryDialogTest, OpensAtTheFolderTheFieldNames)
     struct Case
     {
         QString field;
-        QString shown;   // the folder selected while the dialog is open
+        QString shown; // the folder selected while the dialog is open
     };
     const Case cases[] = {
         {tmp.path() + "/sub", tmp.path() + "/sub"},
@@ -302,9 +304,11 @@ TEST_F(DirectoryDialogTest, FollowsFoldersMadeAndRemovedWhileOpen)
 {
     dialog->show();
     ASSERT_TRUE(dialog->SelectFolder(tmp.path()));
-    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})), QStringList({"sub"}));
+    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})),
+              QStringList({"sub"}));
     ASSERT_TRUE(QDir(tmp.path()).mkdir("later"));
-    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"later", "sub"})), QStringList({"later", "sub"}));
+    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"later", "sub"})),
+              QStringList({"later", "sub"}));
     // Chosen by clicking the node the tree shows.
     auto* view = Control<QTreeView>(*dialog, "treeFolders");
     view->setCurrentIndex(IndexOf(*dialog, tmp.path() + "/later"));
@@ -313,7 +317,8 @@ TEST_F(DirectoryDialogTest, FollowsFoldersMadeAndRemovedWhileOpen)
 
     dialog->show();
     ASSERT_TRUE(QDir(tmp.path()).rmdir("later"));
-    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})), QStringList({"sub"}));
+    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})),
+              QStringList({"sub"}));
 }
 
 TEST_F(DirectoryDialogTest, PathFieldGoesToTheTypedFolder)
@@ -321,12 +326,12 @@ TEST_F(DirectoryDialogTest, PathFieldGoesToTheTypedFolder)
     struct Case
     {
         QString typed;
-        QString selected;   // empty: the folder does not exist and a message says so
+        QString selected; // empty: the folder does not exist and a message says so
     };
     const Case cases[] = {
         {tmp.path() + "/sub/deeper", tmp.path() + "/sub/deeper"},
         {"  " + tmp.path() + "/sub/  ", tmp.path() + "/sub"},
-        {"deeper", tmp.path() + "/sub/deeper"},   // read from the selected folder
+        {"deeper", tmp.path() + "/sub/deeper"}, // read from the selected folder
         {"~/Videos", home.path() + "/Videos"},
         {"/", "/"},
         {tmp.path() + "/nowhere", ""},
@@ -405,14 +410,17 @@ TEST_F(DirectoryDialogTest, DotFoldersShowOnRequest)
 {
     auto* hidden = Control<QCheckBox>(*dialog, "checkBoxShowHidden");
     EXPECT_FALSE(hidden->isChecked());
-    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})), QStringList({"sub"}));
+    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})),
+              QStringList({"sub"}));
     hidden->setChecked(true);
-    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({".dot", "sub"})), QStringList({".dot", "sub"}));
+    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({".dot", "sub"})),
+              QStringList({".dot", "sub"}));
     ASSERT_TRUE(dialog->SelectFolder(tmp.path() + "/.dot/inner"));
     // Hiding them again moves the selection out of the dot folder.
     hidden->setChecked(false);
     EXPECT_EQ(dialog->SelectedFolder(), tmp.path());
-    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})), QStringList({"sub"}));
+    EXPECT_EQ(Eventually([&] { return TreeChildren(*dialog, tmp.path()); }, QStringList({"sub"})),
+              QStringList({"sub"}));
     // Choosing a dot folder (typed, or the output folder) shows them by itself.
     QLineEdit field(tmp.path() + "/.dot/inner");
     TFrmDirectory::QueueAnswer(tmp.path() + "/.dot/inner");
@@ -430,7 +438,7 @@ TEST(DirectoryDialog, OkWithoutASelectionKeepsTheDialogOpen)
     Control<QPushButton>(dialog, "ButtonOK")->click();
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.ChosenFolder(), QString());
-    dialog.reject();   // Esc and the close box
+    dialog.reject(); // Esc and the close box
     EXPECT_FALSE(dialog.isVisible());
 }
 
@@ -443,12 +451,18 @@ TEST(FolderPlaces, PseudoMountsAreLeftOut)
         bool pseudo;
     };
     const Case cases[] = {
-        {"ext4", "/mnt/data", false},         {"vfat", "/media/user/USB", false},
-        {"vfat", "/run/media/user/USB", false}, {"nfs4", "/srv/share", false},
-        {"fuseblk", "/mnt/windows", false},   {"proc", "/proc", true},
-        {"sysfs", "/sys", true},              {"tmpfs", "/run/user/1000", true},
-        {"ext4", "/run/something", true},     {"squashfs", "/snap/core/1", true},
-        {"cgroup2", "/sys/fs/cgroup", true},  {"devpts", "/dev/pts", true},
+        {"ext4", "/mnt/data", false},
+        {"vfat", "/media/user/USB", false},
+        {"vfat", "/run/media/user/USB", false},
+        {"nfs4", "/srv/share", false},
+        {"fuseblk", "/mnt/windows", false},
+        {"proc", "/proc", true},
+        {"sysfs", "/sys", true},
+        {"tmpfs", "/run/user/1000", true},
+        {"ext4", "/run/something", true},
+        {"squashfs", "/snap/core/1", true},
+        {"cgroup2", "/sys/fs/cgroup", true},
+        {"devpts", "/dev/pts", true},
         {"vfat", "/boot/efi", true},
     };
     for (const Case& c : cases)
@@ -508,7 +522,7 @@ TEST_F(OverwriteTest, ButtonsAndCheckBoxGiveTheCodes)
         int code;
     };
     const Case cases[] = {
-        {TfrmOverWrite::Answer::Ignore, false, 0},   {TfrmOverWrite::Answer::Ignore, true, 2},
+        {TfrmOverWrite::Answer::Ignore, false, 0},    {TfrmOverWrite::Answer::Ignore, true, 2},
         {TfrmOverWrite::Answer::OverWrite, false, 3}, {TfrmOverWrite::Answer::OverWrite, true, 4},
         {TfrmOverWrite::Answer::AutoName, false, 5},  {TfrmOverWrite::Answer::AutoName, true, 6},
     };

@@ -107,7 +107,7 @@ TEST_F(ItemEditorTest, OkStoresTrimmedTimesWithZeroDurationAsEmpty)
     const Case cases[] = {
         {"00:00:00", "00:00:00", "00:00:00", ""},
         {"00:01:30", "00:00:10", "00:01:30", "00:00:10"},
-        {"12:34:56", "99:99:99", "12:34:56", "99:99:99"},   // no range test
+        {"12:34:56", "99:99:99", "12:34:56", "99:99:99"}, // no range test
     };
     for (const Case& c : cases) {
         list->SelectRow(0);
@@ -155,7 +155,8 @@ TEST_F(ItemEditorTest, EditorClosesWhenItsRowGoesAway)
     const std::vector<Case> cases = {
         {"row removed", [this] { list->DeleteSelectedRows(); }},
         {"row moved down", [this] { list->MoveSelectedRowDown(); }},
-        {"neighbour moved up into it", [this] {
+        {"neighbour moved up into it",
+         [this] {
              list->SelectRow(1);
              list->MoveSelectedRowUp();
          }},
@@ -191,7 +192,7 @@ TEST_F(ItemEditorTest, DurationFieldTakesOnlyDigitsAndBackspace)
     EXPECT_EQ(Duration()->text(), "01:23:00");
     QTest::keyClick(Duration(), Qt::Key_Backspace);
     EXPECT_EQ(Duration()->cursorPosition(), 4);
-    QTest::keyClick(Duration(), Qt::Key_V, Qt::ControlModifier);   // no pasting round the filter
+    QTest::keyClick(Duration(), Qt::Key_V, Qt::ControlModifier); // no pasting round the filter
     EXPECT_EQ(Duration()->text().left(4), "01:2");
     // The start field has no filter; its mask alone keeps letters out.
     Start()->setFocus();

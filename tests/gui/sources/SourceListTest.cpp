@@ -54,18 +54,14 @@ TEST_F(SourceListTest, AddSourceFileAcceptanceTable)
         bool added;
     };
     const Case cases[] = {
-        {"/v/a.avi", true},
-        {"/v/a.avi", false},        // exact duplicate
-        {"/v/A.avi", true},         // other letter case is another path
-        {"/v/clip.MP4", true},      // the extension is lower-cased before the test
-        {"/v/clip.txt", false},
-        {"/v/clip.jpg", false},
-        {"/v/noext", false},
-        {"/v/x.mp", true},          // substring of "*.mp2"
-        {"/v/x.3g", true},          // substring of "*.3gp"
-        {"/v/x.m", true},           // substring of "*.mov"
-        {"/v/x.mp5", false},
-        {"/v/dir.avi/clip", false}, // the dot is in a folder name only
+        {"/v/a.avi", true},     {"/v/a.avi", false}, // exact duplicate
+        {"/v/A.avi", true},                          // other letter case is another path
+        {"/v/clip.MP4", true},                       // the extension is lower-cased before the test
+        {"/v/clip.txt", false}, {"/v/clip.jpg", false},
+        {"/v/noext", false},    {"/v/x.mp", true},          // substring of "*.mp2"
+        {"/v/x.3g", true},                                  // substring of "*.3gp"
+        {"/v/x.m", true},                                   // substring of "*.mov"
+        {"/v/x.mp5", false},    {"/v/dir.avi/clip", false}, // the dot is in a folder name only
         {"/v/Movies", false},
     };
     for (const Case& c : cases) {
@@ -116,8 +112,8 @@ TEST_F(SourceListTest, DropAddsLocalFilesInOrderAndPassesFoldersOnAsNames)
     QDir(dir.path()).mkdir("Movies");
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile("/v/3.mkv"), QUrl::fromLocalFile("/v/1.avi"),
-                  QUrl(QStringLiteral("https://example.org/x.avi")),
-                  QUrl::fromLocalFile(dir.path() + "/Movies"), QUrl::fromLocalFile("/v/2.mp4")});
+                  QUrl(QStringLiteral("https://example.org/x.avi")), QUrl::fromLocalFile(dir.path() + "/Movies"),
+                  QUrl::fromLocalFile("/v/2.mp4")});
     list.AddDropped(&data);
     EXPECT_EQ(Paths(), QStringList({"/v/3.mkv", "/v/1.avi", "/v/2.mp4"}));
 }
@@ -154,15 +150,15 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
         int selectedAfter;
     };
     const Case cases[] = {
-        {0, true, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 0},    // top row up: nothing
-        {2, false, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 2},   // last row down: nothing
+        {0, true, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 0},  // top row up: nothing
+        {2, false, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 2}, // last row down: nothing
         {1, true, {"/v/b.avi", "/v/a.avi", "/v/c.avi"}, 0},
         {1, false, {"/v/a.avi", "/v/c.avi", "/v/b.avi"}, 2},
     };
     for (const Case& c : cases) {
         list.Clear();
         AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
-        list.Rows()->SetTimes(1, "00:00:05", "00:01:00");   // the times travel with the path
+        list.Rows()->SetTimes(1, "00:00:05", "00:01:00"); // the times travel with the path
         list.SelectRow(c.selected);
         c.up ? list.MoveSelectedRowUp() : list.MoveSelectedRowDown();
         EXPECT_EQ(Paths(), c.expected) << c.selected << c.up;
@@ -194,10 +190,19 @@ TEST_F(SourceListTest, StatesLastUntilTheListChanges)
     };
     const std::vector<Case> cases = {
         {"time edited",
-         [this] { list.Rows()->setData(list.Rows()->index(1, sources::SourceRows::StartColumn), "00:00:07"); },
+         [this] { list.Rows()->setData(list.Rows()->index(1, sources::SourceRows::StartColumn), "00:00:07"); }, true},
+        {"row moved",
+         [this] {
+             list.SelectRow(1);
+             list.MoveSelectedRowUp();
+         },
          true},
-        {"row moved", [this] { list.SelectRow(1); list.MoveSelectedRowUp(); }, true},
-        {"row removed", [this] { list.SelectRow(2); list.DeleteSelectedRows(); }, true},
+        {"row removed",
+         [this] {
+             list.SelectRow(2);
+             list.DeleteSelectedRows();
+         },
+         true},
         {"row added", [this] { list.AddSourceFile("/v/d.avi"); }, false},
         {"row selected", [this] { list.SelectRow(1); }, false},
     };
@@ -232,8 +237,8 @@ TEST_F(SourceListTest, ClearAllAsksEvenOnAnEmptyListAndCancelKeepsRows)
         QMessageBox::StandardButton answer;
         int rowsAfter;
     };
-    const Case cases[] = {{0, QMessageBox::Ok, 0}, {0, QMessageBox::Cancel, 0},
-                          {3, QMessageBox::Ok, 0}, {3, QMessageBox::Cancel, 3}};
+    const Case cases[] = {
+        {0, QMessageBox::Ok, 0}, {0, QMessageBox::Cancel, 0}, {3, QMessageBox::Ok, 0}, {3, QMessageBox::Cancel, 3}};
     for (const Case& c : cases) {
         list.Clear();
         for (int i = 0; i < c.rows; ++i) list.AddSourceFile(QString("/v/%1.avi").arg(i));
@@ -250,7 +255,7 @@ TEST_F(SourceListTest, OpenFileDialogAddsSupportedNamesInOrder)
     sources::QueueOpenFileAnswer({"/v/b.avi", "/v/x.txt", "/v/a.mp4", "/v/b.avi"});
     list.AddFromOpenDialog(nullptr);
     EXPECT_EQ(Paths(), QStringList({"/v/b.avi", "/v/a.mp4"}));
-    sources::QueueOpenFileAnswer({});   // cancelled
+    sources::QueueOpenFileAnswer({}); // cancelled
     list.AddFromOpenDialog(nullptr);
     EXPECT_EQ(list.RowCount(), 2);
     EXPECT_EQ(sources::LastOpenFileDialogTitle(), "Open video files");
@@ -281,7 +286,7 @@ TEST(OpenFileDialog, StartsInTheLastFolderElseVideosElseHome)
     list.AddFromOpenDialog(nullptr, config);
     EXPECT_EQ(sources::LastOpenFileDialogFolder(), home.path() + "/Videos");
     EXPECT_EQ(sources::OpenFileStartFolder(config), other.path());
-    sources::QueueOpenFileAnswer({});   // cancelled: the folder stays
+    sources::QueueOpenFileAnswer({}); // cancelled: the folder stays
     list.AddFromOpenDialog(nullptr, config);
     EXPECT_EQ(sources::LastOpenFileDialogFolder(), other.path());
     EXPECT_EQ(sources::OpenFileStartFolder(config), other.path());
@@ -293,8 +298,10 @@ TEST(OpenFileDialog, StartsInTheLastFolderElseVideosElseHome)
     EXPECT_FALSE(gone.isEmpty());
 
     qputenv("HOME", oldHome);
-    if (oldXdg.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", oldXdg);
+    if (oldXdg.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
 TEST(OpenFileDialog, FilterEntriesInOrder)

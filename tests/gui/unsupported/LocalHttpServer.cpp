@@ -23,10 +23,7 @@ LocalHttpServer::LocalHttpServer()
     });
 }
 
-QByteArray LocalHttpServer::BaseUrl() const
-{
-    return "http://127.0.0.1:" + QByteArray::number(Port());
-}
+QByteArray LocalHttpServer::BaseUrl() const { return "http://127.0.0.1:" + QByteArray::number(Port()); }
 
 quint16 LocalHttpServer::ClosedPort()
 {

@@ -30,17 +30,29 @@ struct Captions
 };
 
 const Captions kEnglish{
-    "Unsupported format", "Yes", "No",
+    "Unsupported format",
+    "Yes",
+    "No",
     "If the files still fail after you installed the decoder, please send us the error information below:",
     "Send Report",
     "The decoder for %s files is missing on this system, so these files were not converted. "
     "Open our web site now to download and install the decoder?",
-    "Name:", "E-mail:", "Order ID:", "(optional)"};
+    "Name:",
+    "E-mail:",
+    "Order ID:",
+    "(optional)"};
 
 const Captions kChinese{
-    "不支持的格式", "是", "否", "如您安装解码器后，仍然无法转换，请将以下错误信息发送给我们：", "发送报告",
+    "不支持的格式",
+    "是",
+    "否",
+    "如您安装解码器后，仍然无法转换，请将以下错误信息发送给我们：",
+    "发送报告",
     "由于系统中缺少%s格式的解码器，故此类文件未转换成功。现在是否打开我们的官方网站以下载相关的解码器并安装？",
-    "姓名：", "电子邮件：", "订单号：", "（可选）"};
+    "姓名：",
+    "电子邮件：",
+    "订单号：",
+    "（可选）"};
 
 } // namespace
 

@@ -66,9 +66,9 @@ protected:
     // A program folder whose site is the local server, with one language file.
     void WriteProgramFolder(int language, const std::string& languageFile)
     {
-        WriteFile(dir + "config.ini", "[common]\nlanguage=" + std::to_string(language) + "\n[web]\nenglishSite=" +
-                                          server.BaseUrl().toStdString() + "\nchineseSite=" +
-                                          server.BaseUrl().toStdString() + "/\n");
+        WriteFile(dir + "config.ini", "[common]\nlanguage=" + std::to_string(language)
+                                          + "\n[web]\nenglishSite=" + server.BaseUrl().toStdString()
+                                          + "\nchineseSite=" + server.BaseUrl().toStdString() + "/\n");
         WriteFile(dir + (language == 1 ? "language/gb.ini" : "language/en.ini"), languageFile);
         delete frmCommon;
         frmCommon = new TfrmCommon(dir);
@@ -110,7 +110,11 @@ QApplication* UnsupportedFormatTest::app = nullptr;
 
 TEST(FormEncoding, EveryByteHasOneForm)
 {
-    struct Case { std::string in; std::string out; };
+    struct Case
+    {
+        std::string in;
+        std::string out;
+    };
     const Case cases[] = {
         {"", ""},
         {"AZaz09", "AZaz09"},
@@ -142,7 +146,9 @@ struct BodyCase
 
 void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
 
-class ReportBodyTest : public UnsupportedFormatTest, public ::testing::WithParamInterface<BodyCase> {};
+class ReportBodyTest : public UnsupportedFormatTest, public ::testing::WithParamInterface<BodyCase>
+{
+};
 
 TEST_P(ReportBodyTest, PostsTheFieldsByteForByte)
 {
@@ -163,22 +169,24 @@ TEST_P(ReportBodyTest, PostsTheFieldsByteForByte)
     EXPECT_FALSE(dlg->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportBodyTest, ::testing::Values(
-    BodyCase{"empty_name_and_order", 2, "[frmMain]\ncaption=Corvane Converter\n", "", "me@example.org", "", "log",
-             "user_name=&user_email=me%40example%2Eorg&order_id=&debug_info=log&product_name=Corvane+Converter&"},
-    BodyCase{"reserved_characters_and_blank", 2, "[frmMain]\ncaption=Corvane\n", "a&b=c+d e", " ", "A-1", "",
-             "user_name=a%26b%3Dc%2Bd+e&user_email=+&order_id=A%2D1&debug_info=&product_name=Corvane&"},
-    BodyCase{"two_line_debug_text", 2, "[frmMain]\ncaption=Corvane\n", "ab cd", "x", "7", "first line\nsecond",
-             "user_name=ab+cd&user_email=x&order_id=7&debug_info=first+line%0D%0Asecond&product_name=Corvane&"},
-    // The Chinese language file is GBK; the report goes out in the locale's charset (UTF-8).
-    BodyCase{"chinese_product_name", 1, "[frmMain]\ncaption=\xD7\xAA\xBB\xBB\xC6\xF7\n", QString::fromUtf8("张三"),
-             "z@example.cn", "", QString::fromUtf8("无法解码"),
-             "user_name=%E5%BC%A0%E4%B8%89&user_email=z%40example%2Ecn&order_id=&"
-             "debug_info=%E6%97%A0%E6%B3%95%E8%A7%A3%E7%A0%81&product_name=%E8%BD%AC%E6%8D%A2%E5%99%A8&"},
-    // A file with texts but without this key (a file with none of the texts is no language
-    // file: the built-in English texts stand in for it).
-    BodyCase{"no_language_file_key", 2, "[frmMain]\nActionFileAdd=Add\n", "n", "e", "o", "d",
-             "user_name=n&user_email=e&order_id=o&debug_info=d&product_name=&"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportBodyTest,
+    ::testing::Values(
+        BodyCase{"empty_name_and_order", 2, "[frmMain]\ncaption=Corvane Converter\n", "", "me@example.org", "", "log",
+                 "user_name=&user_email=me%40example%2Eorg&order_id=&debug_info=log&product_name=Corvane+Converter&"},
+        BodyCase{"reserved_characters_and_blank", 2, "[frmMain]\ncaption=Corvane\n", "a&b=c+d e", " ", "A-1", "",
+                 "user_name=a%26b%3Dc%2Bd+e&user_email=+&order_id=A%2D1&debug_info=&product_name=Corvane&"},
+        BodyCase{"two_line_debug_text", 2, "[frmMain]\ncaption=Corvane\n", "ab cd", "x", "7", "first line\nsecond",
+                 "user_name=ab+cd&user_email=x&order_id=7&debug_info=first+line%0D%0Asecond&product_name=Corvane&"},
+        // The Chinese language file is GBK; the report goes out in the locale's charset (UTF-8).
+        BodyCase{"chinese_product_name", 1, "[frmMain]\ncaption=\xD7\xAA\xBB\xBB\xC6\xF7\n", QString::fromUtf8("张三"),
+                 "z@example.cn", "", QString::fromUtf8("无法解码"),
+                 "user_name=%E5%BC%A0%E4%B8%89&user_email=z%40example%2Ecn&order_id=&"
+                 "debug_info=%E6%97%A0%E6%B3%95%E8%A7%A3%E7%A0%81&product_name=%E8%BD%AC%E6%8D%A2%E5%99%A8&"},
+        // A file with texts but without this key (a file with none of the texts is no language
+        // file: the built-in English texts stand in for it).
+        BodyCase{"no_language_file_key", 2, "[frmMain]\nActionFileAdd=Add\n", "n", "e", "o", "d",
+                 "user_name=n&user_email=e&order_id=o&debug_info=d&product_name=&"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnsupportedFormatTest, ProductNameIsReadAtEachSend)
@@ -199,7 +207,11 @@ TEST_F(UnsupportedFormatTest, ProductNameIsReadAtEachSend)
 
 TEST_F(UnsupportedFormatTest, AnswerIsShownTrimmedAndTheDialogHides)
 {
-    struct Case { QByteArray body; QString shown; };
+    struct Case
+    {
+        QByteArray body;
+        QString shown;
+    };
     const Case cases[] = {{"  OK\r\n", "OK"}, {"", "Error"}, {"   ", ""}, {"Thanks!", "Thanks!"}};
     for (const Case& c : cases) {
         server.answer.body = c.body;
@@ -225,7 +237,9 @@ struct FailureCase
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class ReportFailureTest : public UnsupportedFormatTest, public ::testing::WithParamInterface<FailureCase> {};
+class ReportFailureTest : public UnsupportedFormatTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
 TEST_P(ReportFailureTest, ShowsTheErrorAndKeepsTheDialogOpen)
 {
@@ -251,28 +265,38 @@ TEST_P(ReportFailureTest, ShowsTheErrorAndKeepsTheDialogOpen)
     EXPECT_LE(server.requests.size(), 1); // a redirect is not followed
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportFailureTest, ::testing::Values(
-    FailureCase{"status_500", [](LocalHttpServer& s, std::string&) {
-                    s.answer.status = 500;
-                    s.answer.reason = "Internal Server Error";
-                    s.answer.body = "OK";
-                }, "500 Internal Server Error"},
-    FailureCase{"status_404", [](LocalHttpServer& s, std::string&) {
-                    s.answer.status = 404;
-                    s.answer.reason = "Not Found";
-                }, "404"},
-    FailureCase{"redirect", [](LocalHttpServer& s, std::string&) {
-                    s.answer.status = 302;
-                    s.answer.reason = "Found";
-                    s.answer.headers = {{"Location", s.BaseUrl() + "/elsewhere.php"}};
-                }, "redirected"},
-    FailureCase{"refused", [](LocalHttpServer&, std::string& site) {
-                    site = "http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort());
-                }, "refused"},
-    FailureCase{"never_answers", [](LocalHttpServer& s, std::string&) { s.answer.silent = true; },
-                "no answer within 1 s"},
-    FailureCase{"not_a_web_address", [](LocalHttpServer&, std::string& site) { site = "file:///etc"; },
-                "not a web address"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportFailureTest,
+    ::testing::Values(FailureCase{"status_500",
+                                  [](LocalHttpServer& s, std::string&) {
+                                      s.answer.status = 500;
+                                      s.answer.reason = "Internal Server Error";
+                                      s.answer.body = "OK";
+                                  },
+                                  "500 Internal Server Error"},
+                      FailureCase{"status_404",
+                                  [](LocalHttpServer& s, std::string&) {
+                                      s.answer.status = 404;
+                                      s.answer.reason = "Not Found";
+                                  },
+                                  "404"},
+                      FailureCase{"redirect",
+                                  [](LocalHttpServer& s, std::string&) {
+                                      s.answer.status = 302;
+                                      s.answer.reason = "Found";
+                                      s.answer.headers = {{"Location", s.BaseUrl() + "/elsewhere.php"}};
+                                  },
+                                  "redirected"},
+                      FailureCase{"refused",
+                                  [](LocalHttpServer&, std::string& site) {
+                                      site = "http://127.0.0.1:" + std::to_string(LocalHttpServer::ClosedPort());
+                                  },
+                                  "refused"},
+                      FailureCase{"never_answers", [](LocalHttpServer& s, std::string&) { s.answer.silent = true; },
+                                  "no answer within 1 s"},
+                      FailureCase{"not_a_web_address",
+                                  [](LocalHttpServer&, std::string& site) { site = "file:///etc"; },
+                                  "not a web address"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UnsupportedFormatTest, SecondSendAfterAFailurePostsTheSameBody)
@@ -340,7 +364,12 @@ TEST_F(UnsupportedFormatTest, MissingEmailAsksForItAndSendsNothing)
 
 TEST_F(UnsupportedFormatTest, NoticeIsFormattedFromThePatternAtEveryShow)
 {
-    struct Case { std::string pattern; std::string list; QString notice; };
+    struct Case
+    {
+        std::string pattern;
+        std::string list;
+        QString notice;
+    };
     const Case cases[] = {
         {"Missing decoder for %s", ".rm,.mkv", "Missing decoder for .rm,.mkv"},
         {"%s: 100%% sure", ".rm,.mkv,.rm", ".rm,.mkv,.rm: 100% sure"},
@@ -359,7 +388,11 @@ TEST_F(UnsupportedFormatTest, NoticeIsFormattedFromThePatternAtEveryShow)
 
 TEST_F(UnsupportedFormatTest, CodecButtonOpensThePageForTheListAndStaysOpen)
 {
-    struct Case { std::string list; std::string query; };
+    struct Case
+    {
+        std::string list;
+        std::string query;
+    };
     const Case cases[] = {
         {".rm,.mkv", ".rm,.mkv"},
         // A file name can't add parameters, a fragment or a blank to the address.

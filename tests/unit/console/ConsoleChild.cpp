@@ -194,8 +194,7 @@ int main(int argc, char** argv)
         if (grandchild == 0) {
             close(go[1]);
             char byte;
-            while (read(go[0], &byte, 1) > 0) {
-            }
+            while (read(go[0], &byte, 1) > 0) {}
             close(go[0]);
             for (long i = 0; count == 0 || i < count; ++i) {
                 SleepMs(gap);

@@ -9,14 +9,17 @@
 #include <csignal>
 #include <thread>
 
-struct TerminatorCase {
+struct TerminatorCase
+{
     const char* name;
     TSplitMode mode;
     bool splitSend;
     std::string received;
 };
 
-class RunnerTerminator : public RunnerTest, public ::testing::WithParamInterface<TerminatorCase> {};
+class RunnerTerminator : public RunnerTest, public ::testing::WithParamInterface<TerminatorCase>
+{
+};
 
 TEST_P(RunnerTerminator, CommandsEndAsTheModeSays)
 {

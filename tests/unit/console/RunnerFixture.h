@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-struct RunnerEvent {
+struct RunnerEvent
+{
     char kind; // 'o' output, 'e' error, 'f' failure, 's' status ("1" or "0")
     std::string text;
     bool operator==(const RunnerEvent& o) const { return kind == o.kind && text == o.text; }

@@ -61,14 +61,17 @@ void KillIfAlive(long pid)
 
 } // namespace
 
-struct ExitCase {
+struct ExitCase
+{
     const char* args;
     TProcessEnd end;
     int code;
     int signal;
 };
 
-class RunnerExit : public RunnerTest, public ::testing::WithParamInterface<ExitCase> {};
+class RunnerExit : public RunnerTest, public ::testing::WithParamInterface<ExitCase>
+{
+};
 
 TEST_P(RunnerExit, ReportsHowTheChildEnded)
 {
@@ -205,14 +208,17 @@ TEST_F(RunnerTest, ChildrenInheritNoDescriptorOfTheRunners)
     ASSERT_TRUE(WaitEnd(first));
 }
 
-struct BadStart {
+struct BadStart
+{
     const char* name;
     std::string commandLine;
     std::string directory;
     std::vector<std::string> messageHas;
 };
 
-class RunnerBadStart : public RunnerTest, public ::testing::WithParamInterface<BadStart> {};
+class RunnerBadStart : public RunnerTest, public ::testing::WithParamInterface<BadStart>
+{
+};
 
 TEST_P(RunnerBadStart, RaisesNamingWhatFailedAndStaysIdle)
 {
@@ -224,7 +230,8 @@ TEST_P(RunnerBadStart, RaisesNamingWhatFailedAndStaysIdle)
         runner.Start(c.commandLine, c.directory);
         FAIL() << "Start did not raise";
     } catch (const std::runtime_error& e) {
-        for (const std::string& part : c.messageHas) EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+        for (const std::string& part : c.messageHas)
+            EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
     }
     EXPECT_FALSE(runner.IsRunning());
     EXPECT_TRUE(events.empty());
@@ -239,9 +246,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadStart{"MissingProgram", "/nonexistent/roza9d.exe -i x", "", {"/nonexistent/roza9d.exe", "No such file"}},
         BadStart{"MissingBareName", "corvane-no-such-program", "", {"corvane-no-such-program", "No such file"}},
-        BadStart{"NotExecutable", "\"" CORVANE_SOURCE_DIR "/CMakeLists.txt\"", "", {"CMakeLists.txt", "Permission denied"}},
-        BadStart{"EmptyCommandLine", "", "", {"no program"}},
-        BadStart{"BlankCommandLine", "  \t ", "", {"no program"}},
+        BadStart{
+            "NotExecutable", "\"" CORVANE_SOURCE_DIR "/CMakeLists.txt\"", "", {"CMakeLists.txt", "Permission denied"}},
+        BadStart{"EmptyCommandLine", "", "", {"no program"}}, BadStart{"BlankCommandLine", "  \t ", "", {"no program"}},
         BadStart{"MissingDirectory", "/bin/true", "/nonexistent/folder", {"/nonexistent/folder", "No such file"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -88,16 +88,19 @@ TEST_F(RunnerTest, OneLongLineCostsTheMainThreadAboutWhatTheSameBytesAsLinesCost
     EXPECT_LT(asOneLine, 3 * asLines + 2.0) << "s of CPU; as lines: " << asLines << " s";
 }
 
-struct CutByMode {
+struct CutByMode
+{
     const char* name;
     TSplitMode mode;
     char splitChar;
     bool splitReceive;
-    const char* writes; // the child's separate writes, as its arguments
+    const char* writes;              // the child's separate writes, as its arguments
     std::vector<std::string> pieces; // every output event, the final piece last
 };
 
-class RunnerCutting : public RunnerTest, public ::testing::WithParamInterface<CutByMode> {};
+class RunnerCutting : public RunnerTest, public ::testing::WithParamInterface<CutByMode>
+{
+};
 
 TEST_P(RunnerCutting, CutsTheOutputAsTheModeSays)
 {
@@ -115,16 +118,15 @@ TEST_P(RunnerCutting, CutsTheOutputAsTheModeSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RunnerCutting,
-    ::testing::Values(
-        CutByMode{"CrLf", sm0D0A, '\n', true, R"(a\r\nb \r\nc)", {"a", "b", "c"}},
-        CutByMode{"CrLfSplitAcrossReads", sm0D0A, '\n', true, R"(a\r \nb)", {"a", "b"}},
-        CutByMode{"CrLfEmptyPieces", sm0D0A, '\n', true, R"(\r\n\r\nx\r\n)", {"", "", "x", ""}},
-        CutByMode{"LfKeepsCr", smSplitchar, '\n', true, R"(x\r\ny\n)", {"x\r", "y", ""}},
-        CutByMode{"TwoLfGiveAnEmptyPiece", smSplitchar, '\n', true, R"(a\n\nb\n)", {"a", "", "b", ""}},
-        CutByMode{"OtherChar", smSplitchar, ';', true, R"(a;b; c)", {"a", "b", "c"}},
-        CutByMode{"NoneDeliversEachRead", smNone, '\n', true, R"(p\r\n q)", {"p\r\n", "q", ""}},
-        CutByMode{"SplitReceiveOff", sm0D0A, '\n', false, R"(ab\r\n cd)", {"ab\r\n", "cd", ""}},
-        CutByMode{"NulBytesStay", smSplitchar, ';', true, R"(a\0b;c)", {std::string("a\0b", 3), "c"}}),
+    ::testing::Values(CutByMode{"CrLf", sm0D0A, '\n', true, R"(a\r\nb \r\nc)", {"a", "b", "c"}},
+                      CutByMode{"CrLfSplitAcrossReads", sm0D0A, '\n', true, R"(a\r \nb)", {"a", "b"}},
+                      CutByMode{"CrLfEmptyPieces", sm0D0A, '\n', true, R"(\r\n\r\nx\r\n)", {"", "", "x", ""}},
+                      CutByMode{"LfKeepsCr", smSplitchar, '\n', true, R"(x\r\ny\n)", {"x\r", "y", ""}},
+                      CutByMode{"TwoLfGiveAnEmptyPiece", smSplitchar, '\n', true, R"(a\n\nb\n)", {"a", "", "b", ""}},
+                      CutByMode{"OtherChar", smSplitchar, ';', true, R"(a;b; c)", {"a", "b", "c"}},
+                      CutByMode{"NoneDeliversEachRead", smNone, '\n', true, R"(p\r\n q)", {"p\r\n", "q", ""}},
+                      CutByMode{"SplitReceiveOff", sm0D0A, '\n', false, R"(ab\r\n cd)", {"ab\r\n", "cd", ""}},
+                      CutByMode{"NulBytesStay", smSplitchar, ';', true, R"(a\0b;c)", {std::string("a\0b", 3), "c"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RunnerTest, ErrorStreamArrivesReadByReadAndUncut)
@@ -156,8 +158,8 @@ TEST_F(RunnerTest, ArgumentsArriveVerbatim)
     runner.SplitChar = '\0';
     runner.Start(Child(R"(args "a b" "say \"hi\"" C:\path\ "tail\\" "" 'single' $HOME ;|&)"));
     ASSERT_TRUE(WaitEnd(runner));
-    EXPECT_EQ(Of('o'), (std::vector<std::string>{"a b", "say \"hi\"", R"(C:\path\)", "tail\\", "", "'single'",
-                                                 "$HOME", ";|&", ""}));
+    EXPECT_EQ(Of('o'), (std::vector<std::string>{"a b", "say \"hi\"", R"(C:\path\)", "tail\\", "", "'single'", "$HOME",
+                                                 ";|&", ""}));
 }
 
 TEST_F(RunnerTest, ProgramPathWithBlanksInQuotes)

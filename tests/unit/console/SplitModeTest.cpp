@@ -13,7 +13,8 @@ TEST(SplitMode, SeparatorOfEachMode)
     EXPECT_EQ(SeparatorFor(smSplitchar, '\0'), std::string(1, '\0'));
 }
 
-struct CutCase {
+struct CutCase
+{
     std::string buffer;
     std::string separator;
     std::vector<std::string> pieces;
@@ -21,7 +22,9 @@ struct CutCase {
     size_t searchFrom = 0; // the bytes in front were searched before
 };
 
-class CutPiecesCases : public ::testing::TestWithParam<CutCase> {};
+class CutPiecesCases : public ::testing::TestWithParam<CutCase>
+{
+};
 
 TEST_P(CutPiecesCases, CutsAtEverySeparatorAndKeepsTheRest)
 {
@@ -35,16 +38,12 @@ TEST_P(CutPiecesCases, CutsAtEverySeparatorAndKeepsTheRest)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutPiecesCases,
     ::testing::Values(CutCase{"a\r\nb\r\nc", "\r\n", {"a", "b"}, "c"},
-                      CutCase{"a\r", "\r\n", {}, "a\r"},            // the pair may be split across reads
-                      CutCase{"a\r\r\nb", "\r\n", {"a\r"}, "b"},
-                      CutCase{"\r\n\r\n", "\r\n", {"", ""}, ""},
+                      CutCase{"a\r", "\r\n", {}, "a\r"}, // the pair may be split across reads
+                      CutCase{"a\r\r\nb", "\r\n", {"a\r"}, "b"}, CutCase{"\r\n\r\n", "\r\n", {"", ""}, ""},
                       CutCase{"x\r\ny\n", "\n", {"x\r", "y"}, ""}, // a CR before LF stays with the piece
-                      CutCase{"a\n\nb\n", "\n", {"a", "", "b"}, ""},
-                      CutCase{"\n", "\n", {""}, ""},
-                      CutCase{"", "\n", {}, ""},
-                      CutCase{"no separator", "\n", {}, "no separator"},
-                      CutCase{"a;b", "", {}, "a;b"},              // smNone cuts nothing
+                      CutCase{"a\n\nb\n", "\n", {"a", "", "b"}, ""}, CutCase{"\n", "\n", {""}, ""},
+                      CutCase{"", "\n", {}, ""}, CutCase{"no separator", "\n", {}, "no separator"},
+                      CutCase{"a;b", "", {}, "a;b"}, // smNone cuts nothing
                       CutCase{std::string("a\0b\0", 4), std::string(1, '\0'), {"a", "b"}, ""},
                       // A search that resumes still cuts its first piece from the start.
-                      CutCase{"abc\r\nd\r\n", "\r\n", {"abc", "d"}, "", 3},
-                      CutCase{"abcdef", "\n", {}, "abcdef", 4}));
+                      CutCase{"abc\r\nd\r\n", "\r\n", {"abc", "d"}, "", 3}, CutCase{"abcdef", "\n", {}, "abcdef", 4}));

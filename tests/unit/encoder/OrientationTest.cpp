@@ -11,12 +11,13 @@ using namespace encoder;
 
 namespace {
 
-struct MatrixCase {
-  const char* name;
-  double clockwise;  // as av_display_rotation_set takes it
-  bool hflip, vflip;        // mirrored afterwards, as av_display_matrix_flip does
-  const char* filters;
-  bool swapsSides;
+struct MatrixCase
+{
+    const char* name;
+    double clockwise;  // as av_display_rotation_set takes it
+    bool hflip, vflip; // mirrored afterwards, as av_display_matrix_flip does
+    const char* filters;
+    bool swapsSides;
 };
 
 void PrintTo(const MatrixCase& c, std::ostream* os) { *os << c.name; }
@@ -36,29 +37,38 @@ const MatrixCase kMatrixCases[] = {
     {"OddAngleLeftAlone", 30, false, false, "", false},
 };
 
-class OrientationMatrix : public ::testing::TestWithParam<MatrixCase> {};
+class OrientationMatrix : public ::testing::TestWithParam<MatrixCase>
+{
+};
 
-TEST_P(OrientationMatrix, GivesTheFiltersThatStandThePictureUpright) {
-  const MatrixCase& c = GetParam();
-  int32_t m[9];
-  av_display_rotation_set(m, c.clockwise);
-  av_display_matrix_flip(m, c.hflip, c.vflip);
-  Orientation o = OrientationFromMatrix(m);
-  EXPECT_EQ(o.Filters(), c.filters);
-  EXPECT_EQ(o.swapsSides(), c.swapsSides);
-  EXPECT_EQ(o.upright(), std::string(c.filters).empty());
+TEST_P(OrientationMatrix, GivesTheFiltersThatStandThePictureUpright)
+{
+    const MatrixCase& c = GetParam();
+    int32_t m[9];
+    av_display_rotation_set(m, c.clockwise);
+    av_display_matrix_flip(m, c.hflip, c.vflip);
+    Orientation o = OrientationFromMatrix(m);
+    EXPECT_EQ(o.Filters(), c.filters);
+    EXPECT_EQ(o.swapsSides(), c.swapsSides);
+    EXPECT_EQ(o.upright(), std::string(c.filters).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Matrices, OrientationMatrix, ::testing::ValuesIn(kMatrixCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(OrientationTag, DegreesClockwiseAsOldFilesWriteThem) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"90", "transpose=dir=clock"}, {"270", "transpose=dir=cclock"}, {"-90", "transpose=dir=cclock"},
-      {"180", "hflip,vflip"},        {"0", ""},                       {"", ""},
-      {"sideways", ""},              {"45", ""},
-  };
-  for (const auto& [tag, filters] : cases) EXPECT_EQ(OrientationFromRotateTag(tag).Filters(), filters) << tag;
+TEST(OrientationTag, DegreesClockwiseAsOldFilesWriteThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"90", "transpose=dir=clock"},
+        {"270", "transpose=dir=cclock"},
+        {"-90", "transpose=dir=cclock"},
+        {"180", "hflip,vflip"},
+        {"0", ""},
+        {"", ""},
+        {"sideways", ""},
+        {"45", ""},
+    };
+    for (const auto& [tag, filters] : cases) EXPECT_EQ(OrientationFromRotateTag(tag).Filters(), filters) << tag;
 }
 
 } // namespace

@@ -10,17 +10,19 @@ using encoder::TimestampRepair;
 namespace {
 
 // Milliseconds in, milliseconds out: a millisecond time base keeps the cases readable.
-struct Packet {
-  int stream;
-  int64_t dts;  // AV_NOPTS_VALUE for none
-  int64_t duration;
+struct Packet
+{
+    int stream;
+    int64_t dts; // AV_NOPTS_VALUE for none
+    int64_t duration;
 };
 
-struct RepairCase {
-  const char* name;
-  std::vector<Packet> in;
-  std::vector<int64_t> out;  // dts after repair
-  int repairs;
+struct RepairCase
+{
+    const char* name;
+    std::vector<Packet> in;
+    std::vector<int64_t> out; // dts after repair
+    int repairs;
 };
 
 void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
@@ -31,11 +33,20 @@ constexpr int64_t kDay = 86400000;
 const RepairCase kCases[] = {
     {"SteadyStreamUntouched", {{0, 0, 40}, {0, 40, 40}, {0, 80, 40}}, {0, 40, 80}, 0},
     {"ShortGapKeptForFilling", {{0, 0, 40}, {0, 40, 40}, {0, 4900, 40}}, {0, 40, 4900}, 0},
-    {"ForwardJumpOfTenDaysClosed", {{0, 0, 40}, {0, 40, 40}, {0, 10 * kDay, 40}, {0, 10 * kDay + 40, 40}}, {0, 40, 80, 120}, 1},
-    {"BackwardJumpClosedAndContentKept", {{0, 30000, 40}, {0, 30040, 40}, {0, 7000, 40}, {0, 7040, 40}}, {30000, 30040, 30080, 30120}, 1},
+    {"ForwardJumpOfTenDaysClosed",
+     {{0, 0, 40}, {0, 40, 40}, {0, 10 * kDay, 40}, {0, 10 * kDay + 40, 40}},
+     {0, 40, 80, 120},
+     1},
+    {"BackwardJumpClosedAndContentKept",
+     {{0, 30000, 40}, {0, 30040, 40}, {0, 7000, 40}, {0, 7040, 40}},
+     {30000, 30040, 30080, 30120},
+     1},
     {"SmallStepBackTolerated", {{0, 0, 40}, {0, 1000, 40}, {0, 400, 40}}, {0, 1000, 400}, 0},
     // One damaged packet a day ahead: both its jump and the way back are closed.
-    {"OnePacketOutOfPlace", {{0, 0, 40}, {0, 40, 40}, {0, kDay, 40}, {0, 120, 40}, {0, 160, 40}}, {0, 40, 80, 120, 160}, 2},
+    {"OnePacketOutOfPlace",
+     {{0, 0, 40}, {0, 40, 40}, {0, kDay, 40}, {0, 120, 40}, {0, 160, 40}},
+     {0, 40, 80, 120, 160},
+     2},
     // Two streams joined to a recording that starts 23 s earlier: the sound takes over the
     // picture's correction, so both stay as far apart as they were.
     {"JoinKeepsSync",
@@ -61,59 +72,64 @@ const RepairCase kCases[] = {
     {"AbsurdTimeDropped", {{0, 0, 40}, {0, INT64_MAX / 2, 40}, {0, 80, 40}}, {0, kNone, 80}, 0},
 };
 
-class TimestampRepairCases : public ::testing::TestWithParam<RepairCase> {};
+class TimestampRepairCases : public ::testing::TestWithParam<RepairCase>
+{
+};
 
-TEST_P(TimestampRepairCases, RepairsAsAPlayerWould) {
-  const RepairCase& c = GetParam();
-  AVStream streams[2] = {};
-  streams[0].time_base = streams[1].time_base = AVRational{1, 1000};
-  TimestampRepair repair;
-  std::vector<int64_t> out;
-  for (const Packet& p : c.in) {
-    AVPacket* packet = av_packet_alloc();
-    packet->stream_index = p.stream;
-    packet->pts = packet->dts = p.dts;
-    packet->duration = p.duration;
-    repair.Repair(packet, &streams[p.stream]);
-    EXPECT_EQ(packet->pts, packet->dts);
-    out.push_back(packet->dts);
-    av_packet_free(&packet);
-  }
-  EXPECT_EQ(out, c.out);
-  EXPECT_EQ(repair.Repairs(), c.repairs);
+TEST_P(TimestampRepairCases, RepairsAsAPlayerWould)
+{
+    const RepairCase& c = GetParam();
+    AVStream streams[2] = {};
+    streams[0].time_base = streams[1].time_base = AVRational{1, 1000};
+    TimestampRepair repair;
+    std::vector<int64_t> out;
+    for (const Packet& p : c.in) {
+        AVPacket* packet = av_packet_alloc();
+        packet->stream_index = p.stream;
+        packet->pts = packet->dts = p.dts;
+        packet->duration = p.duration;
+        repair.Repair(packet, &streams[p.stream]);
+        EXPECT_EQ(packet->pts, packet->dts);
+        out.push_back(packet->dts);
+        av_packet_free(&packet);
+    }
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(repair.Repairs(), c.repairs);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, TimestampRepairCases, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TimestampRepair, MeasuresEachStreamsContentOnTheRepairedTimeline) {
-  AVStream stream{};
-  stream.time_base = AVRational{1, 1000};
-  TimestampRepair repair;
-  EXPECT_EQ(repair.StreamEnd(0), AV_NOPTS_VALUE);
-  EXPECT_EQ(repair.ReadEnd(), AV_NOPTS_VALUE);
-  for (int64_t t : {int64_t{0}, int64_t{40}, 10 * kDay, 10 * kDay + 40}) {
-    AVPacket* packet = av_packet_alloc();
-    packet->pts = packet->dts = t;
-    packet->duration = 40;
-    repair.Repair(packet, &stream);
-    av_packet_free(&packet);
-  }
-  EXPECT_EQ(repair.StreamEnd(0), 160 * 1000);  // microseconds
-  EXPECT_EQ(repair.ReadEnd(), 160 * 1000);
+TEST(TimestampRepair, MeasuresEachStreamsContentOnTheRepairedTimeline)
+{
+    AVStream stream{};
+    stream.time_base = AVRational{1, 1000};
+    TimestampRepair repair;
+    EXPECT_EQ(repair.StreamEnd(0), AV_NOPTS_VALUE);
+    EXPECT_EQ(repair.ReadEnd(), AV_NOPTS_VALUE);
+    for (int64_t t : {int64_t{0}, int64_t{40}, 10 * kDay, 10 * kDay + 40}) {
+        AVPacket* packet = av_packet_alloc();
+        packet->pts = packet->dts = t;
+        packet->duration = 40;
+        repair.Repair(packet, &stream);
+        av_packet_free(&packet);
+    }
+    EXPECT_EQ(repair.StreamEnd(0), 160 * 1000); // microseconds
+    EXPECT_EQ(repair.ReadEnd(), 160 * 1000);
 }
 
-TEST(TimestampRepair, ADurationOfHoursIsDamageAndCleared) {
-  AVStream stream{};
-  stream.time_base = AVRational{1, 1000};
-  TimestampRepair repair;
-  AVPacket* packet = av_packet_alloc();
-  packet->pts = packet->dts = 0;
-  packet->duration = 3 * 3600 * 1000;
-  repair.Repair(packet, &stream);
-  EXPECT_EQ(packet->duration, 0);
-  EXPECT_EQ(repair.StreamEnd(0), 0);
-  av_packet_free(&packet);
+TEST(TimestampRepair, ADurationOfHoursIsDamageAndCleared)
+{
+    AVStream stream{};
+    stream.time_base = AVRational{1, 1000};
+    TimestampRepair repair;
+    AVPacket* packet = av_packet_alloc();
+    packet->pts = packet->dts = 0;
+    packet->duration = 3 * 3600 * 1000;
+    repair.Repair(packet, &stream);
+    EXPECT_EQ(packet->duration, 0);
+    EXPECT_EQ(repair.StreamEnd(0), 0);
+    av_packet_free(&packet);
 }
 
 } // namespace

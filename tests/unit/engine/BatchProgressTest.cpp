@@ -12,7 +12,12 @@ namespace {
 
 struct Op
 {
-    enum Kind { Span, Done, End, Failed } kind;
+    enum Kind {
+        Span,
+        Done,
+        End,
+        Failed
+    } kind;
     int row;
     double value; // Span: seconds; Done: fraction
     int percent;  // the whole batch's percent after the step
@@ -29,32 +34,57 @@ struct Case
 TEST(BatchProgress, ShareWeightedByRowDurations)
 {
     const std::vector<Case> cases = {
-        {"uniform", {10, 10},
+        {"uniform",
+         {10, 10},
          {{Op::Done, 0, 0.5, 25}, {Op::End, 0, 0, 50}, {Op::Done, 1, 0.5, 75}, {Op::End, 1, 0, 100}}},
         // A row trimmed to 30 s weighs three times a 10 s one.
-        {"trimmed spans", {30, 10},
+        {"trimmed spans",
+         {30, 10},
          {{Op::Done, 1, 0.5, 12}, {Op::End, 1, 0, 25}, {Op::Done, 0, 0.5, 62}, {Op::End, 0, 0, 100}}},
         // Unknown lengths count as the average of the known ones (20, [30], 40) until told.
-        {"unknown counts as the average", {20, 0, 40},
-         {{Op::Done, 1, 0.5, 16}, {Op::Span, 1, 90, 30}, {Op::End, 0, 0, 43}, {Op::End, 1, 0, 73},
+        {"unknown counts as the average",
+         {20, 0, 40},
+         {{Op::Done, 1, 0.5, 16},
+          {Op::Span, 1, 90, 30},
+          {Op::End, 0, 0, 43},
+          {Op::End, 1, 0, 73},
           {Op::End, 2, 0, 100}}},
         // A long row's length learned late would lower the share: it stands still instead.
-        {"never goes back", {10, 0},
-         {{Op::Done, 0, 0.8, 40}, {Op::Span, 1, 100, 40}, {Op::Done, 1, 0.5, 52}, {Op::Done, 1, 0.2, 52},
-          {Op::End, 0, 0, 54}, {Op::End, 1, 0, 100}}},
+        {"never goes back",
+         {10, 0},
+         {{Op::Done, 0, 0.8, 40},
+          {Op::Span, 1, 100, 40},
+          {Op::Done, 1, 0.5, 52},
+          {Op::Done, 1, 0.2, 52},
+          {Op::End, 0, 0, 54},
+          {Op::End, 1, 0, 100}}},
         // A row that failed on its way counts as done (nothing more is to be done for it); one
         // that failed (or was skipped, or left out) before converting anything drops out of the
         // batch. A row that has converted all its span is not the end until it has ended.
-        {"failed rows and the end", {10, 10, 10},
-         {{Op::Done, 0, 0.3, 10}, {Op::Failed, 0, 0, 33}, {Op::Failed, 1, 0, 50}, {Op::Done, 2, 0.99, 99},
-          {Op::Done, 2, 1.0, 99}, {Op::End, 2, 0, 100}}},
+        {"failed rows and the end",
+         {10, 10, 10},
+         {{Op::Done, 0, 0.3, 10},
+          {Op::Failed, 0, 0, 33},
+          {Op::Failed, 1, 0, 50},
+          {Op::Done, 2, 0.99, 99},
+          {Op::Done, 2, 1.0, 99},
+          {Op::End, 2, 0, 100}}},
         // Rows that drop out leave the batch to the others: 2 of 4 rows at 60 % is 30 %, and
         // 60 % once the other two were skipped.
-        {"skipped rows", {10, 10, 10, 10},
-         {{Op::Done, 0, 0.6, 15}, {Op::Done, 1, 0.6, 30}, {Op::Failed, 2, 0, 40}, {Op::Failed, 3, 0, 60},
-          {Op::End, 0, 0, 80}, {Op::End, 1, 0, 100}}},
-        {"rows past the batch change nothing", {10},
-         {{Op::Done, 1, 0.5, 0}, {Op::Span, -1, 5, 0}, {Op::End, 3, 0, 0}, {Op::End, 0, 0, 100},
+        {"skipped rows",
+         {10, 10, 10, 10},
+         {{Op::Done, 0, 0.6, 15},
+          {Op::Done, 1, 0.6, 30},
+          {Op::Failed, 2, 0, 40},
+          {Op::Failed, 3, 0, 60},
+          {Op::End, 0, 0, 80},
+          {Op::End, 1, 0, 100}}},
+        {"rows past the batch change nothing",
+         {10},
+         {{Op::Done, 1, 0.5, 0},
+          {Op::Span, -1, 5, 0},
+          {Op::End, 3, 0, 0},
+          {Op::End, 0, 0, 100},
           {Op::Done, 0, 0.1, 100}}},
     };
     for (const Case& c : cases) {
@@ -100,8 +130,10 @@ TEST(BatchProgress, TimeLeftFromTheWorkDoneSoFar)
                 const double begin = (row / kJobs) * kRowSeconds;
                 if (t < begin) continue;
                 p.SetSpan(skipped + row, 60);
-                if (t >= begin + kRowSeconds) p.EndRow(skipped + row, true);
-                else p.SetDone(skipped + row, (t - begin) / kRowSeconds);
+                if (t >= begin + kRowSeconds)
+                    p.EndRow(skipped + row, true);
+                else
+                    p.SetDone(skipped + row, (t - begin) / kRowSeconds);
             }
             if (!checked && t >= kTotal / 3) {
                 checked = true;

@@ -30,10 +30,7 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-void WriteAll(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
+void WriteAll(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // Every box on "auto", an .avi profile with video.
 EncoderCommandInputs AutoInputs(const std::string& tempFolder)
@@ -68,49 +65,44 @@ const CommandCase kCases[] = {
          in.Boxes = {"mpeg4", "768", "25", "320x240", "auto", "libmp3lame", "128", "44100", "2"};
      },
      "/m/a.avi", "00:00:00", "00:00:30",
-     kExe + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:00:00  -b 768k  -r 25  -s 320x240 "
-            " -aspect 4:3  -vcodec mpeg4  -ab 128k  -ar 44100  -ac 2  -acodec libmp3lame  /o/a.avi",
+     kExe
+         + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:00:00  -b 768k  -r 25  -s 320x240 "
+           " -aspect 4:3  -vcodec mpeg4  -ab 128k  -ar 44100  -ac 2  -acodec libmp3lame  /o/a.avi",
      ""},
     {"ShortRealMediaNameIsWrapped", [](EncoderCommandInputs&) {}, "/m/CLIP~1.RMV", "00:00:00", "",
      kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi",
      "DirectShowSource(\"/m/CLIP~1.RMV\",convertfps=true)\r\n"},
-    {"MatroskaTurnedForPortraitScreen",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x220"; }, "/m/b.mkv", "00:00:00", "",
-     kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 176x220  -aspect 4:3  /o/a.avi",
+    {"MatroskaTurnedForPortraitScreen", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x220"; }, "/m/b.mkv",
+     "00:00:00", "", kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 176x220  -aspect 4:3  /o/a.avi",
      "DirectShowSource(\"/m/b.mkv\",convertfps=true)\r\nturnleft()\r\n"},
-    {"AviTurnedFor213x240",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "213x240"; }, "/m/c.avi", "00:00:00", "",
-     kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 213x240  -aspect 4:3  /o/a.avi",
+    {"AviTurnedFor213x240", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "213x240"; }, "/m/c.avi", "00:00:00",
+     "", kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 213x240  -aspect 4:3  /o/a.avi",
      "DirectShowSource(\"/m/c.avi\",convertfps=true)\r\nturnleft()\r\n"},
     {"LabelledSizeAndExplicitAspect",
      [](EncoderCommandInputs& in) {
          in.Boxes.VideoSize = "[QVGA]320x240";
          in.Boxes.Aspect = "16:9";
      },
-     "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 320x240  -aspect 16:9  /o/a.avi", ""},
-    {"AspectAutoFor480x272",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "480x272"; }, "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 480x272  -aspect 16:9  /o/a.avi", ""},
-    {"AspectAutoFor432x240",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "432x240"; }, "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 432x240  -aspect 16:9  /o/a.avi", ""},
-    {"AspectAutoFor400x240",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "400x240"; }, "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 400x240  -aspect 16:10  /o/a.avi", ""},
-    {"SizeWithoutBracketTakenWholeAspectOtherSize",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "640x480"; }, "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 640x480  -aspect 4:3  /o/a.avi", ""},
+     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 320x240  -aspect 16:9  /o/a.avi",
+     ""},
+    {"AspectAutoFor480x272", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "480x272"; }, "/m/a.avi", "00:00:00",
+     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 480x272  -aspect 16:9  /o/a.avi", ""},
+    {"AspectAutoFor432x240", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "432x240"; }, "/m/a.avi", "00:00:00",
+     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 432x240  -aspect 16:9  /o/a.avi", ""},
+    {"AspectAutoFor400x240", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "400x240"; }, "/m/a.avi", "00:00:00",
+     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 400x240  -aspect 16:10  /o/a.avi", ""},
+    {"SizeWithoutBracketTakenWholeAspectOtherSize", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "640x480"; },
+     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 640x480  -aspect 4:3  /o/a.avi",
+     ""},
     {"AutoInAnyCaseGivesNoOption",
      [](EncoderCommandInputs& in) {
          in.Boxes = {"AUTO", "Auto", "aUTO", "AUTO", "4:3", "Auto", "AUTO", "auto", "AuTo"};
      },
-     "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi", ""},
-    {"XvidGetsItsTag",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoCodec = "libxvid"; }, "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  -vcodec libxvid  -vtag XVID "
-            " /o/a.avi",
+     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi", ""},
+    {"XvidGetsItsTag", [](EncoderCommandInputs& in) { in.Boxes.VideoCodec = "libxvid"; }, "/m/a.avi", "00:00:00", "",
+     kExe
+         + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  -vcodec libxvid  -vtag XVID "
+           " /o/a.avi",
      ""},
     {"AsfGetsMp4sTagAfterOutput",
      [](EncoderCommandInputs& in) {
@@ -119,8 +111,9 @@ const CommandCase kCases[] = {
          in.Boxes.VideoCodec = "msmpeg4";
      },
      "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  -vcodec msmpeg4  /o/a.avi"
-            " -vtag MP4S",
+     kExe
+         + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  -vcodec msmpeg4  /o/a.avi"
+           " -vtag MP4S",
      ""},
     // Several encoders at once: each is given its share of the processors, after everything else.
     {"ThreadBudgetGoesLast",
@@ -138,15 +131,14 @@ const CommandCase kCases[] = {
          in.Boxes = {"mpeg4", "768", "25", "320x240", "auto", "libmp3lame", "128", "44100", "2"};
      },
      "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f mp3  -ss 00:00:00  -vn  -ab 128k  -ar 44100  -ac 2 "
-            " -acodec libmp3lame  /o/a.avi",
+     kExe
+         + " -i /m/a.avi  -y  -f mp3  -ss 00:00:00  -vn  -ab 128k  -ar 44100  -ac 2 "
+           " -acodec libmp3lame  /o/a.avi",
      ""},
-    {"StartAndDurationAreTrimmed", [](EncoderCommandInputs&) {}, "/m/a.avi", " 00:01:00\t",
-     " 00:00:30 ",
+    {"StartAndDurationAreTrimmed", [](EncoderCommandInputs&) {}, "/m/a.avi", " 00:01:00\t", " 00:00:30 ",
      kExe + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:01:00  -aspect 4:3  /o/a.avi", ""},
     // A file that has gone: no input option and no wrapper, even where one would be written.
-    {"MissingSourcePassesThrough",
-     [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x224"; }, "", "00:00:00", "",
+    {"MissingSourcePassesThrough", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x224"; }, "", "00:00:00", "",
      kExe + " -y  -f avi  -ss 00:00:00  -s 176x224  -aspect 4:3  /o/a.avi", ""},
 };
 
@@ -170,15 +162,18 @@ TEST_P(EncoderCommand, BuildsExactLineAndWrapper)
     std::string expected = c.expected;
     if (auto at = expected.find("{W}"); at != std::string::npos) expected.replace(at, 3, Wrapper());
     EXPECT_EQ(line, expected);
-    if (c.wrapper.empty()) EXPECT_FALSE(std::filesystem::exists(Wrapper()));
-    else EXPECT_EQ(ReadAll(Wrapper()), c.wrapper);
+    if (c.wrapper.empty())
+        EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+    else
+        EXPECT_EQ(ReadAll(Wrapper()), c.wrapper);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncoderCommand, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class EncoderCommandFiles : public EncoderCommand
-{};
+{
+};
 
 // The tag belongs to libxvid alone; a later MPEG-4 file in the same model must not keep it.
 TEST_F(EncoderCommandFiles, XvidTagDoesNotStickToLaterFiles)
@@ -186,8 +181,7 @@ TEST_F(EncoderCommandFiles, XvidTagDoesNotStickToLaterFiles)
     TFFMpeg ffmpeg;
     EncoderCommandInputs in = AutoInputs(Temp());
     in.Boxes.VideoCodec = "libxvid";
-    EXPECT_NE(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "")
-                  .find(" -vtag XVID "),
+    EXPECT_NE(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "").find(" -vtag XVID "),
               std::string::npos);
     in.Boxes.VideoCodec = "mpeg4";
     EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/b.avi", "/o/b.avi", "00:00:00", ""),
@@ -206,8 +200,7 @@ TEST_F(EncoderCommandFiles, RmvbWithBlankGoesThroughShortFormAndWrapper)
     ASSERT_EQ(shortSource.find(' '), std::string::npos);
 
     TFFMpeg ffmpeg;
-    const std::string line = BuildEncoderCommand(ffmpeg, AutoInputs(Temp()), shortSource,
-                                                 "/o/a.avi", "00:00:00", "");
+    const std::string line = BuildEncoderCommand(ffmpeg, AutoInputs(Temp()), shortSource, "/o/a.avi", "00:00:00", "");
     EXPECT_EQ(ffmpeg.InputFile, Wrapper());
     EXPECT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"" + shortSource + "\",convertfps=true)\r\n");
     EXPECT_EQ(line.find(shortSource), std::string::npos) << "the source itself is not the input";
@@ -267,8 +260,7 @@ TEST_F(EncoderCommandFiles, WrapperThatCannotBeWrittenRaisesTheSystemMessage)
         BuildEncoderCommand(ffmpeg, in, "/m/a.mkv", "/o/a.avi", "00:00:00", "");
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
     }
 }
 
@@ -278,19 +270,14 @@ TEST_F(EncoderCommandFiles, PathsThatWouldSplitTheLineAreRefused)
     TFFMpeg ffmpeg;
     const EncoderCommandInputs in = AutoInputs(Temp());
     for (const std::string bad : {"/m/a\t-f\tnull.mkv", "/m/a\n.mkv", "/m/a\".mkv", "/m/a b.mkv"}) {
-        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, bad, "/o/a.avi", "00:00:00", ""),
-                     std::runtime_error)
-            << bad;
-        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", bad, "00:00:00", ""),
-                     std::runtime_error)
-            << bad;
+        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, bad, "/o/a.avi", "00:00:00", ""), std::runtime_error) << bad;
+        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", bad, "00:00:00", ""), std::runtime_error) << bad;
     }
     EXPECT_FALSE(std::filesystem::exists(Wrapper()));
 
     EncoderCommandInputs quoted = in;
     quoted.ProgramDir = "/opt/a\" /tmp/evil/\"";
-    EXPECT_THROW(BuildEncoderCommand(ffmpeg, quoted, "/m/a.avi", "/o/a.avi", "00:00:00", ""),
-                 std::runtime_error);
+    EXPECT_THROW(BuildEncoderCommand(ffmpeg, quoted, "/m/a.avi", "/o/a.avi", "00:00:00", ""), std::runtime_error);
 }
 
 // The program folder is given with or without its last "/".
@@ -341,7 +328,8 @@ TEST_F(EncoderCommandFiles, FixedAspectGivesTodaysLineWhateverTheSource)
 TEST_F(EncoderCommandFiles, AutoAspectKeepsTheSourcesShape)
 {
     const std::string head = kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00 ";
-    const struct {
+    const struct
+    {
         const char* name;
         std::string videoSize;
         engine::SourceShape shape;
@@ -378,8 +366,9 @@ TEST_F(EncoderCommandFiles, PortraitScreenFitsThePictureLyingOnItsSide)
     const engine::SourceShape wide = Shape(1280, 720);
     TFFMpeg ffmpeg;
     EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/c.avi", "/o/a.avi", "00:00:00", "", &wide),
-              kExe + " -i " + Wrapper() + "  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
-                     " -padright 26  /o/a.avi");
+              kExe + " -i " + Wrapper()
+                  + "  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
+                    " -padright 26  /o/a.avi");
 }
 
 TEST_F(EncoderCommandFiles, PortraitScreenTakesAnUprightPhonePictureAsItStands)
@@ -391,8 +380,9 @@ TEST_F(EncoderCommandFiles, PortraitScreenTakesAnUprightPhonePictureAsItStands)
     const engine::SourceShape upright = Shape(1080, 1920);
     TFFMpeg ffmpeg;
     EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/c.avi", "/o/a.avi", "00:00:00", "", &upright),
-              kExe + " -i /m/c.avi  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
-                     " -padright 26  /o/a.avi");
+              kExe
+                  + " -i /m/c.avi  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
+                    " -padright 26  /o/a.avi");
     EXPECT_FALSE(std::filesystem::exists(Wrapper()));
 }
 
@@ -433,8 +423,8 @@ TEST(ThreadBudget, ProcessorsSharedAmongTheEncoders)
     {
         int processors, jobs, threads;
     };
-    for (const Case& c : {Case{8, 1, 0}, Case{8, 0, 0}, Case{8, 2, 4}, Case{8, 3, 2}, Case{2, 2, 1}, Case{2, 4, 1},
-                          Case{16, 16, 1}})
+    for (const Case& c :
+         {Case{8, 1, 0}, Case{8, 0, 0}, Case{8, 2, 4}, Case{8, 3, 2}, Case{2, 2, 1}, Case{2, 4, 1}, Case{16, 16, 1}})
         EXPECT_EQ(engine::ThreadBudget(c.processors, c.jobs), c.threads) << c.processors << "/" << c.jobs;
     EXPECT_GE(engine::ProcessorCount(), 1);
     EXPECT_EQ(engine::AutomaticJobs(), std::min(engine::ProcessorCount(), 16));

@@ -7,7 +7,8 @@ using engine::FitPicture;
 
 TEST(PictureFit, ScalesToTheFrameAndBarsTheRest)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         int displayWidth, displayHeight, frameWidth, frameHeight;
         int imageWidth, imageHeight, top, bottom, left, right;
@@ -53,7 +54,8 @@ TEST(PictureFit, NoFitWithoutASize)
 
 TEST(PictureFit, FrameSizeText)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         bool ok;
         int width, height;

@@ -37,31 +37,41 @@ struct FileCase
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 const FileCase kFiles[] = {
-    {"WholeFileFromTheStart", "00:00:00", "",
+    {"WholeFileFromTheStart",
+     "00:00:00",
+     "",
      {{Duration("00:02:00.00"), 0, "[00:00:00-00:02:00]", 0},
       {"frame= 100 " + Time("30.2"), 25, "[00:00:00-00:02:00]", 30}}},
-    {"RangeWithDuration", "00:01:00", "00:00:30",
-     {{Duration("00:05:00.00"), 0, "[00:01:00-00:01:30]", 0},
-      {Time("15"), 50, "[00:01:00-00:01:30]", 15}}},
-    {"NeverShows100", "00:01:00", "",
-     {{Duration(" 00:05:00.00\r"), 0, "[00:01:00-00:05:00]", 0},
-      {Time("240"), 99, "[00:01:00-00:05:00]", 240}}},
+    {"RangeWithDuration",
+     "00:01:00",
+     "00:00:30",
+     {{Duration("00:05:00.00"), 0, "[00:01:00-00:01:30]", 0}, {Time("15"), 50, "[00:01:00-00:01:30]", 15}}},
+    {"NeverShows100",
+     "00:01:00",
+     "",
+     {{Duration(" 00:05:00.00\r"), 0, "[00:01:00-00:05:00]", 0}, {Time("240"), 99, "[00:01:00-00:05:00]", 240}}},
     // Before any duration the span is 0 and taken as 1.
-    {"NoDurationYet", "00:00:00", "",
+    {"NoDurationYet",
+     "00:00:00",
+     "",
      {{Time("0.4"), 0, "[00:00:00-00:00:01]", 0}, {Time("1"), 99, "[00:00:00-00:00:01]", 1}}},
-    {"LatestPositionShownHighestKept", "00:00:00", "00:01:40",
+    {"LatestPositionShownHighestKept",
+     "00:00:00",
+     "00:01:40",
      {{Time("40") + " " + Time("41"), 41, "[00:00:00-00:01:40]", 41},
       {Time("39"), 39, "[00:00:00-00:01:40]", 41},
       {"no marker here", 41, "[00:00:00-00:01:40]", 41},
       {Time("10.5"), 10, "[00:00:00-00:01:40]", 41}}},
     // A start past the file's end makes the span negative: an empty bar, not a wrap-around.
-    {"StartPastEndShowsEmptyBar", "00:10:00", "",
-     {{Duration("00:05:00.00"), 0, "[00:10:00-00:05:00]", 0},
-      {Time("30"), 0, "[00:10:00-00:05:00]", 30}}},
+    {"StartPastEndShowsEmptyBar",
+     "00:10:00",
+     "",
+     {{Duration("00:05:00.00"), 0, "[00:10:00-00:05:00]", 0}, {Time("30"), 0, "[00:10:00-00:05:00]", 30}}},
 };
 
 class ProgressFile : public ::testing::TestWithParam<FileCase>
-{};
+{
+};
 
 TEST_P(ProgressFile, EachPieceRewritesBarAndStatus)
 {
@@ -101,8 +111,7 @@ TEST(ProgressParser, NoSelectedRowChangesNothing)
 TEST(ProgressParser, BadValuesRaiseAndKeepWhatWasRead)
 {
     ProgressParser parser;
-    EXPECT_THROW(parser.Update(Duration("00:02:00.00") + Time("12,5"), Row("00:00:00", ""), kPattern),
-                 ConversionError);
+    EXPECT_THROW(parser.Update(Duration("00:02:00.00") + Time("12,5"), Row("00:00:00", ""), kPattern), ConversionError);
     EXPECT_EQ(parser.TotalSeconds(), 120);
     EXPECT_EQ(parser.CurrentSeconds(), 0);
     EXPECT_THROW(parser.Update(Duration("xx:02:00.00"), Row("00:00:00", ""), kPattern), ConversionError);

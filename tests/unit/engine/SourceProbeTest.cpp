@@ -36,7 +36,8 @@ TEST(SourceProbeOutput, ReadsTheShape)
 
 TEST(SourceProbeOutput, WhatCountsAsAnAnswer)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string text;
         bool answer;
@@ -91,7 +92,8 @@ TEST_F(SourceProbeProcess, AnswerOnStandardOutputIsRead)
 
 TEST_F(SourceProbeProcess, NoShapeWhenTheProbeFails)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::string script;
     } cases[] = {

@@ -11,28 +11,90 @@ namespace {
 // Every text "x" (input IN, output OUT) and every flag on, DisableVideo left as is.
 void SetEverything(TFFMpeg& f)
 {
-    for (std::string* t : {&f.OutputFormat, &f.Duration, &f.StartTime, &f.Title, &f.Author,
-                           &f.CopyrightNotice, &f.Comment, &f.Target, &f.InputTimeOffset,
-                           &f.VideoBitrate, &f.FrameRate, &f.FrameSize, &f.Aspect, &f.CropTop,
-                           &f.CropBottom, &f.PadTop, &f.PadBottom, &f.PadLeft, &f.PadRight,
-                           &f.PadColor, &f.BitrateTolerance, &f.MaxRate, &f.MinRate,
-                           &f.BufferSize, &f.VideoCodec, &f.Pass, &f.PassLogFile, &f.GopSize,
-                           &f.QScale, &f.QMin, &f.QMax, &f.QDiff, &f.QBlur, &f.QComp,
-                           &f.RcInitComplexity, &f.BQFactor, &f.IQFactor, &f.BQOffset,
-                           &f.IQOffset, &f.RcEquation, &f.MotionEstimation, &f.DctAlgorithm,
-                           &f.IdctAlgorithm, &f.ErrorResilience, &f.ErrorConcealment, &f.BFrames,
-                           &f.Mdb, &f.BugWorkaround, &f.Strictness, &f.VideoHook, &f.VideoTag,
-                           &f.AudioBitrate, &f.SampleRate, &f.Channels, &f.AudioCodec,
-                           &f.VideoDevice, &f.VideoChannel, &f.TvStandard, &f.AudioDevice,
-                           &f.StreamMap, &f.PacketSize})
+    for (std::string* t : {&f.OutputFormat,
+                           &f.Duration,
+                           &f.StartTime,
+                           &f.Title,
+                           &f.Author,
+                           &f.CopyrightNotice,
+                           &f.Comment,
+                           &f.Target,
+                           &f.InputTimeOffset,
+                           &f.VideoBitrate,
+                           &f.FrameRate,
+                           &f.FrameSize,
+                           &f.Aspect,
+                           &f.CropTop,
+                           &f.CropBottom,
+                           &f.PadTop,
+                           &f.PadBottom,
+                           &f.PadLeft,
+                           &f.PadRight,
+                           &f.PadColor,
+                           &f.BitrateTolerance,
+                           &f.MaxRate,
+                           &f.MinRate,
+                           &f.BufferSize,
+                           &f.VideoCodec,
+                           &f.Pass,
+                           &f.PassLogFile,
+                           &f.GopSize,
+                           &f.QScale,
+                           &f.QMin,
+                           &f.QMax,
+                           &f.QDiff,
+                           &f.QBlur,
+                           &f.QComp,
+                           &f.RcInitComplexity,
+                           &f.BQFactor,
+                           &f.IQFactor,
+                           &f.BQOffset,
+                           &f.IQOffset,
+                           &f.RcEquation,
+                           &f.MotionEstimation,
+                           &f.DctAlgorithm,
+                           &f.IdctAlgorithm,
+                           &f.ErrorResilience,
+                           &f.ErrorConcealment,
+                           &f.BFrames,
+                           &f.Mdb,
+                           &f.BugWorkaround,
+                           &f.Strictness,
+                           &f.VideoHook,
+                           &f.VideoTag,
+                           &f.AudioBitrate,
+                           &f.SampleRate,
+                           &f.Channels,
+                           &f.AudioCodec,
+                           &f.VideoDevice,
+                           &f.VideoChannel,
+                           &f.TvStandard,
+                           &f.AudioDevice,
+                           &f.StreamMap,
+                           &f.PacketSize})
         *t = "x";
     f.InputFile = "IN";
     f.OutputFile = "OUT";
-    for (bool* b : {&f.HighQuality, &f.Overwrite, &f.SameQuality, &f.IntraOnly,
-                    &f.FourMotionVectors, &f.DataPartitioning, &f.AdvancedIntraCoding,
-                    &f.UnlimitedMotionVectors, &f.Deinterlace, &f.Interlace, &f.Psnr,
-                    &f.VideoStats, &f.DisableAudio, &f.DV1394, &f.Debug, &f.Benchmark,
-                    &f.HexDump, &f.BitExact, &f.ReadAtNativeRate, &f.Loop})
+    for (bool* b : {&f.HighQuality,
+                    &f.Overwrite,
+                    &f.SameQuality,
+                    &f.IntraOnly,
+                    &f.FourMotionVectors,
+                    &f.DataPartitioning,
+                    &f.AdvancedIntraCoding,
+                    &f.UnlimitedMotionVectors,
+                    &f.Deinterlace,
+                    &f.Interlace,
+                    &f.Psnr,
+                    &f.VideoStats,
+                    &f.DisableAudio,
+                    &f.DV1394,
+                    &f.Debug,
+                    &f.Benchmark,
+                    &f.HexDump,
+                    &f.BitExact,
+                    &f.ReadAtNativeRate,
+                    &f.Loop})
         *b = true;
 }
 
@@ -56,9 +118,8 @@ const std::string kVideoBlockAll =
     " -bug x  -strict x  -aic  -umv  -deinterlace  -interlace  -psnr  -vstats  -vhook x "
     " -vtag x ";
 const std::string kHeadAll = "roza9d.exe -i IN  -y  -f x  -t x  -ss x ";
-const std::string kTailAll =
-    " -ab x  -ar x  -ac x  -an  -acodec x  -vd x  -vc x  -tvstd x  -dv1394  -av x  -map x "
-    " -debug  -benchmark  -hex  -bitexact  -ps x  -re  -loop  OUT";
+const std::string kTailAll = " -ab x  -ar x  -ac x  -an  -acodec x  -vd x  -vc x  -tvstd x  -dv1394  -av x  -map x "
+                             " -debug  -benchmark  -hex  -bitexact  -ps x  -re  -loop  OUT";
 
 const LineCase kCases[] = {
     {"AllDefaults", [](TFFMpeg&) {}, "roza9d.exe"},
@@ -96,8 +157,7 @@ const LineCase kCases[] = {
          f.InputFile = "A";
      },
      "roza9d.exe -i A  -y  -f mp4  -t 00:00:30  -ss 00:01:00 "},
-    {"EveryOptionInOrder", [](TFFMpeg& f) { SetEverything(f); },
-     kHeadAll + kVideoBlockAll + kTailAll},
+    {"EveryOptionInOrder", [](TFFMpeg& f) { SetEverything(f); }, kHeadAll + kVideoBlockAll + kTailAll},
     {"DisableVideoDropsTheWholeBlock",
      [](TFFMpeg& f) {
          SetEverything(f);
@@ -127,7 +187,8 @@ const LineCase kCases[] = {
 };
 
 class TFFMpegLine : public ::testing::TestWithParam<LineCase>
-{};
+{
+};
 
 TEST_P(TFFMpegLine, BuildsExactLine)
 {
@@ -152,9 +213,8 @@ TEST(TFFMpeg, ClearingDisableVideoBringsTheBlockBack)
     f.DisableVideo = true;
     EXPECT_EQ(f.BuildCommandLine(), "roza9d.exe -ss 00:00:00  -vn  -ab 64k ");
     f.DisableVideo = false;
-    EXPECT_EQ(f.BuildCommandLine(),
-              "roza9d.exe -ss 00:00:00  -title T  -s 320x240  -vcodec mpeg4  -vtag XVID "
-              " -ab 64k ");
+    EXPECT_EQ(f.BuildCommandLine(), "roza9d.exe -ss 00:00:00  -title T  -s 320x240  -vcodec mpeg4  -vtag XVID "
+                                    " -ab 64k ");
 }
 
 TEST(TFFMpeg, NewInstanceIsEmptyAndValuesPersistUntilWritten)

@@ -15,10 +15,7 @@ TEST(CodePage, GbkBytesDecodeToChinese)
     EXPECT_EQ(platform::EncodeText(QString::fromUtf8("转换"), "GBK"), gbk);
 }
 
-TEST(CodePage, AsciiKeepsEveryByte)
-{
-    EXPECT_EQ(platform::DecodeBytes("Add\xE9", "ASCII").size(), 4);
-}
+TEST(CodePage, AsciiKeepsEveryByte) { EXPECT_EQ(platform::DecodeBytes("Add\xE9", "ASCII").size(), 4); }
 
 // A dialog hands over a name that is not valid UTF-8 as text with replacement characters; the
 // file's real bytes are found again, along the whole path.

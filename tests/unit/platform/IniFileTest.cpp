@@ -22,10 +22,7 @@ std::string Slurp(const std::string& path)
     return ss.str();
 }
 
-void Spit(const std::string& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
+void Spit(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 class IniFileTest : public ::testing::Test
 {
@@ -43,7 +40,9 @@ struct ReadCase
     const char* expected;
 };
 
-class IniReadTest : public IniFileTest, public ::testing::WithParamInterface<ReadCase> {};
+class IniReadTest : public IniFileTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions)
 {
@@ -52,35 +51,36 @@ TEST_P(IniReadTest, ReadsLikeThePrivateProfileFunctions)
     EXPECT_EQ(platform::ReadIniString(file, c.section, c.key, "<def>"), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniReadTest, ::testing::Values(
-    ReadCase{"plain", "[setting]\nlogfile=1\n", "setting", "logfile", "1"},
-    ReadCase{"section_case", "[SETTING]\nlogfile=1\n", "setting", "logfile", "1"},
-    ReadCase{"key_case", "[setting]\nLogFile=1\n", "setting", "LOGFILE", "1"},
-    ReadCase{"blanks_around", "  [ setting ]  \n   logfile   =   on  \n", "setting", "logfile", "on"},
-    ReadCase{"quotes_removed", "[s]\nk=\"a b\"\n", "s", "k", "a b"},
-    ReadCase{"only_one_pair_of_quotes", "[s]\nk=\"\"x\"\"\n", "s", "k", "\"x\""},
-    ReadCase{"lone_quote_kept", "[s]\nk=\"x\n", "s", "k", "\"x"},
-    ReadCase{"first_key_wins", "[s]\nk=1\nk=2\n", "s", "k", "1"},
-    ReadCase{"first_section_wins", "[s]\nk=1\n[s]\nk=2\nj=3\n", "s", "k", "1"},
-    ReadCase{"later_duplicate_section_ignored", "[s]\nk=1\n[s]\nj=3\n", "s", "j", "<def>"},
-    ReadCase{"missing_key", "[s]\nk=1\n", "s", "x", "<def>"},
-    ReadCase{"key_in_other_section", "[a]\nk=1\n[b]\n", "b", "k", "<def>"},
-    ReadCase{"crlf_lines", "[s]\r\nk=v\r\n", "s", "k", "v"},
-    ReadCase{"empty_value", "[s]\nk=\n", "s", "k", ""},
-    ReadCase{"equals_in_value", "[s]\nk=a=b\n", "s", "k", "a=b"},
-    // Line ends: CR, LF and CR LF each end a line, mixed in one file too.
-    ReadCase{"cr_only_lines", "[s]\rk=v\rj=w\r", "s", "j", "w"},
-    ReadCase{"cr_only_value_ends_at_cr", "[s]\rk=v\r[t]\rk=x", "s", "k", "v"},
-    ReadCase{"mixed_line_ends", "[a]\r\nk=1\r[s]\nk=2\r\n", "s", "k", "2"},
-    ReadCase{"last_line_without_end", "[s]\nk=v", "s", "k", "v"},
-    // Quotes: one pair of the same kind around the whole value is removed.
-    ReadCase{"single_quotes_removed", "[s]\nk='a b'\n", "s", "k", "a b"},
-    ReadCase{"quotes_inside_blanks_removed", "[s]\nk=  \"a\"  \n", "s", "k", "a"},
-    ReadCase{"mixed_quotes_kept", "[s]\nk=\"a'\n", "s", "k", "\"a'"},
-    ReadCase{"one_pair_of_single_quotes", "[s]\nk=''x''\n", "s", "k", "'x'"},
-    ReadCase{"inner_quotes_kept", "[s]\nk=a \"b\" c\n", "s", "k", "a \"b\" c"},
-    ReadCase{"quote_alone_kept", "[s]\nk='\n", "s", "k", "'"},
-    ReadCase{"empty_quotes_give_empty", "[s]\nk=\"\"\n", "s", "k", ""}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniReadTest,
+    ::testing::Values(ReadCase{"plain", "[setting]\nlogfile=1\n", "setting", "logfile", "1"},
+                      ReadCase{"section_case", "[SETTING]\nlogfile=1\n", "setting", "logfile", "1"},
+                      ReadCase{"key_case", "[setting]\nLogFile=1\n", "setting", "LOGFILE", "1"},
+                      ReadCase{"blanks_around", "  [ setting ]  \n   logfile   =   on  \n", "setting", "logfile", "on"},
+                      ReadCase{"quotes_removed", "[s]\nk=\"a b\"\n", "s", "k", "a b"},
+                      ReadCase{"only_one_pair_of_quotes", "[s]\nk=\"\"x\"\"\n", "s", "k", "\"x\""},
+                      ReadCase{"lone_quote_kept", "[s]\nk=\"x\n", "s", "k", "\"x"},
+                      ReadCase{"first_key_wins", "[s]\nk=1\nk=2\n", "s", "k", "1"},
+                      ReadCase{"first_section_wins", "[s]\nk=1\n[s]\nk=2\nj=3\n", "s", "k", "1"},
+                      ReadCase{"later_duplicate_section_ignored", "[s]\nk=1\n[s]\nj=3\n", "s", "j", "<def>"},
+                      ReadCase{"missing_key", "[s]\nk=1\n", "s", "x", "<def>"},
+                      ReadCase{"key_in_other_section", "[a]\nk=1\n[b]\n", "b", "k", "<def>"},
+                      ReadCase{"crlf_lines", "[s]\r\nk=v\r\n", "s", "k", "v"},
+                      ReadCase{"empty_value", "[s]\nk=\n", "s", "k", ""},
+                      ReadCase{"equals_in_value", "[s]\nk=a=b\n", "s", "k", "a=b"},
+                      // Line ends: CR, LF and CR LF each end a line, mixed in one file too.
+                      ReadCase{"cr_only_lines", "[s]\rk=v\rj=w\r", "s", "j", "w"},
+                      ReadCase{"cr_only_value_ends_at_cr", "[s]\rk=v\r[t]\rk=x", "s", "k", "v"},
+                      ReadCase{"mixed_line_ends", "[a]\r\nk=1\r[s]\nk=2\r\n", "s", "k", "2"},
+                      ReadCase{"last_line_without_end", "[s]\nk=v", "s", "k", "v"},
+                      // Quotes: one pair of the same kind around the whole value is removed.
+                      ReadCase{"single_quotes_removed", "[s]\nk='a b'\n", "s", "k", "a b"},
+                      ReadCase{"quotes_inside_blanks_removed", "[s]\nk=  \"a\"  \n", "s", "k", "a"},
+                      ReadCase{"mixed_quotes_kept", "[s]\nk=\"a'\n", "s", "k", "\"a'"},
+                      ReadCase{"one_pair_of_single_quotes", "[s]\nk=''x''\n", "s", "k", "'x'"},
+                      ReadCase{"inner_quotes_kept", "[s]\nk=a \"b\" c\n", "s", "k", "a \"b\" c"},
+                      ReadCase{"quote_alone_kept", "[s]\nk='\n", "s", "k", "'"},
+                      ReadCase{"empty_quotes_give_empty", "[s]\nk=\"\"\n", "s", "k", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, MissingFileGivesDefault)
@@ -101,7 +101,9 @@ struct IntCase
     int expected;
 };
 
-class IniIntTest : public IniFileTest, public ::testing::WithParamInterface<IntCase> {};
+class IniIntTest : public IniFileTest, public ::testing::WithParamInterface<IntCase>
+{
+};
 
 TEST_P(IniIntTest, IntegerRule)
 {
@@ -109,11 +111,12 @@ TEST_P(IniIntTest, IntegerRule)
     EXPECT_EQ(platform::ReadIniInt(file, "s", "k", 99), GetParam().expected) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniIntTest, ::testing::Values(
-    IntCase{"3", 3}, IntCase{"-1", -1}, IntCase{"+4", 4}, IntCase{"0x3", 3}, IntCase{"0X1f", 31},
-    IntCase{"$10", 16}, IntCase{"$FFFFFFFF", -1}, IntCase{"007", 7},
-    IntCase{"x", 99}, IntCase{"", 99}, IntCase{"12abc", 99}, IntCase{"1.5", 99}, IntCase{"0x", 99},
-    IntCase{"$", 99}, IntCase{"99999999999", 99}, IntCase{"1 2", 99}));
+INSTANTIATE_TEST_SUITE_P(Cases, IniIntTest,
+                         ::testing::Values(IntCase{"3", 3}, IntCase{"-1", -1}, IntCase{"+4", 4}, IntCase{"0x3", 3},
+                                           IntCase{"0X1f", 31}, IntCase{"$10", 16}, IntCase{"$FFFFFFFF", -1},
+                                           IntCase{"007", 7}, IntCase{"x", 99}, IntCase{"", 99}, IntCase{"12abc", 99},
+                                           IntCase{"1.5", 99}, IntCase{"0x", 99}, IntCase{"$", 99},
+                                           IntCase{"99999999999", 99}, IntCase{"1 2", 99}));
 
 TEST_F(IniFileTest, FirstWriteCreatesTheFileWithCrLf)
 {
@@ -132,7 +135,9 @@ struct WriteCase
     const char* after;
 };
 
-class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase> {};
+class IniWriteTest : public IniFileTest, public ::testing::WithParamInterface<WriteCase>
+{
+};
 
 // An edit keeps every line's own line end; lines it adds take the line end of the file's first line.
 TEST_P(IniWriteTest, KeepsTheLineEndsOfTheFileItEdits)
@@ -143,15 +148,18 @@ TEST_P(IniWriteTest, KeepsTheLineEndsOfTheFileItEdits)
     EXPECT_EQ(Slurp(file), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, IniWriteTest, ::testing::Values(
-    WriteCase{"lf_file_new_key", "[s]\nk=1\n", "s", "j", "2", "[s]\nk=1\nj=2\n"},
-    WriteCase{"crlf_file_new_section", "[s]\r\nk=1\r\n", "t", "j", "2", "[s]\r\nk=1\r\n[t]\r\nj=2\r\n"},
-    WriteCase{"cr_file_changed_key", "[s]\rk=1\rj=3\r", "s", "k", "2", "[s]\rk=2\rj=3\r"},
-    WriteCase{"mixed_file_kept_line_by_line", "[s]\r\nk=1\nj=3\r", "s", "j", "4", "[s]\r\nk=1\nj=4\r"},
-    WriteCase{"mixed_file_new_line_takes_first_end", "[s]\nk=1\r\n", "s", "j", "2", "[s]\nk=1\r\nj=2\n"},
-    WriteCase{"last_line_without_end_changed", "[s]\nk=1", "s", "k", "2", "[s]\nk=2"},
-    WriteCase{"last_line_without_end_gets_one_before_a_new_line", "[s]\r\nk=1", "s", "j", "2", "[s]\r\nk=1\r\nj=2\r\n"},
-    WriteCase{"empty_file_gets_crlf", "", "s", "k", "v", "[s]\r\nk=v\r\n"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IniWriteTest,
+    ::testing::Values(
+        WriteCase{"lf_file_new_key", "[s]\nk=1\n", "s", "j", "2", "[s]\nk=1\nj=2\n"},
+        WriteCase{"crlf_file_new_section", "[s]\r\nk=1\r\n", "t", "j", "2", "[s]\r\nk=1\r\n[t]\r\nj=2\r\n"},
+        WriteCase{"cr_file_changed_key", "[s]\rk=1\rj=3\r", "s", "k", "2", "[s]\rk=2\rj=3\r"},
+        WriteCase{"mixed_file_kept_line_by_line", "[s]\r\nk=1\nj=3\r", "s", "j", "4", "[s]\r\nk=1\nj=4\r"},
+        WriteCase{"mixed_file_new_line_takes_first_end", "[s]\nk=1\r\n", "s", "j", "2", "[s]\nk=1\r\nj=2\n"},
+        WriteCase{"last_line_without_end_changed", "[s]\nk=1", "s", "k", "2", "[s]\nk=2"},
+        WriteCase{"last_line_without_end_gets_one_before_a_new_line", "[s]\r\nk=1", "s", "j", "2",
+                  "[s]\r\nk=1\r\nj=2\r\n"},
+        WriteCase{"empty_file_gets_crlf", "", "s", "k", "v", "[s]\r\nk=v\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFileTest, AFileThatCanNotBeReadIsNeverWrittenOver)
@@ -202,9 +210,8 @@ TEST_F(IniFileTest, WriteReplacesTheFirstMatchAndKeepsEverythingElse)
     platform::WriteIniString(file, "setting", "logfile", "1");
     platform::WriteIniString(file, "setting", "new", "v");
     platform::WriteIniString(file, "skin", "skin", "3");
-    EXPECT_EQ(Slurp(file),
-              "; note\r\n[Common]\r\nlanguage=1\r\n\r\n[SETTING]\r\nLogFile=1\r\nother=x\r\nnew=v\r\n"
-              "[skin]\r\nskin=3\r\n");
+    EXPECT_EQ(Slurp(file), "; note\r\n[Common]\r\nlanguage=1\r\n\r\n[SETTING]\r\nLogFile=1\r\nother=x\r\nnew=v\r\n"
+                           "[skin]\r\nskin=3\r\n");
 }
 
 TEST_F(IniFileTest, UnwritableFileRaisesUnableToWrite)

@@ -34,11 +34,7 @@ TEST(Paths, TrailingSlashIsAddedOnceAndAnEmptyFolderStaysEmpty)
         const char* with;
     } cases[] = {
         {"", ""}, // the current folder, as an empty program folder setting means: not the root
-        {"/", "/"},
-        {"/v", "/v/"},
-        {"/v/", "/v/"},
-        {"/v//", "/v//"},
-        {"rel", "rel/"},
+        {"/", "/"}, {"/v", "/v/"}, {"/v/", "/v/"}, {"/v//", "/v//"}, {"rel", "rel/"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::WithTrailingSlash(c.path), c.with) << c.path;
 }
@@ -164,22 +160,24 @@ TEST(CommandLineCanCarry, Table)
     };
     const std::vector<Case> cases = {
         {"/v/clip.avi", true},
-        {"/v/春节 快乐.avi", false},           // blank
-        {"/v/春节.avi", true},                 // UTF-8 is fine
-        {"/v/\xF0\x9F\x8E\xAC.avi", true},     // emoji
+        {"/v/春节 快乐.avi", false},       // blank
+        {"/v/春节.avi", true},             // UTF-8 is fine
+        {"/v/\xF0\x9F\x8E\xAC.avi", true}, // emoji
         {"/v/a\"b.avi", false},
         {"/v/a\tb.avi", false},
         {"/v/a\nb.avi", false},
         {"/v/a\rb.avi", false},
-        {"/v/a\x7F" "b.avi", false},
-        {"/v/-i.avi", false},                  // the encoder would read it as an option
+        {"/v/a\x7F"
+         "b.avi",
+         false},
+        {"/v/-i.avi", false}, // the encoder would read it as an option
         {"-i.avi", false},
         {"/v/a-b.avi", true},
-        {"/v/caf\xE9.avi", false},             // Latin-1
-        {"/v/\xB4\xBA\xBD\xDA.avi", false},    // GBK
-        {"/v/\xC0\xAF.avi", false},            // overlong "/"
-        {"/v/\xED\xA0\x80.avi", false},        // a surrogate
-        {"/v/\xE6\x98.avi", false},            // cut short
+        {"/v/caf\xE9.avi", false},          // Latin-1
+        {"/v/\xB4\xBA\xBD\xDA.avi", false}, // GBK
+        {"/v/\xC0\xAF.avi", false},         // overlong "/"
+        {"/v/\xED\xA0\x80.avi", false},     // a surrogate
+        {"/v/\xE6\x98.avi", false},         // cut short
         {"/v/" + std::string(246, 'a') + ".avi", true},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::CommandLineCanCarry(c.path), c.carried) << c.path;

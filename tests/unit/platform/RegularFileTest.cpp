@@ -48,19 +48,29 @@ TEST_P(RegularFileTest, ReadsOnlyABoundedRegularFileAndNeverBlocks)
     EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RegularFileTest, ::testing::Values(
-    Case{"regular", [](const std::string& p) { Write(p, "abc"); }, 3, false, Status::Ok, "abc", ""},
-    Case{"empty", [](const std::string& p) { Write(p, ""); }, 3, false, Status::Ok, "", ""},
-    Case{"link_to_regular", [](const std::string& p) { Write(p + ".real", "x"); symlink((p + ".real").c_str(), p.c_str()); },
-         3, false, Status::Ok, "x", ""},
-    Case{"missing", [](const std::string&) {}, 3, false, Status::Missing, "", "No such file"},
-    Case{"dangling_link", [](const std::string& p) { symlink((p + ".gone").c_str(), p.c_str()); },
-         3, false, Status::Missing, "", "does not exist"},
-    Case{"one_byte_too_many", [](const std::string& p) { Write(p, "abcd"); }, 3, false, Status::TooLarge, "", "larger than 3 bytes"},
-    Case{"prefix_of_a_larger_file", [](const std::string& p) { Write(p, "abcd"); }, 3, true, Status::TooLarge, "abc", "larger than"},
-    Case{"fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, 3, false, Status::NotRegular, "", "named pipe"},
-    Case{"dev_zero", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }, 3, true, Status::NotRegular, "", "device"},
-    Case{"folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, 3, false, Status::NotRegular, "", "folder"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RegularFileTest,
+    ::testing::Values(Case{"regular", [](const std::string& p) { Write(p, "abc"); }, 3, false, Status::Ok, "abc", ""},
+                      Case{"empty", [](const std::string& p) { Write(p, ""); }, 3, false, Status::Ok, "", ""},
+                      Case{"link_to_regular",
+                           [](const std::string& p) {
+                               Write(p + ".real", "x");
+                               symlink((p + ".real").c_str(), p.c_str());
+                           },
+                           3, false, Status::Ok, "x", ""},
+                      Case{"missing", [](const std::string&) {}, 3, false, Status::Missing, "", "No such file"},
+                      Case{"dangling_link", [](const std::string& p) { symlink((p + ".gone").c_str(), p.c_str()); }, 3,
+                           false, Status::Missing, "", "does not exist"},
+                      Case{"one_byte_too_many", [](const std::string& p) { Write(p, "abcd"); }, 3, false,
+                           Status::TooLarge, "", "larger than 3 bytes"},
+                      Case{"prefix_of_a_larger_file", [](const std::string& p) { Write(p, "abcd"); }, 3, true,
+                           Status::TooLarge, "abc", "larger than"},
+                      Case{"fifo", [](const std::string& p) { mkfifo(p.c_str(), 0600); }, 3, false, Status::NotRegular,
+                           "", "named pipe"},
+                      Case{"dev_zero", [](const std::string& p) { symlink("/dev/zero", p.c_str()); }, 3, true,
+                           Status::NotRegular, "", "device"},
+                      Case{"folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, 3, false, Status::NotRegular,
+                           "", "folder"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RegularFile, UnreadableFileNamesTheSystemReason)

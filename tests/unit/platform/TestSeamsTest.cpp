@@ -71,10 +71,9 @@ TEST(TestSeams, DISABLED_LeavesAnAnswerQueued) { platform::QueueAnswer(QMessageB
 TEST(TestSeams, ATestThatLeavesAnAnswerQueuedFails)
 {
     QByteArray out;
-    const int code = testsupport::RunProgram(QStringLiteral(CORVANE_TESTS_BIN_DIR "/platform_tests"),
-                                             {"--gtest_also_run_disabled_tests",
-                                              "--gtest_filter=TestSeams.DISABLED_LeavesAnAnswerQueued"},
-                                             &out);
+    const int code = testsupport::RunProgram(
+        QStringLiteral(CORVANE_TESTS_BIN_DIR "/platform_tests"),
+        {"--gtest_also_run_disabled_tests", "--gtest_filter=TestSeams.DISABLED_LeavesAnAnswerQueued"}, &out);
     EXPECT_EQ(code, 1) << out.toStdString();
     EXPECT_TRUE(out.contains("platform::QueueAnswer: Retry")) << out.toStdString();
     EXPECT_TRUE(out.contains("[  FAILED  ] TestSeams.DISABLED_LeavesAnAnswerQueued")) << out.toStdString();

@@ -93,8 +93,10 @@ TEST(WorkingFile, NonRegularTargetsAreRefusedAndSayWhatTheyAre)
             continue;
         }
         const platform::WriteTarget t = platform::CheckWriteTarget(c.path);
-        if (c.refusal.empty()) EXPECT_EQ(t.refusal, "");
-        else EXPECT_NE(t.refusal.find(c.refusal), std::string::npos) << t.refusal;
+        if (c.refusal.empty())
+            EXPECT_EQ(t.refusal, "");
+        else
+            EXPECT_NE(t.refusal.find(c.refusal), std::string::npos) << t.refusal;
         EXPECT_EQ(t.exists, c.exists);
 
         const std::string failure = platform::WriteRegularFile(c.path, "new", "test");

@@ -26,13 +26,13 @@ const std::string S = kFieldSeparator;
 // A complete 14-field profile line with recognisable values.
 std::string FullLine(const std::string& name = "Phone", const std::string& tail = "")
 {
-    return name + S + "for phones" + S + "3gp" + S + "3gp" + S + "h263|h263|0" + S
-           + "128|-1;64;128|1" + S + "15|10;15|1" + S + "176x144|128x96;176x144|1" + S + "1" + S
-           + "libopencore_amrnb|libopencore_amrnb|0" + S + "12.2|12.2|1" + S + "8000|8000|0" + S
-           + "1|1|0" + S + "1" + tail;
+    return name + S + "for phones" + S + "3gp" + S + "3gp" + S + "h263|h263|0" + S + "128|-1;64;128|1" + S
+           + "15|10;15|1" + S + "176x144|128x96;176x144|1" + S + "1" + S + "libopencore_amrnb|libopencore_amrnb|0" + S
+           + "12.2|12.2|1" + S + "8000|8000|0" + S + "1|1|0" + S + "1" + tail;
 }
 
-class ProfileFileTest : public ::testing::Test {
+class ProfileFileTest : public ::testing::Test
+{
 protected:
     std::string Write(const std::string& name, const std::string& bytes)
     {
@@ -50,17 +50,15 @@ protected:
     QTemporaryDir dir;
 };
 
-std::string Enciphered(const std::string& plain)
-{
-    return EncipherProfileText(plain, kDefaultProfileKey);
-}
+std::string Enciphered(const std::string& plain) { return EncipherProfileText(plain, kDefaultProfileKey); }
 
 } // namespace
 
 TEST(TextSplitTest, SplitFieldsKeepsEmptyPiecesAndSplitNonEmptyDropsThem)
 {
     using V = std::vector<std::string>;
-    struct Case {
+    struct Case
+    {
         std::string text, sep;
         V fields, nonEmpty;
     };
@@ -109,20 +107,21 @@ TEST(ProfileCipherTest, MalformedTextIsRefusedWithItsMessage)
 {
     // A single block whose count byte is 9: the first block of the cipher text of
     // "1234567" followed by the byte 9.
-    const QByteArray block = QByteArray::fromBase64(
-        QByteArray::fromStdString(Enciphered(std::string("1234567\x09", 8)))).left(8);
-    struct Case {
+    const QByteArray block =
+        QByteArray::fromBase64(QByteArray::fromStdString(Enciphered(std::string("1234567\x09", 8)))).left(8);
+    struct Case
+    {
         std::string text, message;
     };
     const Case cases[] = {
         {"", "Invalid file format"},
-        {"QUJD", "Invalid file format"},  // three bytes: no whole block
+        {"QUJD", "Invalid file format"}, // three bytes: no whole block
         {"dJEPcF2suk8= ", "Invalid Base64 Character"},
         {" dJEPcF2suk8=", "Invalid Base64 Character"},
         {"dJEPcF2s\nuk8=", "Invalid Base64 Character"},
         {"dJEPcF2suk8!", "Invalid Base64 Character"},
         {"dJEP=F2suk8=", "Invalid Base64 Character"},
-        {"dJEPcF2suk8", "Invalid Base64 Character"},  // last group not filled with "="
+        {"dJEPcF2suk8", "Invalid Base64 Character"}, // last group not filled with "="
         {"dJEPcF2suk8===", "Invalid Base64 Character"},
         {block.toBase64().toStdString(), "Invalid file format"},
     };
@@ -140,7 +139,7 @@ TEST(ProfileCipherTest, KeySettingDefaultsToTheFormatsKeyAndRefusesMalformedValu
 {
     QTemporaryDir dir;
     const std::string ini = dir.path().toStdString() + "/config.ini";
-    EXPECT_EQ(ReadProfileKey(ini), kDefaultProfileKey);  // no file
+    EXPECT_EQ(ReadProfileKey(ini), kDefaultProfileKey); // no file
     platform::WriteIniString(ini, kProfileKeySection, kProfileKeyName, "0123456789abcDEF");
     EXPECT_EQ(FormatDesKey(ReadProfileKey(ini)), "0123456789ABCDEF");
     for (const char* bad : {"0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", "tusk"}) {
@@ -158,7 +157,8 @@ TEST(ProfileCipherTest, KeySettingDefaultsToTheFormatsKeyAndRefusesMalformedValu
 TEST_F(ProfileFileTest, PlainAndEncipheredLinesLoadTheSameFields)
 {
     const std::string line = FullLine();
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string content;
     };
@@ -200,8 +200,8 @@ TEST_F(ProfileFileTest, PlainAndEncipheredLinesLoadTheSameFields)
 TEST_F(ProfileFileTest, FieldsAreTakenAsTheyStandAndEmptyFieldsKeepTheirPlace)
 {
     TVideoProfile p;
-    p.LoadFromFile(Write("p.pf", " My Name " + S + S + "MP4" + S + "mp4" + S
-                                     + "x|a;b|1|extra" + FullLine("").substr(FullLine("").find(S + "128|"))));
+    p.LoadFromFile(Write("p.pf", " My Name " + S + S + "MP4" + S + "mp4" + S + "x|a;b|1|extra"
+                                     + FullLine("").substr(FullLine("").find(S + "128|"))));
     EXPECT_EQ(p.ProfileName(), " My Name ");
     EXPECT_EQ(p.Remark(), "");
     EXPECT_EQ(p.Extension(), "MP4");
@@ -247,7 +247,8 @@ TEST_F(ProfileFileTest, AFailedLoadKeepsWhatItAssignedAndReportsWhy)
     for (std::size_t i = 0; i < twoSubFields.size(); ++i) lineTwoSub += (i ? S : "") + twoSubFields[i];
     const std::string base64Ish = Enciphered(FullLine());
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string content;
         std::string message;
@@ -257,19 +258,16 @@ TEST_F(ProfileFileTest, AFailedLoadKeepsWhatItAssignedAndReportsWhy)
         std::string firstOldField;
     };
     const Case cases[] = {
-        {"no separator at all", Enciphered("just a name"), "List index out of bounds (1)",
-         "ProfileName", "just a name", "Remark"},
-        {"separator inside Base64-like text is plain", base64Ish + S,
-         "List index out of bounds (2)", "Remark", "", "Extension"},
-        {"13 fields", join(13), "List index out of bounds (13)", "ChannelsEnabled", "0",
-         "AudioEnabled"},
-        {"4 fields", join(4), "List index out of bounds (4)", "ContainerFormat", "3gp",
-         "VideoCodecDefault"},
-        {"setting with two sub-fields", lineTwoSub, "List index out of bounds (2)",
-         "FrameRateValues", "a;b", "FrameRateEnabled"},
+        {"no separator at all", Enciphered("just a name"), "List index out of bounds (1)", "ProfileName", "just a name",
+         "Remark"},
+        {"separator inside Base64-like text is plain", base64Ish + S, "List index out of bounds (2)", "Remark", "",
+         "Extension"},
+        {"13 fields", join(13), "List index out of bounds (13)", "ChannelsEnabled", "0", "AudioEnabled"},
+        {"4 fields", join(4), "List index out of bounds (4)", "ContainerFormat", "3gp", "VideoCodecDefault"},
+        {"setting with two sub-fields", lineTwoSub, "List index out of bounds (2)", "FrameRateValues", "a;b",
+         "FrameRateEnabled"},
         {"empty file", "", "Invalid file format", "", "", "ProfileName"},
-        {"trailing blank", Enciphered(FullLine()) + " ", "Invalid Base64 Character", "", "",
-         "ProfileName"},
+        {"trailing blank", Enciphered(FullLine()) + " ", "Invalid Base64 Character", "", "", "ProfileName"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +276,10 @@ TEST_F(ProfileFileTest, AFailedLoadKeepsWhatItAssignedAndReportsWhy)
         // An old profile whose every text reads "old" and every flag is on.
         std::string old;
         for (int i = 0; i < 14; ++i)
-            old += (i ? S : "") + std::string((i >= 4 && i <= 12 && i != 8) ? "old|old|1" : (i == 8 || i == 13) ? "1" : "old");
+            old += (i ? S : "")
+                   + std::string((i >= 4 && i <= 12 && i != 8) ? "old|old|1"
+                                 : (i == 8 || i == 13)         ? "1"
+                                                               : "old");
         p.LoadFromFile(Write("old.pf", old));
         const auto before = p.Fields();
 
@@ -332,7 +333,8 @@ TEST_F(ProfileFileTest, FilesThatCannotBeReadGiveTheReason)
 TEST_F(ProfileFileTest, OnlyTheFirstLineCountsTowardsTheBound)
 {
     const std::string path = dir.path().toStdString() + "/big.pf";
-    std::ofstream(path, std::ios::binary) << FullLine("Big") << "\r\n" << std::string(2 * profiles::kMaxProfileLineBytes, 'x');
+    std::ofstream(path, std::ios::binary) << FullLine("Big") << "\r\n"
+                                          << std::string(2 * profiles::kMaxProfileLineBytes, 'x');
     TVideoProfile p;
     p.LoadFromFile(path);
     EXPECT_EQ(p.ProfileName(), "Big");
@@ -348,15 +350,14 @@ TEST_F(ProfileFileTest, EncipheredLinesUseTheKeyFromTheSettingsFolder)
     const std::string path = Write("k.pf", EncipherProfileText(line, other));
 
     TVideoProfile p;
-    EXPECT_THROW(p.LoadFromFile(path), ProfileError);  // the default key reads garbage
-    platform::WriteIniString(dir.path().toStdString() + "/config.ini", kProfileKeySection,
-                             kProfileKeyName, "0011223344556677");
+    EXPECT_THROW(p.LoadFromFile(path), ProfileError); // the default key reads garbage
+    platform::WriteIniString(dir.path().toStdString() + "/config.ini", kProfileKeySection, kProfileKeyName,
+                             "0011223344556677");
     p.LoadFromFile(path);
     EXPECT_EQ(p.ProfileName(), "Keyed");
 
     // A plain profile needs no key, so a broken key setting does not stop it.
-    platform::WriteIniString(dir.path().toStdString() + "/config.ini", kProfileKeySection,
-                             kProfileKeyName, "broken");
+    platform::WriteIniString(dir.path().toStdString() + "/config.ini", kProfileKeySection, kProfileKeyName, "broken");
     p.LoadFromFile(Write("plain.pf", FullLine("Plain")));
     EXPECT_EQ(p.ProfileName(), "Plain");
 }

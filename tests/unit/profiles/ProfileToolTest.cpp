@@ -20,7 +20,8 @@ using namespace profiles;
 
 namespace {
 
-struct ToolRun {
+struct ToolRun
+{
     int exitCode;
     std::string out, err;
 };
@@ -30,26 +31,23 @@ ToolRun RunTool(const QString& tool, const QStringList& args)
     QProcess p;
     p.start(tool, args);
     p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput().toStdString(),
+            p.readAllStandardError().toStdString()};
 }
 
-std::string FirstLine(const QString& path)
-{
-    return ReadFirstLine(path.toStdString());
-}
+std::string FirstLine(const QString& path) { return ReadFirstLine(path.toStdString()); }
 
 QStringList ShippedProfiles()
 {
     const QDir dir(QStringLiteral(CORVANE_BIN_DIR "/profile"));
     QStringList paths;
-    for (const QString& name : dir.entryList({"*.pf"}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
+    for (const QString& name : dir.entryList({"*.pf"}, QDir::Files, QDir::Name)) paths << dir.filePath(name);
     return paths;
 }
 
 // The tool copied into a folder of its own, so the config.ini beside it is the test's.
-class ProfileToolTest : public ::testing::Test {
+class ProfileToolTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -82,19 +80,14 @@ TEST(ShippedProfilesTest, EveryProfileLoadsAndItsDefaultsAreAmongItsChoices)
         // A default outside the choices would leave a list-only box empty, and the encoder
         // would then get no value at all.
         const std::pair<std::string, std::string> settings[] = {
-            {p.VideoCodecDefault(), p.VideoCodecValues()},
-            {p.VideoBitrateDefault(), p.VideoBitrateValues()},
-            {p.FrameRateDefault(), p.FrameRateValues()},
-            {p.VideoSizeDefault(), p.VideoSizeValues()},
-            {p.AudioCodecDefault(), p.AudioCodecValues()},
-            {p.AudioBitrateDefault(), p.AudioBitrateValues()},
-            {p.SampleRateDefault(), p.SampleRateValues()},
-            {p.ChannelsDefault(), p.ChannelsValues()},
+            {p.VideoCodecDefault(), p.VideoCodecValues()}, {p.VideoBitrateDefault(), p.VideoBitrateValues()},
+            {p.FrameRateDefault(), p.FrameRateValues()},   {p.VideoSizeDefault(), p.VideoSizeValues()},
+            {p.AudioCodecDefault(), p.AudioCodecValues()}, {p.AudioBitrateDefault(), p.AudioBitrateValues()},
+            {p.SampleRateDefault(), p.SampleRateValues()}, {p.ChannelsDefault(), p.ChannelsValues()},
         };
         for (const auto& [def, values] : settings) {
             const auto choices = platform::SplitNonEmpty(values, ";");
-            EXPECT_NE(std::find(choices.begin(), choices.end(), def), choices.end())
-                << def << " not in " << values;
+            EXPECT_NE(std::find(choices.begin(), choices.end(), def), choices.end()) << def << " not in " << values;
         }
         // The codec is fixed by the profile: its box is hidden and must not be editable.
         EXPECT_FALSE(p.VideoCodecEnabled());
@@ -137,7 +130,8 @@ TEST_F(ProfileToolTest, FailuresAreReportedWithTheLoadsMessage)
     const QString encName = write("name.pf", EncipherProfileText("Name only", kDefaultProfileKey));
     const QString shipped = ShippedProfiles().value(0);
     const QString out = dir.filePath("out.pf");
-    struct Case {
+    struct Case
+    {
         QStringList args;
         int exitCode;
         std::string inError;
@@ -164,7 +158,7 @@ TEST_F(ProfileToolTest, FailuresAreReportedWithTheLoadsMessage)
         EXPECT_NE(r.err.find(c.inError), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
-    EXPECT_FALSE(QFile::exists(out));  // nothing written by a failed command
+    EXPECT_FALSE(QFile::exists(out)); // nothing written by a failed command
 
     const ToolRun help = RunTool(tool, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
@@ -175,16 +169,16 @@ TEST_F(ProfileToolTest, TheKeySettingBesideTheToolIsUsed)
 {
     const QString shipped = ShippedProfiles().value(0);
     const QString enciphered = dir.filePath("enc.pf");
-    std::ofstream(dir.filePath("config.ini").toStdString())
-        << "[" << kProfileKeySection << "]\n" << kProfileKeyName << "=0011223344556677\n";
+    std::ofstream(dir.filePath("config.ini").toStdString()) << "[" << kProfileKeySection << "]\n"
+                                                            << kProfileKeyName << "=0011223344556677\n";
     ASSERT_EQ(RunTool(tool, {"encipher", shipped, enciphered}).exitCode, 0);
     DesKey key;
     ASSERT_TRUE(ParseDesKey("0011223344556677", key));
     EXPECT_EQ(DecipherProfileText(FirstLine(enciphered), key), FirstLine(shipped));
     EXPECT_NE(FirstLine(enciphered), EncipherProfileText(FirstLine(shipped), kDefaultProfileKey));
 
-    std::ofstream(dir.filePath("config.ini").toStdString())
-        << "[" << kProfileKeySection << "]\n" << kProfileKeyName << "=not-a-key\n";
+    std::ofstream(dir.filePath("config.ini").toStdString()) << "[" << kProfileKeySection << "]\n"
+                                                            << kProfileKeyName << "=not-a-key\n";
     const ToolRun r = RunTool(tool, {"show", enciphered});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("16 hexadecimal digits"), std::string::npos) << r.err;
@@ -204,7 +198,8 @@ TEST_F(ProfileToolTest, OutputIsARegularFileOrStandardOutput)
     // A null device of our own, never the system's: a fault here must not replace /dev/null.
     const bool haveDevice = mknod((d + "device.pf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
     if (!haveDevice) std::cout << "device case skipped: this system lets us make no device node\n";
-    struct Case {
+    struct Case
+    {
         std::string out;
         const char* words;
     };
@@ -239,7 +234,8 @@ TEST_F(ProfileToolTest, OutputIsARegularFileOrStandardOutput)
     }
     QStringList expected{"corvane-profile", "enc.pf", "fifo.pf", "folder.pf", "link.pf", "stdout.pf", "victim.pf"};
     if (haveDevice) expected.insert(1, "device.pf");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), expected);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              expected);
 
     const ToolRun enciphered = RunTool(tool, {"encipher", shipped, "-"});
     EXPECT_EQ(enciphered.exitCode, 0) << enciphered.err;
@@ -258,7 +254,8 @@ TEST_F(ProfileToolTest, OutputModeFollowsTheUmask)
     const std::string kept = dir.filePath("kept.pf").toStdString();
     std::ofstream(kept) << "old\n";
     ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
-    struct Case {
+    struct Case
+    {
         mode_t umask;
         const char* name;
         mode_t mode;

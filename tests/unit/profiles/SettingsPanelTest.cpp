@@ -42,19 +42,19 @@ std::string ProfileLine(const std::string& name, const std::string& ext, const s
                         const std::string& bitrate = "768|-1;512;768|1")
 {
     const std::string S = kFieldSeparator;
-    return name + S + "" + S + ext + S + format + S + "mpeg4|mpeg4|0" + S + bitrate + S
-           + "25|15;25|1" + S + "320x240|[QVGA]320x240;176x144|1" + S + "1" + S + "aac|aac|0" + S
-           + "128|96;128|1" + S + "44100|44100|0" + S + "2|1;2|1" + S + "1";
+    return name + S + "" + S + ext + S + format + S + "mpeg4|mpeg4|0" + S + bitrate + S + "25|15;25|1" + S
+           + "320x240|[QVGA]320x240;176x144|1" + S + "1" + S + "aac|aac|0" + S + "128|96;128|1" + S + "44100|44100|0"
+           + S + "2|1;2|1" + S + "1";
 }
 
 // The nine boxes as the main window's form has them: codec boxes and channels list-only.
-struct Panel {
+struct Panel
+{
     Panel()
     {
         App();
         for (QComboBox* b : {&videoCodec, &aspect, &audioCodec, &channel}) b->setEditable(false);
-        for (QComboBox* b : {&videoBitrate, &frameRate, &videoSize, &audioBitrate, &sampleRate})
-            b->setEditable(true);
+        for (QComboBox* b : {&videoBitrate, &frameRate, &videoSize, &audioBitrate, &sampleRate}) b->setEditable(true);
         SettingsBoxes boxes;
         boxes.ComboBoxVideoCodec = &videoCodec;
         boxes.comboBoxVideoBitrate = &videoBitrate;
@@ -69,13 +69,13 @@ struct Panel {
         boxes.labelAudioCodec = &labelAudioCodec;
         panel = std::make_unique<TSettingsPanel>(boxes);
     }
-    QComboBox videoCodec, videoBitrate, frameRate, videoSize, aspect, audioCodec, audioBitrate,
-        sampleRate, channel;
+    QComboBox videoCodec, videoBitrate, frameRate, videoSize, aspect, audioCodec, audioBitrate, sampleRate, channel;
     QLabel labelVideoCodec, labelAudioCodec;
     std::unique_ptr<TSettingsPanel> panel;
 };
 
-class FormatListTest : public ::testing::Test {
+class FormatListTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -106,7 +106,8 @@ protected:
 TEST(SettingsPanelTest, FillSettingBoxTable)
 {
     App();
-    struct Case {
+    struct Case
+    {
         std::string def, choices;
         bool editable, enabled;
         QStringList items;
@@ -123,7 +124,7 @@ TEST(SettingsPanelTest, FillSettingBoxTable)
         {"b", "a;b;c;b", false, true, {"a", "b", "c", "b"}, 3, "b"},
         {"300", "128;256", true, true, {"128", "256"}, -1, "300"},
         {"300", "128;256", false, true, {"128", "256"}, -1, ""},
-        {"Auto", "-1;AUTO", true, true, {"auto", "AUTO"}, -1, "Auto"},  // case-sensitive
+        {"Auto", "-1;AUTO", true, true, {"auto", "AUTO"}, -1, "Auto"}, // case-sensitive
         {"176x144", "320x240;;176x144;", true, true, {"320x240", "176x144"}, 1, "176x144"},
         {"", "", true, true, {}, -1, ""},
         {"x", "", false, true, {}, -1, ""},
@@ -146,8 +147,7 @@ TEST(SettingsPanelTest, FillSettingBoxTable)
 TEST(SettingsPanelTest, CodecBoxesAreHiddenAndAspectHasItsFixedEntries)
 {
     Panel fresh;
-    for (QWidget* w : std::initializer_list<QWidget*>{&fresh.videoCodec, &fresh.audioCodec,
-                                                      &fresh.labelVideoCodec,
+    for (QWidget* w : std::initializer_list<QWidget*>{&fresh.videoCodec, &fresh.audioCodec, &fresh.labelVideoCodec,
                                                       &fresh.labelAudioCodec})
         EXPECT_TRUE(w->isHidden());
     EXPECT_EQ(Items(fresh.aspect), QStringList({"auto", "4:3", "16:9", "16:10"}));
@@ -161,25 +161,23 @@ TEST_F(FormatListTest, ListHoldsProfilesSortedByNameWithLabelsAndPaths)
     Write("b.pf", ProfileLine("Phone", "3gp", "3gp"));
     Write("B.pf", ProfileLine("Big", "mp4", "mp4"));
     Write("_x.PF", ProfileLine("Upper", "avi", "avi"));
-    Write("a.pf", ProfileLine("Phone", "3gp", "3g2"));  // duplicate labels are allowed
+    Write("a.pf", ProfileLine("Phone", "3gp", "3g2")); // duplicate labels are allowed
     Write("notes.txt", "not a profile");
     Write("a.pfx", "not a profile");
     QDir().mkpath(QString::fromStdString(folder + "dir.pf"));
 
     EXPECT_TRUE(list->ActionLoadProfileExecute());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    EXPECT_EQ(Items(combo),
-              QStringList({"Big(*.mp4)", "Upper(*.avi)", "Phone(*.3gp)", "Phone(*.3gp)"}));
+    EXPECT_EQ(Items(combo), QStringList({"Big(*.mp4)", "Upper(*.avi)", "Phone(*.3gp)", "Phone(*.3gp)"}));
     const char* names[] = {"B.pf", "_x.PF", "a.pf", "b.pf"};
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(combo.itemData(i).toString().toStdString(), folder + names[i]);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(combo.itemData(i).toString().toStdString(), folder + names[i]);
     // The first entry is selected and applied.
     EXPECT_EQ(combo.currentIndex(), 0);
     EXPECT_EQ(p.panel->CurrentFormat(), "mp4");
     EXPECT_EQ(p.panel->CurrentExtension(), "mp4");
     EXPECT_EQ(p.videoBitrate.currentText(), "768");
     EXPECT_EQ(Items(p.videoSize), QStringList({"[QVGA]320x240", "176x144"}));
-    EXPECT_EQ(p.videoSize.currentText(), "320x240");  // default not among the entries
+    EXPECT_EQ(p.videoSize.currentText(), "320x240"); // default not among the entries
     EXPECT_FALSE(p.videoCodec.isEnabled());
     EXPECT_EQ(p.videoCodec.currentText(), "mpeg4");
 }
@@ -222,7 +220,7 @@ TEST_F(FormatListTest, ChoosingAnotherEntryReplacesTheWholePanel)
     EXPECT_FALSE(p.videoBitrate.isEnabled());
     EXPECT_EQ(p.panel->CurrentFormat(), "avi");
     EXPECT_EQ(p.panel->CurrentExtension(), "avi");
-    EXPECT_EQ(p.aspect.currentText(), "16:9");  // no profile changes the aspect box
+    EXPECT_EQ(p.aspect.currentText(), "16:9"); // no profile changes the aspect box
 
     // A run locks and unlocks everything; unlocking enables boxes the profile had disabled.
     p.panel->SetAllEnabled(false);
@@ -269,8 +267,8 @@ TEST_F(FormatListTest, CurrentSettingsAreTheBoxesAsTheyStand)
     const engine::SettingsBoxes batch = SelectedTexts(fresh);
     EXPECT_EQ(std::tie(batch.VideoCodec, batch.VideoBitrate, batch.FrameRate, batch.VideoSize, batch.Aspect,
                        batch.AudioCodec, batch.AudioBitrate, batch.SampleRate, batch.Channel),
-              std::tie(sent.VideoCodec, sent.VideoBitrate, sent.FrameRate, sent.VideoSize, sent.Aspect,
-                       sent.AudioCodec, sent.AudioBitrate, sent.SampleRate, sent.Channel));
+              std::tie(sent.VideoCodec, sent.VideoBitrate, sent.FrameRate, sent.VideoSize, sent.Aspect, sent.AudioCodec,
+                       sent.AudioBitrate, sent.SampleRate, sent.Channel));
 }
 
 TEST_F(FormatListTest, AnEmptyFolderIsReportedAndLeavesThePanelAlone)
@@ -298,7 +296,7 @@ TEST_F(FormatListTest, AProfileThatFailsWhileTheListIsBuiltStopsTheBuild)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QString::fromStdString(bad)));
     EXPECT_TRUE(errors[0].contains("Invalid file format"));
-    EXPECT_TRUE(p.panel->CurrentFormat().empty());  // nothing applied
+    EXPECT_TRUE(p.panel->CurrentFormat().empty()); // nothing applied
 }
 
 TEST_F(FormatListTest, AProfileThatFailsWhenAppliedKeepsThePanel)
@@ -334,15 +332,15 @@ TEST_F(FormatListTest, TheRememberedIndexIsRestoredAndSaved)
     Write("2.pf", ProfileLine("Two", "avi", "avi"));
     Write("3.pf", ProfileLine("Three", "flv", "flv"));
     const std::string ini = dir.path().toStdString() + "/config.ini";
-    struct Case {
-        const char* stored;  // nullptr: no key
+    struct Case
+    {
+        const char* stored; // nullptr: no key
         int selected;
         std::string applied;
     };
     const Case cases[] = {
-        {nullptr, 0, "mp4"}, {"0", 0, "mp4"},  {"1", 1, "avi"},  {"2", 2, "flv"},
-        {"3", 0, "mp4"},     {"40", 0, "mp4"}, {"-1", -1, "mp4"}, {"-7", -1, "mp4"},
-        {"abc", 0, "mp4"},
+        {nullptr, 0, "mp4"}, {"0", 0, "mp4"},   {"1", 1, "avi"},   {"2", 2, "flv"},   {"3", 0, "mp4"},
+        {"40", 0, "mp4"},    {"-1", -1, "mp4"}, {"-7", -1, "mp4"}, {"abc", 0, "mp4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "(none)");

@@ -80,8 +80,12 @@ TEST_F(RowPathsTest, WithExtensionReplacesOrAppends)
     {
         const char* name;
         const char* result;
-    } cases[] = {{"clip.avi", "clip.mp4"}, {"clip.tar.avi", "clip.tar.mp4"}, {"clip", "clip.mp4"},
-                 {".hidden", ".mp4"},      {"", ".mp4"},                     {"clip.", "clip.mp4"}};
+    } cases[] = {{"clip.avi", "clip.mp4"},
+                 {"clip.tar.avi", "clip.tar.mp4"},
+                 {"clip", "clip.mp4"},
+                 {".hidden", ".mp4"},
+                 {"", ".mp4"},
+                 {"clip.", "clip.mp4"}};
     for (const auto& c : cases) EXPECT_EQ(WithExtension(c.name, "mp4"), c.result) << c.name;
 }
 
@@ -144,7 +148,8 @@ TEST_F(RowPathsTest, DerivedNamesOfALongNameStayValid)
     for (const std::string& derived : {EncoderTargetFor(p), PartialOutputPath(out + stem + ".mp4")}) {
         const std::string name = fs::path(derived).filename().string();
         EXPECT_LE(name.size(), 255u) << name;
-        const std::string kept = name.substr(0, name.find(name.find(".converting") != std::string::npos ? ".converting" : " (partial)"));
+        const std::string kept =
+            name.substr(0, name.find(name.find(".converting") != std::string::npos ? ".converting" : " (partial)"));
         EXPECT_EQ(kept.size() % 3, 0u) << "cut inside a character: " << name;
         EXPECT_EQ(stem.compare(0, kept.size(), kept), 0) << name;
         Write(derived, "x"); // the file system takes it

@@ -12,18 +12,17 @@ using namespace skin;
 
 TEST(SkinNumber, MapsNumbersToFilesAndStraysToSilver)
 {
-    const struct {
+    const struct
+    {
         int number;
         const char* file;
     } cases[] = {
-        {1, "Calmness.ssk"},  {2, "DiamondBlue.ssk"},  {3, "DiamondGreen.ssk"},
-        {4, "GlassGreen.ssk"}, {5, "Longhorn.ssk"},     {6, "MacOS.ssk"},
-        {7, "MP10.ssk"},      {8, "MSN.ssk"},          {9, "OneBlue.ssk"},
-        {10, "Silver.ssk"},   {11, "SportsBlack.ssk"}, {12, "SportsBlue.ssk"},
-        {13, "Midsummer.ssk"}, {14, "Emerald.ssk"},    {15, "Warm.ssk"},
-        {16, "XPBlue.ssk"},   {17, "XPGreen.ssk"},     {18, "XPSilver.ssk"},
-        {0, "Silver.ssk"},    {19, "Silver.ssk"},      {-1, "Silver.ssk"},
-        {INT_MIN, "Silver.ssk"}, {INT_MAX, "Silver.ssk"},
+        {1, "Calmness.ssk"},   {2, "DiamondBlue.ssk"},  {3, "DiamondGreen.ssk"}, {4, "GlassGreen.ssk"},
+        {5, "Longhorn.ssk"},   {6, "MacOS.ssk"},        {7, "MP10.ssk"},         {8, "MSN.ssk"},
+        {9, "OneBlue.ssk"},    {10, "Silver.ssk"},      {11, "SportsBlack.ssk"}, {12, "SportsBlue.ssk"},
+        {13, "Midsummer.ssk"}, {14, "Emerald.ssk"},     {15, "Warm.ssk"},        {16, "XPBlue.ssk"},
+        {17, "XPGreen.ssk"},   {18, "XPSilver.ssk"},    {0, "Silver.ssk"},       {19, "Silver.ssk"},
+        {-1, "Silver.ssk"},    {INT_MIN, "Silver.ssk"}, {INT_MAX, "Silver.ssk"},
     };
     for (const auto& c : cases) EXPECT_EQ(SkinFileName(c.number), c.file) << c.number;
     EXPECT_EQ(SkinFilePath("/opt/corvane/", 3), "/opt/corvane/skins/DiamondGreen.ssk");
@@ -36,20 +35,17 @@ TEST(SkinNumber, ReadsTheStoredNumberAsWrittenOrTheDefault)
     const std::string config = dir.filePath("config.ini").toStdString();
     EXPECT_EQ(ReadSkinNumber(config), 10) << "no config.ini";
 
-    const struct {
+    const struct
+    {
         const char* file;
         int number;
     } cases[] = {
-        {"[common]\nlanguage=1\n", 10},    // no [skin] section
-        {"[skin]\nother=3\n", 10},         // no skin key
-        {"[skin]\nskin=x\n", 10},
-        {"[skin]\nskin=\n", 10},
-        {"[skin]\nskin=3\n", 3},
-        {"[SKIN]\nSkin = 17 \n", 17},      // names match without regard to case
-        {"[skin]\nskin=0x3\n", 3},
-        {"[skin]\nskin=0\n", 0},           // strays are kept as stored; applying maps them
-        {"[skin]\nskin=19\n", 19},
-        {"[skin]\nskin=-1\n", -1},
+        {"[common]\nlanguage=1\n", 10}, // no [skin] section
+        {"[skin]\nother=3\n", 10},      // no skin key
+        {"[skin]\nskin=x\n", 10},       {"[skin]\nskin=\n", 10},
+        {"[skin]\nskin=3\n", 3},        {"[SKIN]\nSkin = 17 \n", 17}, // names match without regard to case
+        {"[skin]\nskin=0x3\n", 3},      {"[skin]\nskin=0\n", 0},      // strays are kept as stored; applying maps them
+        {"[skin]\nskin=19\n", 19},      {"[skin]\nskin=-1\n", -1},
     };
     for (const auto& c : cases) {
         QFile f(QString::fromStdString(config));

@@ -64,7 +64,8 @@ TEST(SkinParser, AcceptsByteOrderMarkAndWindowsLineEnds)
 TEST(SkinParser, RefusesBrokenFilesNamingFileAndFault)
 {
     const QByteArray good = GoodSkin();
-    const struct {
+    const struct
+    {
         const char* what;
         QByteArray text;
         std::string expected; // part of the message besides the file name
@@ -85,7 +86,8 @@ TEST(SkinParser, RefusesBrokenFilesNamingFileAndFault)
         {"empty file", "", "required keys are missing: name, window, text"},
         {"unknown @name", good + "[rules]\nQLabel { color: @windowtext; }\n",
          "line 33: \"@windowtext\" names no colour key"},
-        {"rule not closed", good + "[rules]\nQLabel { color: red;\nQMenu { }\n", "line 34: a rule opens inside another rule"},
+        {"rule not closed", good + "[rules]\nQLabel { color: red;\nQMenu { }\n",
+         "line 34: a rule opens inside another rule"},
         {"rule never closed", good + "[rules]\n\nQLabel { color: red;\n", "line 34: a rule is not closed"},
         {"stray brace", good + "[rules]\nQLabel { }\n}\n", "line 34: \"}\" closes no rule"},
         {"no selector", good + "[rules]\n{ color: red; }\n", "a rule has no selector"},

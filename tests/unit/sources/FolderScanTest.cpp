@@ -25,7 +25,7 @@ struct ScanCase
 {
     const char* ext;
     bool subfolders;
-    std::vector<std::string> expected;   // relative to the scanned folder, in scan order
+    std::vector<std::string> expected; // relative to the scanned folder, in scan order
 };
 
 class ScanFolderTable : public testing::TestWithParam<ScanCase>
@@ -46,22 +46,15 @@ INSTANTIATE_TEST_SUITE_P(
         // Without the flag every matching entry goes on, folders too: the receiver decides.
         ScanCase{"*", false, {".hidden", "a.avi", "b.mp4", "c.txt", "ro", "Sub", "x.avi"}},
         ScanCase{"", false, {".hidden", "a.avi", "b.mp4", "c.txt", "ro", "Sub", "x.avi"}},
-        ScanCase{"avi", false, {"a.avi", "x.avi"}},
-        ScanCase{"AVI", false, {"a.avi", "x.avi"}},
+        ScanCase{"avi", false, {"a.avi", "x.avi"}}, ScanCase{"AVI", false, {"a.avi", "x.avi"}},
         // With the flag, hidden and read-only folders are entered like any other.
-        ScanCase{"*", true,
-                 {".hidden/e.avi", "a.avi", "b.mp4", "c.txt", "ro/f.avi", "Sub/d.avi",
-                  "x.avi/g.avi"}},
+        ScanCase{"*", true, {".hidden/e.avi", "a.avi", "b.mp4", "c.txt", "ro/f.avi", "Sub/d.avi", "x.avi/g.avi"}},
         // "avi" does not descend Sub (its name does not match *.avi) but does descend x.avi.
         ScanCase{"avi", true, {"a.avi", "x.avi/g.avi"}},
         // A typed dot becomes part of the pattern and matches nothing here.
-        ScanCase{".avi", false, {}},
-        ScanCase{"mp?", false, {"b.mp4"}}));
+        ScanCase{".avi", false, {}}, ScanCase{"mp?", false, {"b.mp4"}}));
 
-TEST(ScanFolder, MissingFolderFindsNothing)
-{
-    EXPECT_TRUE(Scan("/nonexistent/corvane-scan", true, "*").empty());
-}
+TEST(ScanFolder, MissingFolderFindsNothing) { EXPECT_TRUE(Scan("/nonexistent/corvane-scan", true, "*").empty()); }
 
 TEST(ScanFolder, FolderWithTrailingSlashGivesSingleSlashPaths)
 {
@@ -103,10 +96,9 @@ TEST(MatchesScanPattern, Table)
         bool match;
     };
     const Case cases[] = {
-        {"noext", "*", true},      // "*.*" takes names without a dot as well
-        {"a.avi", "*", true},    {"A.AVI", "avi", true}, {"a.avi.txt", "avi", false},
-        {"avi", "avi", false},   {"x.mp4", "mp?", true}, {"x.mp44", "mp?", false},
-        {".avi", "avi", true},
+        {"noext", "*", true}, // "*.*" takes names without a dot as well
+        {"a.avi", "*", true},   {"A.AVI", "avi", true},   {"a.avi.txt", "avi", false}, {"avi", "avi", false},
+        {"x.mp4", "mp?", true}, {"x.mp44", "mp?", false}, {".avi", "avi", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MatchesScanPattern(c.name, c.ext), c.match) << c.name << " / " << c.ext;

@@ -23,7 +23,7 @@ TEST(MakeUniqueFileName, Table)
 {
     struct Case
     {
-        std::vector<std::string> files;     // made before the call
+        std::vector<std::string> files; // made before the call
         std::vector<std::string> folders;
         std::string given;
         std::string expected;
@@ -71,7 +71,11 @@ private:
     std::vector<int> m_answers;
 };
 
-enum class Result { Candidate, Skip, NewName };
+enum class Result {
+    Candidate,
+    Skip,
+    NewName
+};
 
 struct CodeCase
 {
@@ -110,8 +114,7 @@ TEST_P(ResolveOutputPathCodes, ActsOnTheAnswerAndRemembersOnlyTickedOnes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, ResolveOutputPathCodes,
-                         testing::Values(CodeCase{0, Result::Skip, 0, true},
-                                         CodeCase{2, Result::Skip, 2, false},
+                         testing::Values(CodeCase{0, Result::Skip, 0, true}, CodeCase{2, Result::Skip, 2, false},
                                          CodeCase{3, Result::Candidate, 0, true},
                                          CodeCase{4, Result::Candidate, 4, false},
                                          CodeCase{5, Result::NewName, 0, true},

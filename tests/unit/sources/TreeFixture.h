@@ -16,10 +16,7 @@ inline void Touch(const QString& root, const QString& relative)
     f.open(QIODevice::WriteOnly);
 }
 
-inline void MakeFolder(const QString& root, const QString& relative)
-{
-    QDir().mkpath(root + u'/' + relative);
-}
+inline void MakeFolder(const QString& root, const QString& relative) { QDir().mkpath(root + u'/' + relative); }
 
 // a.avi, b.mp4, c.txt at the top; Sub/d.avi; a hidden folder .hidden/e.avi; a read-only
 // folder ro/f.avi; a folder named x.avi holding g.avi.
@@ -31,8 +28,8 @@ inline void MakeScanTree(const QString& root)
     Touch(root, "Sub/d.avi");
     Touch(root, ".hidden/e.avi");
     Touch(root, "ro/f.avi");
-    QFile::setPermissions(root + "/ro", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
-                                            | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(root + "/ro", QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                            | QFile::ReadOther | QFile::ExeOther);
     Touch(root, "x.avi/g.avi");
 }
 
@@ -41,11 +38,7 @@ class ScanTree
 {
 public:
     ScanTree() { MakeScanTree(m_dir.path()); }
-    ~ScanTree()
-    {
-        QFile::setPermissions(m_dir.path() + "/ro",
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    ~ScanTree() { QFile::setPermissions(m_dir.path() + "/ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); }
     QString Path() const { return m_dir.path(); }
     bool IsValid() const { return m_dir.isValid(); }
 
