@@ -72,7 +72,9 @@ TEST_F(PendrelTest, ExistingBakOfAnyKindIsNeverFollowedOrReplaced)
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_size, before.st_size);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-        if (!victim.empty()) EXPECT_EQ(ReadBytes(dir_ / "victim"), victim);
+        if (!victim.empty()) {
+            EXPECT_EQ(ReadBytes(dir_ / "victim"), victim);
+        }
     }
 }
 

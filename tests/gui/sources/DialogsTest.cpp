@@ -202,7 +202,8 @@ void CatchMessage(QString* seen)
 QStringList Eventually(const std::function<QStringList()>& read, const QStringList& want)
 {
     QStringList seen;
-    QTest::qWaitFor([&] { return (seen = read()) == want; }, 10000);
+    // A miss shows in the caller's comparison of what was last seen.
+    (void)QTest::qWaitFor([&] { return (seen = read()) == want; }, 10000);
     return seen;
 }
 
@@ -342,7 +343,9 @@ TEST_F(DirectoryDialogTest, PathFieldGoesToTheTypedFolder)
     dialog->show();
     auto* edit = Control<QLineEdit>(*dialog, "editPath");
     for (const Case& c : cases) {
-        if (c.typed == "deeper") ASSERT_TRUE(dialog->SelectFolder(tmp.path() + "/sub"));
+        if (c.typed == "deeper") {
+            ASSERT_TRUE(dialog->SelectFolder(tmp.path() + "/sub"));
+        }
         const QString before = dialog->SelectedFolder();
         edit->setText(c.typed);
         QString message;
