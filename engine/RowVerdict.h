@@ -17,11 +17,13 @@ enum class RowState {
     Skipped, // an existing output was kept, as the user chose
     Stopped, // stopped before its end; what was converted is kept under a "(partial)" name
     LeftOut, // the user took it out of the run before it started
+    NotStarted, // the run ended (stopped) before this row's turn came
 };
 
 enum class FailureKind {
     None,
-    Input,   // the source can't be read or holds nothing the encoder can decode
+    Input,   // the source is media, but can't be read or holds nothing the encoder can decode
+    NotMedia, // the source is no video or audio file at all (random bytes, a text, a document)
     Output,  // the output can't be written: folder missing, read-only, disk full, rename failed
     Options, // the settings or the row's times ask for something impossible
     Other,   // the encoder could not start, crashed or was ended from outside
