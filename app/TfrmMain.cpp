@@ -9,10 +9,8 @@
 
 #include "console/TConsoleIO.h"
 #include "engine/ConversionRun.h"
-#include "engine/EncoderCommand.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
-#include "platform/TempFolder.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
 #include "sources/SourceItemEditor.h"
@@ -216,7 +214,6 @@ void TfrmMain::FormClose()
     ContinueRun = false;
     Run->Abort();
     if (ConsoleIO->IsRunning()) ConsoleIO->Stop(); // a child started outside a run
-    ::unlink((platform::TempFolder() + engine::kWrapperName).c_str());
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
         SaveWindowPlacement();

@@ -179,7 +179,9 @@ int BatchRun::DryRun()
         try {
             const engine::RowPaths paths = engine::RowPathsFor(row.Path, folders, m_snapshot.Command.CurrentExtension);
             if (ResolveOutput(paths.LongOutput, row.Path).empty()) continue; // kept as it is
-            m_report.Command(row.Path, engine::RowCommandLine(ffmpeg, inputs, paths, row.StartText, row.DurationText));
+            const engine::EncoderJob job = engine::RowJob(ffmpeg, inputs, paths, engine::EncoderTargetFor(paths),
+                                                          row.StartText, row.DurationText);
+            m_report.Command(row.Path, job.CommandLine());
         } catch (const std::exception& e) {
             m_report.Ended(-1, row.Path, {engine::RowState::Failed, engine::FailureKind::Other, e.what()}, {});
             status = 1;

@@ -54,9 +54,13 @@ TConsoleIO::~TConsoleIO()
 void TConsoleIO::Start(const std::string& commandLine, const std::string& directory, bool showWindow)
 {
     (void)showWindow; // a child here has no console window of its own
+    Start(console::SplitCommandLine(commandLine), directory);
+}
+
+void TConsoleIO::Start(const std::vector<std::string>& arguments, const std::string& directory)
+{
     if (session_) throw std::logic_error("The console runner can run one program at a time, and one is still running.");
-    const std::vector<std::string> words = console::SplitCommandLine(commandLine);
-    const console::ChildProcess child = console::SpawnChild(words, directory);
+    const console::ChildProcess child = console::SpawnChild(arguments, directory);
     session_ = ConsoleSession::Start(mailbox_, child);
     lastPid_ = static_cast<long>(child.pid);
     TakeReceived();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QSocketNotifier;
 class TConsoleIO;
@@ -66,7 +67,11 @@ public:
     // sake; there is no console window to show here. Fires OnProcessStatusChange(true).
     // Throws std::logic_error while a child is held, and std::runtime_error naming what failed
     // when the program can't be started; the runner then stays idle and fires nothing.
+    // The text is only a front over the argument list below.
     void Start(const std::string& commandLine, const std::string& directory = {}, bool showWindow = false);
+    // Starts the program `arguments[0]` with the arguments after it, each handed over as the
+    // exact bytes it holds; otherwise as above. The conversion run starts the encoder this way.
+    void Start(const std::vector<std::string>& arguments, const std::string& directory = {});
     // Writes `text` and the terminator of SplitMode to the child's standard input, after the
     // commands sent before it, and never waits for the child: what its input pipe doesn't take
     // at once is queued and written by a thread of its own as the child reads.

@@ -238,6 +238,7 @@ const Table& OptionTable()
         flag("aic", [](EncoderOptions& o) { AddVideoOption(o, "aic", "1"); });
         flag("umv", [](EncoderOptions& o) { AddVideoOption(o, "umv", "1"); });
         flag("deinterlace", [](EncoderOptions& o) { o.deinterlace = true; });
+        flag("turnleft", [](EncoderOptions& o) { o.quarterTurnsLeft = (o.quarterTurnsLeft + 1) % 4; });
         flag("interlace", [](EncoderOptions& o) { AddVideoOption(o, "flags", "+ildct+ilme"); });
         flag("psnr", [](EncoderOptions& o) { o.psnr = true; });
         flag("vstats", [](EncoderOptions& o) { o.videoStats = true; });
@@ -370,7 +371,7 @@ std::string UsageText()
            "[-ab RATE] [-ar HZ] [-ac N] [-an] [-acodec CODEC] [-threads N] OUTPUT; video options: -b RATE -r FPS "
            "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
-           "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -target vcd|svcd|dvd\n"
+           "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)";
 }

@@ -55,6 +55,9 @@ struct EncoderOptions
     int padTop = 0, padBottom = 0, padLeft = 0, padRight = 0;
     std::string padColor;
     bool deinterlace = false;
+    // -turnleft, once per quarter turn: the picture turned to the left before it is scaled (on
+    // top of any turn a wrapper script asks for), so a portrait screen is filled.
+    int quarterTurnsLeft = 0;
 
     // Codec settings handed to the video encoder as AVOptions, in command-line order.
     std::vector<std::pair<std::string, std::string>> videoCodecOptions;

@@ -97,12 +97,13 @@ int BestStream(AVFormatContext* ic, AVMediaType type)
 
 InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* interrupt) : m_path(options.input)
 {
+    m_quarterTurnsLeft = options.quarterTurnsLeft;
     bool fromScript = ScriptReader::IsScriptPath(options.input) && options.inputFormat.empty();
     if (fromScript) {
         RequireRegularFile(options.input, "");
         ScriptSource source = ScriptReader().ReadFile(options.input);
         m_path = source.path;
-        m_quarterTurnsLeft = source.quarterTurnsLeft;
+        m_quarterTurnsLeft = (m_quarterTurnsLeft + source.quarterTurnsLeft) % 4;
     }
     const std::string origin = fromScript ? " (named in " + options.input + ")" : std::string();
 

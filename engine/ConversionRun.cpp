@@ -4,9 +4,7 @@
 
 #include "console/TConsoleIO.h"
 #include "platform/AppPaths.h"
-#include "platform/FileOps.h"
 #include "platform/OutputPaths.h"
-#include "platform/TempFolder.h"
 #include "platform/WorkingFile.h"
 
 #include <QCoreApplication>
@@ -33,20 +31,6 @@ RowResult FailedRow(const std::string& source, FailureKind kind, const std::stri
     r.Verdict.Kind = kind;
     r.Verdict.Reason = reason;
     return r;
-}
-
-// Where the encoder of slot `index` finds its wrapper script: the first slot keeps the
-// temporary folder itself, each further one a folder of its own in it, so two encoders never
-// share (or rewrite under each other) one "d9a.avs".
-std::string WrapperFolderFor(const std::string& configured, int index)
-{
-    if (index == 0) return configured;
-    std::string folder = platform::WithTrailingSlash(configured.empty() ? platform::TempFolder() : configured);
-    folder += "job" + std::to_string(index) + "/";
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot make the folder " + folder
-                                 + " for the wrapper script: " + std::strerror(errno));
-    return folder;
 }
 
 } // namespace
@@ -322,12 +306,9 @@ ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
     if (OnRowStarting) OnRowStarting(row);
     try {
         if (!pathsError.empty()) throw std::runtime_error(pathsError);
-        if (paths.ShortSource.empty()) {
-            EndRow(row,
-                   FailedRow(source.Path, platform::FileExists(source.Path) ? FailureKind::Other : FailureKind::Input,
-                             platform::FileExists(source.Path)
-                                 ? "cannot hand the file to the encoder: no alias could be made for its name"
-                                 : "cannot open input " + source.Path + ": the file is not there any more"));
+        if (!platform::FileExists(source.Path)) {
+            EndRow(row, FailedRow(source.Path, FailureKind::Input,
+                                  "cannot open input " + source.Path + ": the file is not there any more"));
             return Begun::Ended;
         }
         const auto earlier = m_writtenFrom.find(paths.LongOutput);
@@ -356,7 +337,6 @@ ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
 
         // Each encoder's thread budget follows the number of encoders at the moment it starts.
         EncoderCommandInputs inputs = m_snapshot.Command;
-        inputs.TempFolder = WrapperFolderFor(inputs.TempFolder, slot.Index);
         inputs.Threads = ThreadBudget(m_snapshot.Processors > 0 ? m_snapshot.Processors : ProcessorCount(), m_jobs);
 
         slot.Replace = resolved == paths.LongOutput && platform::IsExistingFile(resolved);
@@ -383,16 +363,16 @@ void ConversionRun::StartEncoder(Slot& slot, int row, const EncoderCommandInputs
                                  const SourceShape* shape)
 {
     const RunRow& source = m_snapshot.Rows[row];
-    std::string command;
+    EncoderJob job;
     try {
-        command = RowCommandLine(m_ffmpeg, inputs, paths, source.StartText, source.DurationText, shape);
+        job = RowJob(m_ffmpeg, inputs, paths, slot.Target, source.StartText, source.DurationText, shape);
     } catch (const std::exception&) {
         slot.Row = -1; // the row ends without an encoder
         throw;
     }
-    if (OnCommand) OnCommand(row, command);
+    if (OnCommand) OnCommand(row, job.CommandLine());
     try {
-        slot.Runner->Start(command, {}, false);
+        slot.Runner->Start(job.Argv());
     } catch (const std::exception& e) {
         slot.Row = -1;
         throw std::runtime_error(std::string("the encoder could not be started: ") + e.what());
@@ -407,7 +387,7 @@ void ConversionRun::ProbeInBackground(Slot& slot, int row, const EncoderCommandI
     slot.Probing = true;
     QCoreApplication* app = QCoreApplication::instance();
     std::thread([this, alive = m_alive, app, index = slot.Index, row, inputs, paths] {
-        const std::optional<SourceShape> shape = ProbeSource(inputs.ProgramDir, paths.ShortSource);
+        const std::optional<SourceShape> shape = ProbeSource(inputs.ProgramDir, paths.LongSource);
         QMetaObject::invokeMethod(
             app,
             [this, alive, index, row, inputs, paths, shape] {

@@ -7,8 +7,8 @@
 // front end.
 //
 // The run works on what it was given when it started: rows added, removed or moved in the list
-// meanwhile change nothing of it. Nothing that goes wrong with one row (an alias, the wrapper
-// script, starting the encoder, the encoder's failure, the final rename) ends the run: that row
+// meanwhile change nothing of it. Nothing that goes wrong with one row (a source that is gone,
+// starting the encoder, the encoder's failure, the final rename) ends the run: that row
 // fails with its reason and the run goes on with the next.
 #include "EncoderCommand.h"
 #include "ProgressParser.h"

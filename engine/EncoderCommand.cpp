@@ -3,12 +3,9 @@
 #include "PictureFit.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
-#include "platform/CommandLinePaths.h"
 #include "platform/TextSplit.h"
-#include "platform/TempFolder.h"
 
 #include <cstdlib>
-#include <stdexcept>
 #include <unistd.h>
 
 namespace engine {
@@ -70,36 +67,12 @@ void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape)
     ffmpeg.Aspect = fit->Aspect;
 }
 
-// A path the command line can't carry unchanged would change what the encoder is told to do;
-// callers hand aliases (platform::ShortPath) for those, and anything else is refused here.
-void RequireCommandSafe(const std::string& path)
-{
-    if (!platform::CommandLineCanCarry(path))
-        throw std::runtime_error("The file \"" + path
-                                 + "\" can't be handed to the encoder as it is named: its path holds a "
-                                   "blank, a control character, a double quote, bytes that are not "
-                                   "UTF-8, or its name starts with \"-\". Rename it and try again.");
-}
-
 } // namespace
 
-std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, const std::string& sourcePath,
-                                const std::string& outputPath, const std::string& startText,
-                                const std::string& durationText, const SourceShape* shape)
+EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, const std::string& sourcePath,
+                           const std::string& outputPath, const std::string& startText,
+                           const std::string& durationText, const SourceShape* shape)
 {
-    RequireCommandSafe(sourcePath);
-    RequireCommandSafe(outputPath);
-
-    std::string input = sourcePath;
-    std::string wrapper; // the script's lines when the source needs one
-
-    // RealMedia and Matroska reach the encoder through a DirectShowSource wrapper. A substring
-    // test on purpose: it also catches shortened forms such as ".rmv".
-    const std::string ext = platform::AsciiLower(platform::ExtensionOf(sourcePath));
-    const bool wrapped =
-        !sourcePath.empty() && !ext.empty() && std::string("*.rm;*.rmvb;*.ra;*.mkv").find(ext) != std::string::npos;
-    if (wrapped) wrapper = "DirectShowSource(\"" + sourcePath + "\",convertfps=true)\r\n";
-
     const std::string start = TrimText(startText);
     const std::string duration = TrimText(durationText);
 
@@ -118,24 +91,11 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     }
     ffmpeg.FrameSize = frameSize;
 
+    // The encoder opens every source itself (RealMedia and Matroska included) and turns the
+    // picture for a portrait screen on its own option; a user's .avs script is its input as it
+    // is, and the turn comes on top of the script's own.
     const SourceShape* probed = in.Boxes.Aspect == "auto" && in.VideoEnabled ? shape : nullptr;
-    if (TurnsForPortraitScreen(ffmpeg.FrameSize, probed) && !sourcePath.empty()) {
-        if (wrapped) {
-            wrapper += "turnleft()\r\n";
-        } else if (ext == ".avs") {
-            // The user's own script: import it rather than touch it.
-            wrapper = "Import(\"" + sourcePath + "\")\r\nturnleft()\r\n";
-        } else {
-            wrapper = "DirectShowSource(\"" + sourcePath + "\",convertfps=true)\r\nturnleft()\r\n";
-        }
-    }
-    if (!wrapper.empty()) {
-        const std::string folder = in.TempFolder.empty() ? platform::TempFolder() : in.TempFolder;
-        const std::string wrapperPath = platform::WithTrailingSlash(folder) + kWrapperName;
-        RequireCommandSafe(wrapperPath);
-        platform::WriteFileReplacing(wrapperPath, wrapper);
-        input = wrapperPath;
-    }
+    ffmpeg.TurnLeft = !sourcePath.empty() && TurnsForPortraitScreen(ffmpeg.FrameSize, probed);
 
     const std::string& aspect = in.Boxes.Aspect;
     // Bars are only ever asked for by the shape-keeping fit below; a value from an earlier
@@ -148,8 +108,8 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
         ffmpeg.Aspect = aspect;
     }
 
-    ffmpeg.InputFile = input;
-    ffmpeg.OutputFile = outputPath;
+    ffmpeg.InputFile = AsPathArgument(sourcePath);
+    ffmpeg.OutputFile = AsPathArgument(outputPath);
     ffmpeg.Overwrite = true; // whether to write at all was decided before
     ffmpeg.StartTime = start;
     ffmpeg.Duration = duration;
@@ -160,18 +120,27 @@ std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in,
     ffmpeg.SampleRate = BoxValue(in.Boxes.SampleRate);
     ffmpeg.Channels = BoxValue(in.Boxes.Channel);
 
-    std::string line = ffmpeg.BuildCommandLine();
-    if (in.CurrentExtension == "asf") line += " -vtag MP4S";
-    if (in.Threads > 0) line += " -threads " + std::to_string(in.Threads);
+    EncoderJob job;
+    job.Program = platform::WithTrailingSlash(in.ProgramDir) + TFFMpeg::ExecutableName();
+    job.Arguments = ffmpeg.BuildArguments();
+    job.Target = outputPath;
+    std::string shown = ffmpeg.BuildCommandLine().substr(std::string(TFFMpeg::ExecutableName()).size());
+    const auto add = [&](const char* option, const std::string& value) {
+        job.Arguments.push_back(option);
+        job.Arguments.push_back(value);
+        shown += std::string(" ") + option + " " + value;
+    };
+    if (in.CurrentExtension == "asf") add("-vtag", "MP4S");
+    if (in.Threads > 0) add("-threads", std::to_string(in.Threads));
+    job.Shown = EncoderJob::LineFor(job.Program, shown);
+    return job;
+}
 
-    // The full path in double quotes, so a blank in the program folder can't split it.
-    const std::string programDir = platform::WithTrailingSlash(in.ProgramDir);
-    if (programDir.find('"') != std::string::npos)
-        throw std::runtime_error("The program folder \"" + programDir
-                                 + "\" holds a double quote, so the encoder in it can't be "
-                                   "started safely. Move Corvane to a folder without one.");
-    const std::string exe = TFFMpeg::ExecutableName();
-    return "\"" + programDir + exe + "\"" + line.substr(exe.size());
+std::string BuildEncoderCommand(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, const std::string& sourcePath,
+                                const std::string& outputPath, const std::string& startText,
+                                const std::string& durationText, const SourceShape* shape)
+{
+    return BuildEncoderJob(ffmpeg, in, sourcePath, outputPath, startText, durationText, shape).CommandLine();
 }
 
 bool UsesSourceShape(const EncoderCommandInputs& inputs)

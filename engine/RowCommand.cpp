@@ -4,19 +4,21 @@
 
 namespace engine {
 
-std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
-                           const std::string& startText, const std::string& durationText)
+EncoderJob RowJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths, const std::string& target,
+                  const std::string& startText, const std::string& durationText)
 {
     const std::optional<SourceShape> shape =
-        UsesSourceShape(inputs) ? ProbeSource(inputs.ProgramDir, paths.ShortSource) : std::nullopt;
-    return RowCommandLine(ffmpeg, inputs, paths, startText, durationText, shape ? &*shape : nullptr);
+        UsesSourceShape(inputs) ? ProbeSource(inputs.ProgramDir, paths.LongSource) : std::nullopt;
+    return RowJob(ffmpeg, inputs, paths, target, startText, durationText, shape ? &*shape : nullptr);
 }
 
-std::string RowCommandLine(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths,
-                           const std::string& startText, const std::string& durationText, const SourceShape* shape)
+EncoderJob RowJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths, const std::string& target,
+                  const std::string& startText, const std::string& durationText, const SourceShape* shape)
 {
-    return BuildEncoderCommand(ffmpeg, inputs, paths.ShortSource, EncoderTargetFor(paths), startText, durationText,
-                               shape);
+    EncoderJob job =
+        BuildEncoderJob(ffmpeg, inputs, paths.LongSource, target, startText, durationText, shape);
+    job.Final = paths.LongOutput;
+    return job;
 }
 
 } // namespace engine

@@ -1,8 +1,6 @@
 #include "RowPaths.h"
 
 #include "platform/AppPaths.h"
-#include "platform/CommandLinePaths.h"
-#include "platform/FileOps.h"
 #include "platform/WorkingFile.h"
 #include "platform/TempFolder.h"
 #include "platform/OutputPaths.h"
@@ -15,22 +13,11 @@ namespace engine {
 
 OutputFolders OutputFoldersFor(const std::string& folderText)
 {
-    // A folder that is not there gets a stand-in that is not there either: a folder inside the
-    // private temporary folder that is never made. Writing into it fails as writing into the
-    // user's missing folder would, where the bare "/" of an empty short form would not.
-    const auto standIn = [] { return platform::TempFolder() + "missing-output-folder/"; };
-    if (folderText.empty()) return {standIn(), standIn()};
-
-    OutputFolders folders;
-    folders.Long = platform::WithTrailingSlash(folderText);
-    std::string bare = folderText;
-    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
-    const std::string shortForm = platform::DirectoryExists(bare) ? platform::ShortPath(bare) : std::string();
-    if (!shortForm.empty())
-        folders.Short = platform::WithTrailingSlash(shortForm);
-    else
-        folders.Short = platform::CommandLineCanCarry(folders.Long) ? folders.Long : standIn();
-    return folders;
+    // No folder at all gets a stand-in that is not there: a folder inside the private temporary
+    // folder that is never made. Writing into it fails as writing into a missing folder would,
+    // where "" would write into the current folder.
+    if (folderText.empty()) return {platform::TempFolder() + "missing-output-folder/"};
+    return {platform::WithTrailingSlash(folderText)};
 }
 
 std::string WithExtension(const std::string& fileName, const std::string& extension)
@@ -43,8 +30,6 @@ RowPaths RowPathsFor(const std::string& longSource, const OutputFolders& folders
 {
     RowPaths paths;
     paths.LongSource = longSource;
-    paths.ShortSource = platform::ShortPath(longSource);
-    paths.Candidate = folders.Short + WithExtension(platform::FileNameOf(paths.ShortSource), extension);
     paths.LongOutput = folders.Long + WithExtension(platform::FileNameOf(longSource), extension);
     return paths;
 }
@@ -77,7 +62,7 @@ std::string WithSuffixBeforeExtension(const std::string& path, const std::string
 
 std::string EncoderTargetFor(const RowPaths& paths)
 {
-    return platform::MakeUniqueFileName(WithSuffixBeforeExtension(paths.Candidate, ".converting"));
+    return platform::MakeUniqueFileName(WithSuffixBeforeExtension(paths.LongOutput, ".converting"));
 }
 
 std::string PartialOutputPath(const std::string& longOutput)

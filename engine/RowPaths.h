@@ -1,32 +1,28 @@
 #pragma once
-// Where one row of a conversion run is read from and written to. The encoder's command line
-// carries its paths unquoted, so the encoder is handed forms it can carry (platform::ShortPath)
-// while the user gets the long names. These routines keep the two apart and see to it that no
-// file the user already has is replaced unless the user chose to overwrite it.
+// Where one row of a conversion run is read from and written to. The encoder gets every path as
+// an argument of exact bytes, so the names it is handed are the names the user sees. These
+// routines see to it that no file the user already has is replaced unless the user chose to
+// overwrite it.
 #include <string>
 
 namespace engine {
 
-// The run's output folder, taken once when the run starts; both end in "/".
+// The run's output folder, taken once when the run starts; it ends in "/".
 struct OutputFolders
 {
-    std::string Long;  // as the user chose it
-    std::string Short; // a form the command line can carry
+    std::string Long; // as the user chose it
 };
 
-// The folder text of the main window in its two forms. "dir" and "dir/" give the same result.
-// A folder that does not exist keeps a form that does not exist either (the text itself when
-// it is blank-free), so the encoder fails on it with its own message instead of writing
-// somewhere else.
+// The folder text of the main window. "dir" and "dir/" give the same result. An empty text (no
+// folder chosen) gives a folder that does not exist, so the encoder fails with its own message
+// instead of writing into whatever the current folder is.
 OutputFolders OutputFoldersFor(const std::string& folderText);
 
 // The paths of one row.
 struct RowPaths
 {
-    std::string LongSource;  // the row's path, unchanged
-    std::string ShortSource; // blank-free form of it; "" when the file is gone
-    std::string Candidate;   // short folder + short source name with the output extension
-    std::string LongOutput;  // long folder + long source name with the output extension
+    std::string LongSource; // the row's path, unchanged
+    std::string LongOutput; // the folder + the source's name with the output extension
 };
 
 RowPaths RowPathsFor(const std::string& longSource, const OutputFolders& folders, const std::string& extension);
@@ -36,7 +32,7 @@ RowPaths RowPathsFor(const std::string& longSource, const OutputFolders& folders
 std::string WithExtension(const std::string& fileName, const std::string& extension);
 
 // The file the encoder writes: never a name the user gets, but a free working name made from
-// the candidate ("clip.converting.mp4"), which MoveOutputToResolved renames once the encoder
+// the output name ("clip.converting.mp4"), which MoveOutputToResolved renames once the encoder
 // has ended well. So the encoder, which replaces its output file, never writes over a file of
 // the user's; an old file the user chose to overwrite stays whole until the new one is done;
 // and an encoder cut off in any way (also when this program is killed) never leaves its work

@@ -1,5 +1,7 @@
 #include "TFFMpeg.h"
 
+#include "platform/ShellWords.h"
+
 #include <array>
 
 namespace engine {
@@ -89,6 +91,7 @@ const std::array kVideoBlock = {
     Flag(&TFFMpeg::VideoStats, " -vstats "),
     Text(&TFFMpeg::VideoHook, " -vhook "),
     Text(&TFFMpeg::VideoTag, " -vtag "),
+    Flag(&TFFMpeg::TurnLeft, " -turnleft "),
 };
 
 // Options after the video block, always considered. The output file comes last with no
@@ -106,20 +109,52 @@ const std::array kTail = {
     Text(&TFFMpeg::OutputFile, " ", ""),
 };
 
+// The option's own word: its text without the blanks around it.
+std::string OptionWord(const char* before)
+{
+    std::string word = before;
+    while (!word.empty() && word.front() == ' ') word.erase(word.begin());
+    while (!word.empty() && word.back() == ' ') word.pop_back();
+    return word;
+}
+
+// Both forms from one walk over the options, so the line shown can never say other than the
+// arguments the encoder gets: `line` (when given) in the spacing the option table has always
+// had, each value as sh reads it back; `words` (when given) the exact arguments.
 template <std::size_t N>
-void Emit(const TFFMpeg& model, const std::array<Option, N>& options, std::string& line)
+void Emit(const TFFMpeg& model, const std::array<Option, N>& options, std::string* line, std::vector<std::string>* words)
 {
     for (const Option& o : options) {
         if (o.text) {
             const std::string& value = model.*o.text;
             if (value.empty()) continue;
-            line += o.before;
-            line += value; // taken as stored: "%" and blanks included
-            line += o.after;
+            if (line) {
+                *line += o.before;
+                *line += platform::ShellQuoted(value);
+                *line += o.after;
+            }
+            if (words) {
+                const std::string option = OptionWord(o.before);
+                if (!option.empty()) words->push_back(option);
+                words->push_back(value); // exact bytes: "%", blanks and quotes included
+            }
         } else if (model.*o.flag) {
-            line += o.before;
+            if (line) *line += o.before;
+            if (words) words->push_back(OptionWord(o.before));
         }
     }
+}
+
+void EmitAll(const TFFMpeg& model, std::string* line, std::vector<std::string>* words)
+{
+    Emit(model, kHead, line, words);
+    if (model.DisableVideo) {
+        if (line) *line += " -vn ";
+        if (words) words->push_back("-vn");
+    } else {
+        Emit(model, kVideoBlock, line, words);
+    }
+    Emit(model, kTail, line, words);
 }
 
 } // namespace
@@ -127,13 +162,15 @@ void Emit(const TFFMpeg& model, const std::array<Option, N>& options, std::strin
 std::string TFFMpeg::BuildCommandLine() const
 {
     std::string line = ExecutableName();
-    Emit(*this, kHead, line);
-    if (DisableVideo)
-        line += " -vn ";
-    else
-        Emit(*this, kVideoBlock, line);
-    Emit(*this, kTail, line);
+    EmitAll(*this, &line, nullptr);
     return line;
+}
+
+std::vector<std::string> TFFMpeg::BuildArguments() const
+{
+    std::vector<std::string> words;
+    EmitAll(*this, nullptr, &words);
+    return words;
 }
 
 } // namespace engine

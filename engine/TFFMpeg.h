@@ -5,6 +5,7 @@
 // window keeps one instance for its whole life and never resets it, so a value written for
 // one file stays in force until a caller writes it again.
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -14,9 +15,14 @@ public:
     // The bare file name of the encoder; callers put the program directory in front of it.
     static const char* ExecutableName() { return "roza9d.exe"; }
 
-    // The command line for the current values: the executable name, then one option per
-    // non-empty text and per true flag, in a fixed order, nothing quoted. DisableVideo drops
-    // the whole video block. Changes nothing; any number of calls give the same text.
+    // The arguments for the current values (without the executable): one option per non-empty
+    // text, followed by its value as one argument of exact bytes, and one per true flag, in a
+    // fixed order; the output file is the last argument. DisableVideo drops the whole video
+    // block. Changes nothing; any number of calls give the same list.
+    std::vector<std::string> BuildArguments() const;
+    // The same as one line to show: the executable name, then the options in the spacing they
+    // have always had; a value sh would not read back as itself (a blank, a quote, a byte that
+    // is not UTF-8) is shell-quoted, so a line copied from the log runs in a shell.
     std::string BuildCommandLine() const;
 
     // The options, declared in command-line order except that OutputFile follows InputFile,
@@ -87,6 +93,8 @@ public:
     bool VideoStats = false;
     std::string VideoHook;
     std::string VideoTag;
+    // Turns the picture a quarter to the left before it is scaled, for portrait screens.
+    bool TurnLeft = false;
     std::string AudioBitrate;
     std::string SampleRate;
     std::string Channels;

@@ -127,8 +127,8 @@ int main(int argc, char** argv)
         }
         Tally t;
         for (const fs::path& file : files) {
-            const auto ours = builder.Build(profilePath, file.string(), work + "/ours", work);
-            const auto theirs = builder.Build(profilePath, file.string(), work + "/theirs", work);
+            const auto ours = builder.Build(profilePath, file.string(), work + "/ours");
+            const auto theirs = builder.Build(profilePath, file.string(), work + "/theirs");
             QStringList ourArgs;
             for (std::size_t i = 1; i < ours.Words.size(); ++i) ourArgs << QString::fromStdString(ours.Words[i]);
             bool okOurs = false, okTheirs = false;

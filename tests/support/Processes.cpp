@@ -3,6 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <chrono>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <thread>
 
 namespace test_support {
 
@@ -28,6 +34,69 @@ std::vector<ProcStat> Processes()
         all.push_back(p);
     }
     return all;
+}
+
+std::vector<std::string> CommandLineOf(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> words;
+    std::size_t from = 0;
+    for (std::size_t nul = bytes.find('\0'); nul != std::string::npos; nul = bytes.find('\0', from)) {
+        words.push_back(bytes.substr(from, nul - from));
+        from = nul + 1;
+    }
+    return words;
+}
+
+struct EncoderArgvRecorder::State
+{
+    std::atomic<pid_t> parent{0};
+    std::atomic<bool> stop{false};
+    mutable std::mutex lock;
+    std::set<pid_t> known;
+    std::vector<std::vector<std::string>> seen;
+    std::thread watcher;
+};
+
+EncoderArgvRecorder::EncoderArgvRecorder(pid_t parent) : m_state(std::make_unique<State>())
+{
+    m_state->parent = parent;
+    State* s = m_state.get();
+    s->watcher = std::thread([s] {
+        while (!s->stop) {
+            for (const ProcStat& p : Processes()) {
+                if (p.ppid != s->parent || p.name != "roza9d.exe") continue;
+                {
+                    std::lock_guard<std::mutex> guard(s->lock);
+                    if (s->known.count(p.pid)) continue;
+                }
+                std::vector<std::string> argv = CommandLineOf(p.pid);
+                if (argv.empty()) continue; // ended already, or not yet exec'd: look again
+                std::lock_guard<std::mutex> guard(s->lock);
+                s->known.insert(p.pid);
+                s->seen.push_back(std::move(argv));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+EncoderArgvRecorder::~EncoderArgvRecorder()
+{
+    m_state->stop = true;
+    m_state->watcher.join();
+}
+
+void EncoderArgvRecorder::Watch(pid_t parent) { m_state->parent = parent; }
+
+std::vector<std::vector<std::string>> EncoderArgvRecorder::Seen(bool withProbes) const
+{
+    std::lock_guard<std::mutex> guard(m_state->lock);
+    std::vector<std::vector<std::string>> seen;
+    for (const auto& argv : m_state->seen)
+        if (withProbes || argv.size() < 2 || argv[1] != "-probe") seen.push_back(argv);
+    return seen;
 }
 
 } // namespace test_support

@@ -1,6 +1,5 @@
 #include "ProfileCommand.h"
 
-#include "console/CommandLine.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "profiles/ProfileFolder.h"
@@ -20,7 +19,6 @@ ProfileCommandBuilder::ProfileCommandBuilder()
 ProfileCommandBuilder::~ProfileCommandBuilder() = default;
 
 engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string& profilePath,
-                                                              const std::string& tempFolder,
                                                               const std::map<profiles::Setting, std::string>& chosen)
 {
     profile_.LoadFromFile(profilePath);
@@ -49,22 +47,22 @@ engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string&
     in.CurrentExtension = panel_->CurrentExtension();
     in.VideoEnabled = profile_.VideoEnabled();
     in.ProgramDir = CORVANE_BIN_DIR "/";
-    in.TempFolder = platform::WithTrailingSlash(tempFolder);
     return in;
 }
 
 ProfileCommand ProfileCommandBuilder::Build(const std::string& profilePath, const std::string& source,
-                                            const std::string& outputStem, const std::string& tempFolder)
+                                            const std::string& outputStem)
 {
-    const engine::EncoderCommandInputs in = InputsFor(profilePath, tempFolder);
+    const engine::EncoderCommandInputs in = InputsFor(profilePath);
     ProfileCommand command;
     command.OutputPath = outputStem + "." + in.CurrentExtension;
     // As the run does: the aspect "auto" asks the encoder about the source first.
     if (engine::UsesSourceShape(in)) command.Shape = engine::ProbeSource(in.ProgramDir, source);
     engine::TFFMpeg ffmpeg;
-    command.Line = engine::BuildEncoderCommand(ffmpeg, in, source, command.OutputPath, "00:00:00", "",
-                                               command.Shape ? &*command.Shape : nullptr);
-    command.Words = console::SplitCommandLine(command.Line);
+    const engine::EncoderJob job = engine::BuildEncoderJob(ffmpeg, in, source, command.OutputPath, "00:00:00", "",
+                                                           command.Shape ? &*command.Shape : nullptr);
+    command.Line = job.CommandLine();
+    command.Words = job.Argv();
     return command;
 }
 

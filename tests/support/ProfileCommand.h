@@ -24,8 +24,8 @@ namespace testsupport {
 
 struct ProfileCommand
 {
-    std::string Line;               // as the runner gets it
-    std::vector<std::string> Words; // the line split as the runner splits it; the encoder first
+    std::string Line;               // as the log shows it
+    std::vector<std::string> Words; // the arguments the encoder is started with; the encoder first
     std::string OutputPath;         // `outputStem` with the profile's extension
     // The source's shape, when it was probed as for the aspect "auto" and the probe answered.
     std::optional<engine::SourceShape> Shape;
@@ -37,16 +37,14 @@ public:
     ProfileCommandBuilder();
     ~ProfileCommandBuilder();
 
-    // Loads the profile at `profilePath` and builds the command that converts `source` (a path
-    // the command line can carry) to `outputStem` + "." + the profile's extension, from the start
-    // of the file to its end. `tempFolder` takes the wrapper script some sources need.
-    ProfileCommand Build(const std::string& profilePath, const std::string& source, const std::string& outputStem,
-                         const std::string& tempFolder);
+    // Loads the profile at `profilePath` and builds the command that converts `source` to
+    // `outputStem` + "." + the profile's extension, from the start of the file to its end.
+    ProfileCommand Build(const std::string& profilePath, const std::string& source, const std::string& outputStem);
 
     // Loads the profile, picks each `chosen` setting in its box as a user would (an entry the
     // box lists, by its text or, for a size, by the size after its "[label]"; typed into an
     // editable box otherwise) and returns what a conversion hands the command assembly.
-    engine::EncoderCommandInputs InputsFor(const std::string& profilePath, const std::string& tempFolder,
+    engine::EncoderCommandInputs InputsFor(const std::string& profilePath,
                                            const std::map<profiles::Setting, std::string>& chosen = {});
 
     // The profile loaded by the last Build or InputsFor.

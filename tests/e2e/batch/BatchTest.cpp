@@ -206,12 +206,13 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
         for (const std::string& p : testsupport::ProfileCommandBuilder::ShippedProfiles())
             if (fs::path(p).stem() == c.profile) profilePath = p;
         ASSERT_FALSE(profilePath.empty());
-        const engine::EncoderCommandInputs in = builder.InputsFor(profilePath, "", c.chosen);
+        const engine::EncoderCommandInputs in = builder.InputsFor(profilePath, c.chosen);
         engine::TFFMpeg ffmpeg;
         const std::string source = root + "/in/a.avi";
-        const std::string expected = engine::RowCommandLine(
-            ffmpeg, in, engine::RowPathsFor(source, engine::OutputFoldersFor(out), in.CurrentExtension),
-            c.start.empty() ? "00:00:00" : c.start, c.duration);
+        const engine::RowPaths paths = engine::RowPathsFor(source, engine::OutputFoldersFor(out), in.CurrentExtension);
+        const std::string expected = engine::RowJob(ffmpeg, in, paths, engine::EncoderTargetFor(paths),
+                                                    c.start.empty() ? "00:00:00" : c.start, c.duration)
+                                         .CommandLine();
 
         QStringList args = {"--dry-run", "-p", c.profile, "-o", QString::fromStdString(out)};
         static const std::map<Setting, QString> options = {{Setting::VideoSize, "--size"},

@@ -7,7 +7,6 @@
 
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
-#include "platform/FileOps.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -77,8 +76,7 @@ protected:
         ASSERT_FALSE(profilePath.empty()) << "no shipped profile " << profile;
         testsupport::ProfileCommandBuilder builder;
         const testsupport::ProfileCommand command =
-            builder.Build(profilePath, platform::ShortPath(source), dir.path().toStdString() + "/" + profile,
-                          dir.path().toStdString());
+            builder.Build(profilePath, source, dir.path().toStdString() + "/" + profile);
         SCOPED_TRACE(command.Line);
         QStringList args;
         for (std::size_t i = 1; i < command.Words.size(); ++i) args << QString::fromStdString(command.Words[i]);

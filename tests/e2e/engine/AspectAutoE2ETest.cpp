@@ -2,10 +2,8 @@
 // command as a run does, and the output is the profile's frame with the picture in its own
 // shape and black bars around it, as the decoded pixels show.
 #include "support/RunProgram.h"
-#include "console/CommandLine.h"
 #include "engine/EncoderCommand.h"
 #include "engine/SourceProbe.h"
-#include "platform/FileOps.h"
 
 #include <gtest/gtest.h>
 
@@ -93,14 +91,14 @@ protected:
         in.CurrentFormat = "mp4";
         in.CurrentExtension = "mp4";
         in.ProgramDir = kBinDir;
-        in.TempFolder = Dir();
         const std::string output = Dir() + "out-" + std::to_string(++m_outputs) + ".mp4";
         const std::optional<engine::SourceShape> shape =
             engine::UsesSourceShape(in) ? engine::ProbeSource(kBinDir, source) : std::nullopt;
         engine::TFFMpeg ffmpeg;
-        line = engine::BuildEncoderCommand(ffmpeg, in, platform::ShortPath(source), output, "00:00:00", "",
-                                           shape ? &*shape : nullptr);
-        const std::vector<std::string> words = console::SplitCommandLine(line);
+        const engine::EncoderJob job =
+            engine::BuildEncoderJob(ffmpeg, in, source, output, "00:00:00", "", shape ? &*shape : nullptr);
+        line = job.CommandLine();
+        const std::vector<std::string> words = job.Argv();
         QStringList args;
         for (std::size_t i = 1; i < words.size(); ++i) args << QString::fromStdString(words[i]);
         QByteArray err;

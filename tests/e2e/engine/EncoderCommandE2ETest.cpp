@@ -1,10 +1,8 @@
 // Builds the command line for real media from a real profile, as the run does, and runs the
 // real encoder through it: the output must exist and carry the profile's codecs.
 #include "support/RunProgram.h"
-#include "console/CommandLine.h"
 #include "engine/EncoderCommand.h"
 #include "platform/CodePage.h"
-#include "platform/FileOps.h"
 #include "platform/TempFolder.h"
 #include "profiles/TSettingsPanel.h"
 #include "profiles/TVideoProfile.h"
@@ -158,12 +156,12 @@ protected:
         in.CurrentExtension = panel.CurrentExtension();
         in.VideoEnabled = r.profile.VideoEnabled();
         in.ProgramDir = kBinDir;
-        in.TempFolder = platform::TempFolder();
 
         r.output = Dir() + outputStem + "." + panel.CurrentExtension();
         engine::TFFMpeg ffmpeg;
-        r.line = engine::BuildEncoderCommand(ffmpeg, in, platform::ShortPath(source), r.output, "00:00:00", duration);
-        const std::vector<std::string> words = console::SplitCommandLine(r.line);
+        const engine::EncoderJob job = engine::BuildEncoderJob(ffmpeg, in, source, r.output, "00:00:00", duration);
+        r.line = job.CommandLine();
+        const std::vector<std::string> words = job.Argv();
         QStringList args;
         for (std::size_t i = 1; i < words.size(); ++i) args << QString::fromStdString(words[i]);
         QByteArray err;
@@ -230,9 +228,9 @@ TEST_F(EncoderCommandE2E, VideoProfileConvertsASourceWithABlankInItsName)
     }
 }
 
-// A Matroska source for a portrait screen goes through the two-line wrapper: the encoder reads
-// the script, turns the picture and scales it to the profile's size.
-TEST_F(EncoderCommandE2E, MatroskaForPortraitScreenGoesThroughTheWrapper)
+// A Matroska source for a portrait screen: the encoder opens it itself, turns the picture on its
+// own option and scales it to the profile's size; nothing is written beside it.
+TEST_F(EncoderCommandE2E, MatroskaForPortraitScreenIsTurnedByTheEncoder)
 {
     const std::string source = Dir() + "film.mkv";
     MakeFixture(source, {"-c:v", "mpeg4", "-c:a", "flac"});
@@ -243,7 +241,8 @@ TEST_F(EncoderCommandE2E, MatroskaForPortraitScreenGoesThroughTheWrapper)
 
     const Result r = Convert(profile, source, "film", "");
     ASSERT_EQ(r.exitCode, 0) << r.line << "\n" << r.errorOutput;
-    EXPECT_NE(r.line.find(" -i " + platform::TempFolder() + engine::kWrapperName + " "), std::string::npos) << r.line;
+    EXPECT_NE(r.line.find(" -i " + source + " "), std::string::npos) << r.line;
+    EXPECT_NE(r.line.find(" -turnleft "), std::string::npos) << r.line;
 
     const std::vector<Stream> streams = Probe(r.output);
     ASSERT_EQ(streams.size(), 2u) << r.line;

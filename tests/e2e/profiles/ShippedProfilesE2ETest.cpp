@@ -3,7 +3,6 @@
 // frame size, the sample rate and the channels that the profile asks for.
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
-#include "platform/FileOps.h"
 
 #include <QApplication>
 #include <QJsonArray>
@@ -111,8 +110,7 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
     ASSERT_GE(paths.size(), 20u);
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
-        const testsupport::ProfileCommand command = builder.Build(
-            path, platform::ShortPath(source), dir.path().toStdString() + "/out", dir.path().toStdString());
+        const testsupport::ProfileCommand command = builder.Build(path, source, dir.path().toStdString() + "/out");
         const TVideoProfile& profile = builder.Profile();
         const std::string& output = command.OutputPath;
         SCOPED_TRACE(command.Line);

@@ -7,7 +7,6 @@
 #include "support/RunProgram.h"
 #include "engine/PictureFit.h"
 #include "platform/CodePage.h"
-#include "platform/FileOps.h"
 #include "profiles/TVideoProfile.h"
 
 #include <QApplication>
@@ -123,8 +122,7 @@ TEST_P(TodaysFormats, ConvertsAtItsDefaultsKeepingTheShape)
 
     // The command as a conversion builds it, the probe for the aspect "auto" included.
     testsupport::ProfileCommandBuilder builder;
-    const testsupport::ProfileCommand command = builder.Build(
-        profilePath, platform::ShortPath(source), dir.path().toStdString() + "/out", dir.path().toStdString());
+    const testsupport::ProfileCommand command = builder.Build(profilePath, source, dir.path().toStdString() + "/out");
     const TVideoProfile& profile = builder.Profile();
     const std::optional<engine::SourceShape>& shape = command.Shape;
     if (profile.VideoEnabled()) {

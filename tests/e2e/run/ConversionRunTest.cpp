@@ -31,10 +31,10 @@ TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
          "cannot read input x: Invalid data found",
          {}},
         {"script",
-         "echo 'error: script d9a.avs line 2: unknown' >&2; exit 2",
+         "echo 'error: script mine.avs line 2: unknown' >&2; exit 2",
          RowState::Failed,
          FailureKind::Input,
-         "script d9a.avs line 2",
+         "script mine.avs line 2",
          {}},
         {"output",
          "echo 'error: cannot write o.mp4: no such folder' >&2; exit 4",
@@ -178,8 +178,8 @@ TEST_F(ConversionRunTest, StopKeepsThePartialFileAndStartsNoFurtherRow)
     EXPECT_EQ(ReadFile(root + "out/slow (partial).mp4"), "half");
 }
 
-// The real encoder: names the command line can't carry as they are reach it through aliases,
-// outputs land under their long names and play; the events of a row come in their order.
+// The real encoder: awkward names reach it as they are, outputs land under their own names and
+// play; the events of a row come in their order.
 TEST_F(ConversionRunTest, RealEncoderConvertsUnderTheLongNames)
 {
     const std::string real = root + "real/";

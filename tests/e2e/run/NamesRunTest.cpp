@@ -3,12 +3,19 @@
 // dialog (names as text). Each output must appear under the source's own name, byte for byte,
 // and be readable media.
 //
+// Each name also reaches the encoder's argument list byte for byte (read back from the kernel),
+// with nothing written in its place (no alias, no script), and the line the log shows for it,
+// pasted into sh, converts it again.
+//
 // The same table runs twice: under C.UTF-8, where the Latin-1 and GBK names are not valid text,
 // and under zh_CN.GBK (the ctest entry sets LC_ALL), where the GBK name is the locale's own.
 #include "RunHarness.h"
 
 #include "app/AppForms.h"
 #include "platform/Desktop.h"
+#include "platform/TempFolder.h"
+#include "support/Processes.h"
+#include "support/RunProgram.h"
 #include "sources/OpenFileDialog.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
@@ -19,12 +26,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QUrl>
 
 #include <clocale>
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace run_e2e;
@@ -148,8 +157,11 @@ TEST_P(NamesRun, EveryNameConvertsUnderItsOwnName)
     AddBy(GetParam(), folder);
     ASSERT_EQ(w()->Sources->RowCount(), static_cast<int>(Names().size()));
 
+    SetLogging(true);
+    test_support::EncoderArgvRecorder recorder(::getpid());
     platform::QueueAnswer(QMessageBox::No);
     Convert();
+    const std::vector<std::vector<std::string>> started = recorder.Seen();
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     for (int row = 0; row < w()->Sources->RowCount(); ++row)
@@ -172,6 +184,46 @@ TEST_P(NamesRun, EveryNameConvertsUnderItsOwnName)
         for (const Stream& s : Probe(probe)) video = video || s.type == "video";
         EXPECT_TRUE(video) << n.what;
         EXPECT_NEAR(ProbeDuration(probe), 1.0, 0.2) << n.what;
+    }
+
+    // What the encoders were started with: each source and its working file as one argument.
+    ASSERT_EQ(started.size(), Names().size());
+    for (std::size_t i = 0; i < Names().size(); ++i) {
+        const std::vector<std::string>& argv = started[i];
+        SCOPED_TRACE(Names()[i].what);
+        ASSERT_GE(argv.size(), 4u);
+        EXPECT_EQ(argv[0], ProgramFolder() + "roza9d.exe");
+        EXPECT_EQ(argv[1], "-i");
+        EXPECT_EQ(argv[2], folder + Names()[i].stem + ".avi");
+        EXPECT_EQ(fs::path(argv.back()).parent_path().string() + "/", out);
+        EXPECT_NE(argv.back().find(".converting"), std::string::npos) << argv.back();
+    }
+    // Nothing stood in for a name: the private temporary folder holds nothing.
+    EXPECT_TRUE(fs::is_empty(platform::TempFolder()));
+
+    // The log's line for each file, run with sh, starts the same argument list and converts.
+    if (GetParam() != Way::Drop) return; // one way is enough: the lines are the same
+    const std::string log = LogText();
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end = log.find("\r\n"); end != std::string::npos; end = log.find("\r\n", from)) {
+        const std::string entry = log.substr(from, end - from);
+        if (entry.rfind("\"" + ProgramFolder(), 0) == 0) lines.push_back(entry);
+        from = end + 2;
+    }
+    ASSERT_EQ(lines.size(), Names().size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(Names()[i].what);
+        EXPECT_EQ(testsupport::WordsShReads(lines[i]), started[i]);
+        QProcess sh;
+        sh.start("sh", {});
+        sh.write(QByteArray::fromStdString(lines[i] + "\n"));
+        sh.closeWriteChannel();
+        ASSERT_TRUE(sh.waitForFinished(60000));
+        EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+        const std::string written = started[i].back();
+        EXPECT_NEAR(ProbeDuration(written), 1.0, 0.2);
+        fs::remove(written);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "console/TConsoleIO.h"
 #include "platform/AppPaths.h"
 #include "platform/Desktop.h"
-#include "platform/TempFolder.h"
 #include "profiles/ProfileFolder.h"
 #include "profiles/TFormatList.h"
 #include "sources/SourceList.h"
@@ -151,14 +150,12 @@ TEST_F(LifecycleTest, HelpMenuOpensTheAddressesOfTheLanguageSet)
                                             "https://www.corvane.cn/video-joiner.htm"}));
 }
 
-TEST_F(LifecycleTest, CloseWritesTheIndexDeletesTheWrapperAndStopsTheEncoder)
+TEST_F(LifecycleTest, CloseWritesTheIndexAndStopsTheEncoder)
 {
     WriteConfig("[setting]\ndisplayHelpDialog=0\n");
     Start();
     ShowAndPaint();
     frmMain->ui()->ComboBoxFormatSelect->setCurrentIndex(2);
-    const std::string wrapper = platform::TempFolder() + "d9a.avs";
-    std::ofstream(wrapper) << "x";
     frmMain->ConsoleIO->Start("/bin/sleep 30");
     ASSERT_TRUE(frmMain->ConsoleIO->IsRunning());
     frmMain->Sources->AddSourceFile("/v/a.avi");
@@ -170,7 +167,6 @@ TEST_F(LifecycleTest, CloseWritesTheIndexDeletesTheWrapperAndStopsTheEncoder)
     while (frmMain->ConsoleIO->IsRunning() && t.elapsed() < 5000) QTest::qWait(20);
     EXPECT_FALSE(frmMain->ConsoleIO->IsRunning());
     EXPECT_EQ(frmMain->ui()->listViewFiles->model()->rowCount(), 0);
-    EXPECT_FALSE(platform::FileExists(wrapper));
     EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "2");
 }
 

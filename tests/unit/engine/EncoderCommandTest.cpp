@@ -1,7 +1,8 @@
 #include "engine/EncoderCommand.h"
 #include "engine/ConversionRun.h"
 
-#include "platform/FileOps.h"
+#include "platform/ShellWords.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ std::string ReadAll(const std::string& path)
 void WriteAll(const std::string& path, const std::string& data) { std::ofstream(path, std::ios::binary) << data; }
 
 // Every box on "auto", an .avi profile with video.
-EncoderCommandInputs AutoInputs(const std::string& tempFolder)
+EncoderCommandInputs AutoInputs()
 {
     EncoderCommandInputs in;
     in.Boxes = {"auto", "auto", "auto", "auto", "auto", "auto", "auto", "auto", "auto"};
@@ -41,7 +42,6 @@ EncoderCommandInputs AutoInputs(const std::string& tempFolder)
     in.CurrentExtension = "avi";
     in.VideoEnabled = true;
     in.ProgramDir = "/opt/Corvane Dir/";
-    in.TempFolder = tempFolder;
     return in;
 }
 
@@ -52,58 +52,51 @@ struct CommandCase
     std::string source;
     std::string start;
     std::string duration;
-    std::string expected; // "{W}" stands for the wrapper's path
-    std::string wrapper;  // the wrapper's bytes; "" when none may be written
+    std::string expected;
 };
 
 // Names the case in failure messages instead of dumping its bytes.
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
 const CommandCase kCases[] = {
-    {"AviFullSettingsNoWrapper",
+    {"AviFullSettings",
      [](EncoderCommandInputs& in) {
          in.Boxes = {"mpeg4", "768", "25", "320x240", "auto", "libmp3lame", "128", "44100", "2"};
      },
      "/m/a.avi", "00:00:00", "00:00:30",
      kExe
          + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:00:00  -b 768k  -r 25  -s 320x240 "
-           " -aspect 4:3  -vcodec mpeg4  -ab 128k  -ar 44100  -ac 2  -acodec libmp3lame  /o/a.avi",
-     ""},
-    {"ShortRealMediaNameIsWrapped", [](EncoderCommandInputs&) {}, "/m/CLIP~1.RMV", "00:00:00", "",
-     kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi",
-     "DirectShowSource(\"/m/CLIP~1.RMV\",convertfps=true)\r\n"},
+           " -aspect 4:3  -vcodec mpeg4  -ab 128k  -ar 44100  -ac 2  -acodec libmp3lame  /o/a.avi"},
+    // The encoder opens RealMedia and Matroska itself and turns the picture on its own option.
+    {"RealMediaIsOpenedAsItIs", [](EncoderCommandInputs&) {}, "/m/clip.rmvb", "00:00:00", "",
+     kExe + " -i /m/clip.rmvb  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi"},
     {"MatroskaTurnedForPortraitScreen", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x220"; }, "/m/b.mkv",
-     "00:00:00", "", kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 176x220  -aspect 4:3  /o/a.avi",
-     "DirectShowSource(\"/m/b.mkv\",convertfps=true)\r\nturnleft()\r\n"},
+     "00:00:00", "", kExe + " -i /m/b.mkv  -y  -f avi  -ss 00:00:00  -s 176x220  -aspect 4:3  -turnleft  /o/a.avi"},
     {"AviTurnedFor213x240", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "213x240"; }, "/m/c.avi", "00:00:00",
-     "", kExe + " -i {W}  -y  -f avi  -ss 00:00:00  -s 213x240  -aspect 4:3  /o/a.avi",
-     "DirectShowSource(\"/m/c.avi\",convertfps=true)\r\nturnleft()\r\n"},
+     "", kExe + " -i /m/c.avi  -y  -f avi  -ss 00:00:00  -s 213x240  -aspect 4:3  -turnleft  /o/a.avi"},
     {"LabelledSizeAndExplicitAspect",
      [](EncoderCommandInputs& in) {
          in.Boxes.VideoSize = "[QVGA]320x240";
          in.Boxes.Aspect = "16:9";
      },
-     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 320x240  -aspect 16:9  /o/a.avi",
-     ""},
+     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 320x240  -aspect 16:9  /o/a.avi"},
     {"AspectAutoFor480x272", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "480x272"; }, "/m/a.avi", "00:00:00",
-     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 480x272  -aspect 16:9  /o/a.avi", ""},
+     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 480x272  -aspect 16:9  /o/a.avi"},
     {"AspectAutoFor432x240", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "432x240"; }, "/m/a.avi", "00:00:00",
-     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 432x240  -aspect 16:9  /o/a.avi", ""},
+     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 432x240  -aspect 16:9  /o/a.avi"},
     {"AspectAutoFor400x240", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "400x240"; }, "/m/a.avi", "00:00:00",
-     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 400x240  -aspect 16:10  /o/a.avi", ""},
+     "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 400x240  -aspect 16:10  /o/a.avi"},
     {"SizeWithoutBracketTakenWholeAspectOtherSize", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "640x480"; },
-     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 640x480  -aspect 4:3  /o/a.avi",
-     ""},
+     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -s 640x480  -aspect 4:3  /o/a.avi"},
     {"AutoInAnyCaseGivesNoOption",
      [](EncoderCommandInputs& in) {
          in.Boxes = {"AUTO", "Auto", "aUTO", "AUTO", "4:3", "Auto", "AUTO", "auto", "AuTo"};
      },
-     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi", ""},
+     "/m/a.avi", "00:00:00", "", kExe + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  /o/a.avi"},
     {"XvidGetsItsTag", [](EncoderCommandInputs& in) { in.Boxes.VideoCodec = "libxvid"; }, "/m/a.avi", "00:00:00", "",
      kExe
          + " -i /m/a.avi  -y  -f avi  -ss 00:00:00  -aspect 4:3  -vcodec libxvid  -vtag XVID "
-           " /o/a.avi",
-     ""},
+           " /o/a.avi"},
     {"AsfGetsMp4sTagAfterOutput",
      [](EncoderCommandInputs& in) {
          in.CurrentFormat = "asf";
@@ -113,8 +106,7 @@ const CommandCase kCases[] = {
      "/m/a.avi", "00:00:00", "",
      kExe
          + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  -vcodec msmpeg4  /o/a.avi"
-           " -vtag MP4S",
-     ""},
+           " -vtag MP4S"},
     // Several encoders at once: each is given its share of the processors, after everything else.
     {"ThreadBudgetGoesLast",
      [](EncoderCommandInputs& in) {
@@ -123,7 +115,7 @@ const CommandCase kCases[] = {
          in.Threads = 3;
      },
      "/m/a.avi", "00:00:00", "",
-     kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  /o/a.avi -vtag MP4S -threads 3", ""},
+     kExe + " -i /m/a.avi  -y  -f asf  -ss 00:00:00  -aspect 4:3  /o/a.avi -vtag MP4S -threads 3"},
     {"AudioOnlyProfileCarriesNoVideoOption",
      [](EncoderCommandInputs& in) {
          in.VideoEnabled = false;
@@ -133,13 +125,12 @@ const CommandCase kCases[] = {
      "/m/a.avi", "00:00:00", "",
      kExe
          + " -i /m/a.avi  -y  -f mp3  -ss 00:00:00  -vn  -ab 128k  -ar 44100  -ac 2 "
-           " -acodec libmp3lame  /o/a.avi",
-     ""},
+           " -acodec libmp3lame  /o/a.avi"},
     {"StartAndDurationAreTrimmed", [](EncoderCommandInputs&) {}, "/m/a.avi", " 00:01:00\t", " 00:00:30 ",
-     kExe + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:01:00  -aspect 4:3  /o/a.avi", ""},
-    // A file that has gone: no input option and no wrapper, even where one would be written.
+     kExe + " -i /m/a.avi  -y  -f avi  -t 00:00:30  -ss 00:01:00  -aspect 4:3  /o/a.avi"},
+    // A file that has gone: no input option, and nothing to turn.
     {"MissingSourcePassesThrough", [](EncoderCommandInputs& in) { in.Boxes.VideoSize = "176x224"; }, "", "00:00:00", "",
-     kExe + " -y  -f avi  -ss 00:00:00  -s 176x224  -aspect 4:3  /o/a.avi", ""},
+     kExe + " -y  -f avi  -ss 00:00:00  -s 176x224  -aspect 4:3  /o/a.avi"},
 };
 
 class EncoderCommand : public ::testing::TestWithParam<CommandCase>
@@ -147,25 +138,24 @@ class EncoderCommand : public ::testing::TestWithParam<CommandCase>
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     std::string Temp() const { return m_dir.path().toStdString() + "/"; }
-    std::string Wrapper() const { return Temp() + engine::kWrapperName; }
     QTemporaryDir m_dir;
 };
 
-TEST_P(EncoderCommand, BuildsExactLineAndWrapper)
+TEST_P(EncoderCommand, BuildsExactLineAndTheSameArguments)
 {
     const CommandCase& c = GetParam();
-    EncoderCommandInputs in = AutoInputs(Temp());
+    EncoderCommandInputs in = AutoInputs();
     c.set(in);
     TFFMpeg ffmpeg;
-    const std::string line = BuildEncoderCommand(ffmpeg, in, c.source, "/o/a.avi", c.start, c.duration);
-
-    std::string expected = c.expected;
-    if (auto at = expected.find("{W}"); at != std::string::npos) expected.replace(at, 3, Wrapper());
-    EXPECT_EQ(line, expected);
-    if (c.wrapper.empty())
-        EXPECT_FALSE(std::filesystem::exists(Wrapper()));
-    else
-        EXPECT_EQ(ReadAll(Wrapper()), c.wrapper);
+    const engine::EncoderJob job = engine::BuildEncoderJob(ffmpeg, in, c.source, "/o/a.avi", c.start, c.duration);
+    EXPECT_EQ(job.CommandLine(), c.expected);
+    EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, c.source, "/o/a.avi", c.start, c.duration), c.expected);
+    // The line shown is the list the encoder gets, as sh reads it.
+    EXPECT_EQ(testsupport::WordsShReads(job.CommandLine()), job.Argv());
+    EXPECT_EQ(job.Argv().front(), "/opt/Corvane Dir/roza9d.exe");
+    EXPECT_EQ(job.Arguments.back(), c.name == std::string("AsfGetsMp4sTagAfterOutput") ? "MP4S"
+                                     : c.name == std::string("ThreadBudgetGoesLast")    ? "3"
+                                                                                        : "/o/a.avi");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncoderCommand, ::testing::ValuesIn(kCases),
@@ -179,7 +169,7 @@ class EncoderCommandFiles : public EncoderCommand
 TEST_F(EncoderCommandFiles, XvidTagDoesNotStickToLaterFiles)
 {
     TFFMpeg ffmpeg;
-    EncoderCommandInputs in = AutoInputs(Temp());
+    EncoderCommandInputs in = AutoInputs();
     in.Boxes.VideoCodec = "libxvid";
     EXPECT_NE(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "").find(" -vtag XVID "),
               std::string::npos);
@@ -189,102 +179,62 @@ TEST_F(EncoderCommandFiles, XvidTagDoesNotStickToLaterFiles)
     EXPECT_TRUE(ffmpeg.VideoTag.empty());
 }
 
-// A real name with a blank reaches the encoder through its blank-free alias, which keeps the
-// .rmvb extension and so still gets the wrapper.
-TEST_F(EncoderCommandFiles, RmvbWithBlankGoesThroughShortFormAndWrapper)
-{
-    const std::string source = Temp() + "my clip.rmvb";
-    WriteAll(source, "x");
-    const std::string shortSource = platform::ShortPath(source);
-    ASSERT_FALSE(shortSource.empty());
-    ASSERT_EQ(shortSource.find(' '), std::string::npos);
-
-    TFFMpeg ffmpeg;
-    const std::string line = BuildEncoderCommand(ffmpeg, AutoInputs(Temp()), shortSource, "/o/a.avi", "00:00:00", "");
-    EXPECT_EQ(ffmpeg.InputFile, Wrapper());
-    EXPECT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"" + shortSource + "\",convertfps=true)\r\n");
-    EXPECT_EQ(line.find(shortSource), std::string::npos) << "the source itself is not the input";
-}
-
-// Each file that needs the wrapper gets it written anew: a second, one-line wrapper leaves no
-// "turnleft()" behind, and a link planted at the wrapper's name is replaced, not followed.
-TEST_F(EncoderCommandFiles, WrapperIsWrittenAnewNeverThroughALink)
+// Whatever a name holds, it reaches the encoder as one argument of exact bytes, and the line
+// shown for it gives sh the same list: nothing can add a word or an option.
+TEST_F(EncoderCommandFiles, AwkwardNamesAreArgumentsOfExactBytes)
 {
     TFFMpeg ffmpeg;
-    EncoderCommandInputs in = AutoInputs(Temp());
-    in.Boxes.VideoSize = "176x220";
-    BuildEncoderCommand(ffmpeg, in, "/m/a.mkv", "/o/a.avi", "00:00:00", "");
-    ASSERT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"/m/a.mkv\",convertfps=true)\r\nturnleft()\r\n");
+    const EncoderCommandInputs in = AutoInputs();
+    for (const std::string name :
+         {"/m/a b.mkv", "/m/a\"b.mkv", "/m/a\t-f\tnull.mkv", "/m/a\n.mkv", "/m/-x.mkv", "/m/caf\xE9.mkv",
+          "/m/\xB4\xBA\xBD\xDA.mkv", "/m/\xF0\x9F\x8E\xAC.mkv", "/m/it's $HOME;`x`.mkv"}) {
+        SCOPED_TRACE(name);
+        const engine::EncoderJob job = engine::BuildEncoderJob(ffmpeg, in, name, name + ".avi", "00:00:00", "");
+        ASSERT_GE(job.Arguments.size(), 3u);
+        EXPECT_EQ(job.Arguments[0], "-i");
+        EXPECT_EQ(job.Arguments[1], name);
+        EXPECT_EQ(job.Arguments.back(), name + ".avi");
+        EXPECT_EQ(testsupport::WordsShReads(job.CommandLine()), job.Argv());
+    }
+    // A relative name that starts with "-" would read as an option: it gets "./" in front.
+    const engine::EncoderJob dash = engine::BuildEncoderJob(ffmpeg, in, "-x.mkv", "-x.avi", "00:00:00", "");
+    EXPECT_EQ(dash.Arguments[1], "./-x.mkv");
+    EXPECT_EQ(dash.Arguments.back(), "./-x.avi");
 
-    const std::string victim = Temp() + "victim.txt";
-    WriteAll(victim, "keep me");
-    std::filesystem::remove(Wrapper());
-    std::filesystem::create_symlink(victim, Wrapper());
-
-    in.Boxes.VideoSize = "320x240";
-    BuildEncoderCommand(ffmpeg, in, "/m/b.rm", "/o/b.avi", "00:00:00", "");
-    EXPECT_FALSE(std::filesystem::is_symlink(Wrapper()));
-    EXPECT_EQ(ReadAll(Wrapper()), "DirectShowSource(\"/m/b.rm\",convertfps=true)\r\n");
-    EXPECT_EQ(ReadAll(victim), "keep me");
+    // A program folder whose name sh would read inside double quotes is quoted the safe way.
+    EncoderCommandInputs odd = in;
+    odd.ProgramDir = "/opt/a\" $x/";
+    const engine::EncoderJob job = engine::BuildEncoderJob(ffmpeg, odd, "/m/a.avi", "/o/a.avi", "00:00:00", "");
+    EXPECT_EQ(job.Program, "/opt/a\" $x/roza9d.exe");
+    EXPECT_EQ(testsupport::WordsShReads(job.CommandLine()), job.Argv());
 }
 
-// The user's own script is imported by the wrapper and never written; without a turning size
-// it goes to the encoder as it is.
-TEST_F(EncoderCommandFiles, UserScriptIsImportedAndLeftUntouched)
+// The user's own script is the input as it is, never rewritten; a turn for a portrait screen
+// is the encoder's option, on top of whatever the script does.
+TEST_F(EncoderCommandFiles, UserScriptIsTheInputAsItIs)
 {
     const std::string script = Temp() + "mine.avs";
     const std::string content = "AviSource(\"x.avi\")\r\nReverse()";
     WriteAll(script, content);
 
     TFFMpeg ffmpeg;
-    EncoderCommandInputs in = AutoInputs(Temp());
+    EncoderCommandInputs in = AutoInputs();
     in.Boxes.VideoSize = "176x224";
     BuildEncoderCommand(ffmpeg, in, script, "/o/a.avi", "00:00:00", "");
-    EXPECT_EQ(ffmpeg.InputFile, Wrapper());
-    EXPECT_EQ(ReadAll(Wrapper()), "Import(\"" + script + "\")\r\nturnleft()\r\n");
-    EXPECT_EQ(ReadAll(script), content);
-
-    std::filesystem::remove(Wrapper());
+    EXPECT_EQ(ffmpeg.InputFile, script);
+    EXPECT_TRUE(ffmpeg.TurnLeft);
     in.Boxes.VideoSize = "320x240";
     BuildEncoderCommand(ffmpeg, in, script, "/o/a.avi", "00:00:00", "");
-    EXPECT_EQ(ffmpeg.InputFile, script);
-    EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+    EXPECT_FALSE(ffmpeg.TurnLeft);
     EXPECT_EQ(ReadAll(script), content);
-}
-
-TEST_F(EncoderCommandFiles, WrapperThatCannotBeWrittenRaisesTheSystemMessage)
-{
-    TFFMpeg ffmpeg;
-    EncoderCommandInputs in = AutoInputs(Temp() + "gone/");
-    try {
-        BuildEncoderCommand(ffmpeg, in, "/m/a.mkv", "/o/a.avi", "00:00:00", "");
-        FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
-    }
-}
-
-// Outside names can't add words to the unquoted command line or lines to the wrapper.
-TEST_F(EncoderCommandFiles, PathsThatWouldSplitTheLineAreRefused)
-{
-    TFFMpeg ffmpeg;
-    const EncoderCommandInputs in = AutoInputs(Temp());
-    for (const std::string bad : {"/m/a\t-f\tnull.mkv", "/m/a\n.mkv", "/m/a\".mkv", "/m/a b.mkv"}) {
-        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, bad, "/o/a.avi", "00:00:00", ""), std::runtime_error) << bad;
-        EXPECT_THROW(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", bad, "00:00:00", ""), std::runtime_error) << bad;
-    }
-    EXPECT_FALSE(std::filesystem::exists(Wrapper()));
-
-    EncoderCommandInputs quoted = in;
-    quoted.ProgramDir = "/opt/a\" /tmp/evil/\"";
-    EXPECT_THROW(BuildEncoderCommand(ffmpeg, quoted, "/m/a.avi", "/o/a.avi", "00:00:00", ""), std::runtime_error);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Temp()), {}), 1) << "nothing else written";
 }
 
 // The program folder is given with or without its last "/".
 TEST_F(EncoderCommandFiles, ProgramDirWithoutTrailingSlash)
 {
     TFFMpeg ffmpeg;
-    EncoderCommandInputs in = AutoInputs(Temp());
+    EncoderCommandInputs in = AutoInputs();
     in.ProgramDir = "/opt/Corvane Dir";
     EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "").rfind(kExe, 0), 0u);
 }
@@ -315,7 +265,7 @@ TEST_F(EncoderCommandFiles, FixedAspectGivesTodaysLineWhateverTheSource)
     for (const CommandCase& c : kCases) {
         for (const char* aspect : {"4:3", "16:9", "16:10"}) {
             SCOPED_TRACE(std::string(c.name) + " " + aspect);
-            EncoderCommandInputs in = AutoInputs(Temp());
+            EncoderCommandInputs in = AutoInputs();
             c.set(in);
             in.Boxes.Aspect = aspect;
             TFFMpeg without, with;
@@ -349,7 +299,7 @@ TEST_F(EncoderCommandFiles, AutoAspectKeepsTheSourcesShape)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EncoderCommandInputs in = AutoInputs(Temp());
+        EncoderCommandInputs in = AutoInputs();
         in.Boxes.VideoSize = c.videoSize;
         TFFMpeg ffmpeg;
         EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "", &c.shape),
@@ -361,21 +311,21 @@ TEST_F(EncoderCommandFiles, PortraitScreenFitsThePictureLyingOnItsSide)
 {
     // The picture is turned left to fill the upright screen, so a widescreen source lies across
     // it: narrow in the frame's width, bars left and right of it as the frame stands.
-    EncoderCommandInputs in = AutoInputs(Temp());
+    EncoderCommandInputs in = AutoInputs();
     in.Boxes.VideoSize = "176x220";
     const engine::SourceShape wide = Shape(1280, 720);
     TFFMpeg ffmpeg;
     EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/c.avi", "/o/a.avi", "00:00:00", "", &wide),
-              kExe + " -i " + Wrapper()
-                  + "  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
-                    " -padright 26  /o/a.avi");
+              kExe
+                  + " -i /m/c.avi  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
+                    " -padright 26  -turnleft  /o/a.avi");
 }
 
 TEST_F(EncoderCommandFiles, PortraitScreenTakesAnUprightPhonePictureAsItStands)
 {
     // The encoder stands the phone's picture upright first; turning it again for the portrait
-    // screen would lay it on its side. No wrapper, the picture fitted as it stands.
-    EncoderCommandInputs in = AutoInputs(Temp());
+    // screen would lay it on its side. No turn, the picture fitted as it stands.
+    EncoderCommandInputs in = AutoInputs();
     in.Boxes.VideoSize = "176x220";
     const engine::SourceShape upright = Shape(1080, 1920);
     TFFMpeg ffmpeg;
@@ -383,12 +333,12 @@ TEST_F(EncoderCommandFiles, PortraitScreenTakesAnUprightPhonePictureAsItStands)
               kExe
                   + " -i /m/c.avi  -y  -f avi  -ss 00:00:00  -s 124x220  -aspect 4:5  -padleft 26 "
                     " -padright 26  /o/a.avi");
-    EXPECT_FALSE(std::filesystem::exists(Wrapper()));
+    EXPECT_FALSE(ffmpeg.TurnLeft);
 }
 
 TEST_F(EncoderCommandFiles, BarsDoNotStickToALaterFile)
 {
-    EncoderCommandInputs in = AutoInputs(Temp());
+    EncoderCommandInputs in = AutoInputs();
     in.Boxes.VideoSize = "320x240";
     const engine::SourceShape wide = Shape(1280, 720);
     TFFMpeg ffmpeg;

@@ -1,8 +1,8 @@
 #include "platform/AppPaths.h"
-#include "platform/CommandLinePaths.h"
-#include "platform/FileOps.h"
+#include "platform/ShellWords.h"
 #include "platform/TempFolder.h"
 #include "platform/WorkingFile.h"
+#include "support/RunProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -105,31 +105,6 @@ TEST(TempFolder, WriteFileReplacingNeverFollowsALink)
     EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
-TEST(ShortPath, BlankFreePathIsItsOwnShortForm)
-{
-    QTemporaryDir dir;
-    const std::string p = dir.path().toStdString() + "/clip.avi";
-    std::ofstream(p) << "x";
-    EXPECT_EQ(platform::ShortPath(p), p);
-    EXPECT_EQ(platform::ShortPath(dir.path().toStdString() + "/missing.avi"), "");
-}
-
-TEST(ShortPath, PathWithBlanksGetsAReusedBlankFreeAlias)
-{
-    QTemporaryDir dir;
-    const std::string p = dir.path().toStdString() + "/my clip.rmvb";
-    std::ofstream(p) << "data";
-    const std::string a = platform::ShortPath(p);
-    ASSERT_FALSE(a.empty());
-    EXPECT_EQ(a.find(' '), std::string::npos);
-    EXPECT_EQ(platform::ExtensionOf(a), ".rmvb");
-    EXPECT_EQ(platform::ShortPath(p), a);
-    std::ifstream in(a);
-    std::string s;
-    in >> s;
-    EXPECT_EQ(s, "data");
-}
-
 TEST(RenameNoReplace, NeverReplacesAnExistingFile)
 {
     QTemporaryDir dir;
@@ -149,52 +124,48 @@ TEST(RenameNoReplace, NeverReplacesAnExistingFile)
 
 } // namespace
 
-// The one rule for what the encoder's command line carries as it is; everything else reaches
-// the encoder through an alias.
-TEST(CommandLineCanCarry, Table)
+// The line shown for an argument list: ordinary paths and options read as they always did, and
+// every other word is quoted so that sh gives the program exactly the bytes it got.
+TEST(ShellQuoted, Table)
 {
     struct Case
     {
-        std::string path;
-        bool carried;
+        std::string word;
+        std::string shown;
     };
     const std::vector<Case> cases = {
-        {"/v/clip.avi", true},
-        {"/v/春节 快乐.avi", false},       // blank
-        {"/v/春节.avi", true},             // UTF-8 is fine
-        {"/v/\xF0\x9F\x8E\xAC.avi", true}, // emoji
-        {"/v/a\"b.avi", false},
-        {"/v/a\tb.avi", false},
-        {"/v/a\nb.avi", false},
-        {"/v/a\rb.avi", false},
-        {"/v/a\x7F"
-         "b.avi",
-         false},
-        {"/v/-i.avi", false}, // the encoder would read it as an option
-        {"-i.avi", false},
-        {"/v/a-b.avi", true},
-        {"/v/caf\xE9.avi", false},          // Latin-1
-        {"/v/\xB4\xBA\xBD\xDA.avi", false}, // GBK
-        {"/v/\xC0\xAF.avi", false},         // overlong "/"
-        {"/v/\xED\xA0\x80.avi", false},     // a surrogate
-        {"/v/\xE6\x98.avi", false},         // cut short
-        {"/v/" + std::string(246, 'a') + ".avi", true},
+        {"/v/clip.avi", "/v/clip.avi"},
+        {"-b", "-b"},
+        {"384k", "384k"},
+        {"00:00:00", "00:00:00"},
+        {"/v/a-b_c+d=e@f%g,h.avi", "/v/a-b_c+d=e@f%g,h.avi"},
+        {"/v/春节.avi", "/v/春节.avi"},                          // UTF-8 is read as letters
+        {"/v/\xF0\x9F\x8E\xAC.avi", "/v/\xF0\x9F\x8E\xAC.avi"}, // emoji
+        {"", "''"},
+        {"/v/春节 快乐.avi", "'/v/春节 快乐.avi'"},
+        {"/v/a\"b.avi", "'/v/a\"b.avi'"},
+        {"/v/it's.avi", "'/v/it'\\''s.avi'"},
+        {"/v/a\tb.avi", "'/v/a\tb.avi'"},
+        {"/v/a\nb.avi", "'/v/a\nb.avi'"},
+        {"/v/$HOME;rm -rf `x` &.avi", "'/v/$HOME;rm -rf `x` &.avi'"},
+        {"/v/*?[a]~#!\\.avi", "'/v/*?[a]~#!\\.avi'"},
+        {"/v/caf\xE9.avi", "'/v/caf\xE9.avi'"},          // Latin-1
+        {"/v/\xB4\xBA\xBD\xDA.avi", "'/v/\xB4\xBA\xBD\xDA.avi'"}, // GBK
+        {"/v/\xED\xA0\x80.avi", "'/v/\xED\xA0\x80.avi'"},     // a surrogate
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::CommandLineCanCarry(c.path), c.carried) << c.path;
+    std::vector<std::string> words;
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::ShellQuoted(c.word), c.shown) << c.word;
+        words.push_back(c.word);
+    }
+    // And sh reads the whole line back as the same list, byte for byte.
+    EXPECT_EQ(testsupport::WordsShReads(platform::ShellLine(words)), words);
 }
 
-TEST(ShortPath, EveryNameTheCommandLineCantCarryGetsAnAliasItCan)
+TEST(ShellQuoted, Utf8CheckRejectsMalformedForms)
 {
-    QTemporaryDir dir;
-    const std::string root = dir.path().toStdString() + "/";
-    for (const std::string name : {"a\tb.avi", "-x.avi", "caf\xE9.avi", "\xB4\xBA.mkv", "q\"t.mp4"}) {
-        std::ofstream(root + name) << "x";
-        const std::string alias = platform::ShortPath(root + name);
-        EXPECT_TRUE(platform::CommandLineCanCarry(alias)) << name << " -> " << alias;
-        EXPECT_EQ(platform::ExtensionOf(alias), platform::ExtensionOf(name)) << name;
-        char target[4096] = {};
-        ASSERT_GT(::readlink(alias.c_str(), target, sizeof target - 1), 0) << name;
-        EXPECT_EQ(std::string(target), root + name);
-    }
-    platform::RemoveTempFolder();
+    EXPECT_TRUE(platform::IsValidUtf8("/v/春节.avi"));
+    EXPECT_FALSE(platform::IsValidUtf8("/v/\xC0\xAF.avi")); // overlong "/"
+    EXPECT_FALSE(platform::IsValidUtf8("/v/\xE6\x98.avi"));  // cut short
+    EXPECT_FALSE(platform::IsValidUtf8("/v/\xED\xA0\x80"));  // a surrogate
 }

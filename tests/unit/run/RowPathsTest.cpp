@@ -1,5 +1,5 @@
-// The paths of one row: the long names the user gets, the blank-free forms the encoder gets,
-// and the final rename that never replaces a file unless told to.
+// The paths of one row: the names the user gets (the very names the encoder is handed), the
+// working names, and the final rename that never replaces a file unless told to.
 #include "engine/RowPaths.h"
 
 #include "platform/TempFolder.h"
@@ -20,7 +20,7 @@ namespace {
 class RowPathsTest : public ::testing::Test
 {
 protected:
-    // The aliases live in the private temporary folder, which the program removes as it ends.
+    // A missing folder's stand-in is named inside the private temporary folder.
     static void TearDownTestSuite() { platform::RemoveTempFolder(); }
     void SetUp() override
     {
@@ -37,7 +37,6 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), {}};
     }
-    static bool Blank(const std::string& p) { return p.find(' ') != std::string::npos; }
 
     QTemporaryDir m_dir{QDir::tempPath() + "/corvane-rowpaths-XXXXXX"};
     std::string root;
@@ -51,27 +50,18 @@ TEST_F(RowPathsTest, FolderWithAndWithoutTrailingSlashGiveTheSamePaths)
         const OutputFolders a = OutputFoldersFor(folder), b = OutputFoldersFor(folder + "/");
         EXPECT_EQ(a.Long, folder + "/");
         EXPECT_EQ(b.Long, a.Long);
-        EXPECT_FALSE(Blank(a.Short)) << a.Short;
-        EXPECT_EQ(a.Short.back(), '/');
-        EXPECT_TRUE(fs::equivalent(a.Short, folder)) << a.Short;
-        EXPECT_TRUE(fs::equivalent(b.Short, folder)) << b.Short;
     }
 }
 
-// A missing folder must make the encoder fail, not write elsewhere (the bare "/" that an
-// empty short form would give).
+// A missing folder must make the encoder fail, not write elsewhere: it stays the folder the
+// user named, and no folder at all is a folder that does not exist, not the current one.
 TEST_F(RowPathsTest, MissingFolderKeepsAFormThatDoesNotExist)
 {
-    const OutputFolders plain = OutputFoldersFor(root + "gone");
-    EXPECT_EQ(plain.Short, root + "gone/");
-    const OutputFolders blank = OutputFoldersFor(root + "gone away");
-    EXPECT_EQ(blank.Long, root + "gone away/");
-    EXPECT_FALSE(Blank(blank.Short));
-    EXPECT_NE(blank.Short, "/");
-    EXPECT_FALSE(fs::exists(blank.Short));
+    EXPECT_EQ(OutputFoldersFor(root + "gone away").Long, root + "gone away/");
     const OutputFolders none = OutputFoldersFor("");
-    EXPECT_NE(none.Short, "/");
-    EXPECT_FALSE(fs::exists(none.Short));
+    EXPECT_NE(none.Long, "/");
+    EXPECT_NE(none.Long, "");
+    EXPECT_FALSE(fs::exists(none.Long));
 }
 
 TEST_F(RowPathsTest, WithExtensionReplacesOrAppends)
@@ -89,27 +79,16 @@ TEST_F(RowPathsTest, WithExtensionReplacesOrAppends)
     for (const auto& c : cases) EXPECT_EQ(WithExtension(c.name, "mp4"), c.result) << c.name;
 }
 
-TEST_F(RowPathsTest, RowPathsOfBlankAndMissingSources)
+TEST_F(RowPathsTest, RowPathsKeepTheNamesAsTheyAre)
 {
     const std::string out = root + "out put/";
     fs::create_directories(out);
     const OutputFolders folders = OutputFoldersFor(out);
-
-    const std::string source = root + "in/my clip.rmvb";
-    Write(source, "x");
-    const RowPaths p = RowPathsFor(source, folders, "mp4");
-    EXPECT_EQ(p.LongSource, source);
-    EXPECT_FALSE(Blank(p.ShortSource));
-    EXPECT_TRUE(fs::equivalent(p.ShortSource, source));
-    EXPECT_EQ(fs::path(p.ShortSource).extension(), ".rmvb") << "the encoder picks its reader by it";
-    EXPECT_EQ(p.LongOutput, out + "my clip.mp4");
-    EXPECT_FALSE(Blank(p.Candidate));
-    EXPECT_EQ(fs::path(p.Candidate).extension(), ".mp4");
-
-    const RowPaths gone = RowPathsFor(root + "in/gone.avi", folders, "mp4");
-    EXPECT_EQ(gone.ShortSource, "");
-    EXPECT_EQ(gone.Candidate, folders.Short + ".mp4");
-    EXPECT_EQ(gone.LongOutput, out + "gone.mp4");
+    for (const std::string name : {"my clip.rmvb", "caf\xE9 \"x\".mkv", "-dash"}) {
+        const RowPaths p = RowPathsFor(root + "in/" + name, folders, "mp4");
+        EXPECT_EQ(p.LongSource, root + "in/" + name);
+        EXPECT_EQ(p.LongOutput, out + WithExtension(name, "mp4"));
+    }
 }
 
 TEST_F(RowPathsTest, EncoderWritesUnderAWorkingNameNeverTheUsers)
@@ -117,7 +96,7 @@ TEST_F(RowPathsTest, EncoderWritesUnderAWorkingNameNeverTheUsers)
     const std::string out = root + "out/";
     fs::create_directories(out);
     RowPaths p;
-    p.Candidate = out + "clip.mp4";
+    p.LongOutput = out + "clip.mp4";
     EXPECT_EQ(EncoderTargetFor(p), out + "clip.converting.mp4");
     // Taken (an earlier run cut off, or a file of the user's): a free variant.
     Write(out + "clip.converting.mp4", "someone else's");
@@ -144,7 +123,7 @@ TEST_F(RowPathsTest, DerivedNamesOfALongNameStayValid)
     std::string stem;
     for (int i = 0; i < 82; ++i) stem += "\xe5\xbd\xb1"; // 246 bytes of three-byte characters
     RowPaths p;
-    p.Candidate = out + stem + ".mp4";
+    p.LongOutput = out + stem + ".mp4";
     for (const std::string& derived : {EncoderTargetFor(p), PartialOutputPath(out + stem + ".mp4")}) {
         const std::string name = fs::path(derived).filename().string();
         EXPECT_LE(name.size(), 255u) << name;
