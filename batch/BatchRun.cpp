@@ -66,10 +66,10 @@ std::vector<std::string> BatchRun::ProfileList()
 std::string BatchRun::FindProfileFile() const
 {
     const std::string& wanted = m_options.Profile;
-    if (wanted.find('/') != std::string::npos || (wanted.size() > 3 && wanted.substr(wanted.size() - 3) == ".pf")) {
-        if (!IsRegularFile(wanted)) throw UsageError("no profile file " + wanted);
-        return wanted;
-    }
+    // A name may hold a '/' ("iPod / iPhone(*.mp4)"), so only a file or a ".pf" ending makes a path.
+    if (IsRegularFile(wanted)) return wanted;
+    if (wanted.size() > 3 && wanted.compare(wanted.size() - 3, 3, ".pf") == 0)
+        throw UsageError("no profile file " + wanted + "; give the path of a .pf file or a profile's name");
     profiles::TVideoProfile p;
     for (const std::string& path : profiles::ProfilePaths(profiles::DefaultProfileFolder())) {
         try {

@@ -165,6 +165,7 @@ TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
           Case{{"-p", "01-mp4-mpeg4", "--video-bitrate", "5", in}, "offers"},
           Case{{"-p", "01-mp4-mpeg4", "--size", "999x1", in}, "offers"},
           Case{{"-p", "01-mp4-mpeg4", QString::fromStdString(root + "/missing")}, "no file or folder"},
+          Case{{"-p", QString::fromStdString(root + "/missing.pf"), in}, "no profile file"},
           Case{{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/nowhere"), in}, "no output folder"},
           Case{{"-p", "01-mp4-mpeg4", "--jobs", "many", in}, "--jobs"},
           Case{{"-p", "01-mp4-mpeg4", "--start", "1:2", in}, "HH:MM:SS"}, Case{{"--frobnicate", in}, "unknown option"},
@@ -228,6 +229,41 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
         EXPECT_EQ(r.out, expected + "\n");
         EXPECT_FALSE(fs::exists(out + "/a.mp4"));
     }
+}
+
+// A profile is found by the name --list-profiles prints, even one with a '/' in it, and gives the
+// same command line as its file does; a file is a profile path with or without ".pf".
+TEST_F(BatchE2E, AProfileIsChosenByItsListedNameEvenWithASlash)
+{
+    const Result list = Batch({"--list-profiles"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::pair<std::string, std::string>> slashed; // name, file
+    for (const std::string& line : Lines(list.out)) {
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        if (line.substr(0, tab).find('/') != std::string::npos)
+            slashed.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    ASSERT_FALSE(slashed.empty()) << list.out;
+    bool ipod = false;
+    const auto dryRun = [&](const std::string& profile) {
+        return Batch({"--dry-run", "-p", QString::fromStdString(profile), "-o", QString::fromStdString(root + "/out"),
+                      QString::fromStdString(root + "/in/a.avi")});
+    };
+    for (const auto& [name, file] : slashed) {
+        ipod = ipod || name == "iPod / iPhone(*.mp4)";
+        const Result byFile = dryRun(file);
+        ASSERT_EQ(byFile.status, 0) << byFile.err;
+        fs::copy_file(file, root + "/profile without ending", fs::copy_options::overwrite_existing);
+        const std::string bare = name.substr(0, name.rfind("(*."));
+        for (const std::string& profile : {name, bare, root + "/profile without ending"}) {
+            SCOPED_TRACE(profile);
+            const Result r = dryRun(profile);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, byFile.out);
+        }
+    }
+    EXPECT_TRUE(ipod) << list.out;
 }
 
 TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
