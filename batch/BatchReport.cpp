@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -14,6 +15,14 @@ QString Shown(const std::string& bytes) { return platform::FromSystemBytes(bytes
 
 std::string JsonLine(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
 
+// A plain line about one file: its verdict in a column of its own, then the file.
+std::string FileLine(engine::RowState state, const std::string& source)
+{
+    std::string name = VerdictName(state);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + Shown(source).toStdString();
+}
+
 } // namespace
 
 std::string VerdictName(engine::RowState state)
@@ -22,7 +31,20 @@ std::string VerdictName(engine::RowState state)
     case engine::RowState::Converted: return "converted";
     case engine::RowState::Skipped: return "skipped";
     case engine::RowState::Stopped: return "stopped";
+    case engine::RowState::LeftOut: return "left_out";
+    case engine::RowState::NotStarted: return "not_started";
     default: return "failed";
+    }
+}
+
+std::string FailureKindName(engine::FailureKind kind)
+{
+    switch (kind) {
+    case engine::FailureKind::Input: return "input";
+    case engine::FailureKind::NotMedia: return "not_media";
+    case engine::FailureKind::Output: return "output";
+    case engine::FailureKind::Options: return "options";
+    default: return "other";
     }
 }
 
@@ -87,27 +109,21 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
                         const std::string& output)
 {
     m_running.erase(row);
-    switch (verdict.State) {
-    case engine::RowState::Converted: ++m_counts.converted; break;
-    case engine::RowState::Skipped: ++m_counts.skipped; break;
-    case engine::RowState::Stopped: ++m_counts.stopped; break;
-    default: ++m_counts.failed; break;
-    }
     const std::string name = VerdictName(verdict.State);
     if (m_style == Style::Json) {
         QJsonObject o{
             {"event", "ended"}, {"row", row + 1}, {"file", Shown(source)}, {"verdict", QString::fromStdString(name)}};
         if (!output.empty()) o.insert("output", Shown(output));
         if (!verdict.Reason.empty()) o.insert("reason", Shown(verdict.Reason));
+        if (verdict.State == engine::RowState::Failed)
+            o.insert("kind", QString::fromStdString(FailureKindName(verdict.Kind)));
         Line(JsonLine(o));
         return;
     }
-    const std::string file = Shown(source).toStdString();
     if (verdict.State == engine::RowState::Failed)
-        Line("failed     " + file + ": " + Shown(verdict.Reason).toStdString());
+        Line(FileLine(verdict.State, source) + ": " + Shown(verdict.Reason).toStdString());
     else if (!m_quiet)
-        Line((name + std::string(11 - std::min<std::size_t>(name.size(), 10), ' ')).substr(0, 11) + file
-             + (output.empty() ? "" : " -> " + Shown(output).toStdString()));
+        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + Shown(output).toStdString()));
 }
 
 void BatchReport::Command(const std::string& source, const std::string& commandLine)
@@ -118,21 +134,43 @@ void BatchReport::Command(const std::string& source, const std::string& commandL
         Line(commandLine);
 }
 
-void BatchReport::Summary(int exitStatus)
+void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
 {
+    using engine::RowState;
     m_running.clear();
     if (m_style == Style::Json) {
+        QJsonArray files;
+        for (const engine::RunSummary::Entry& e : summary.Entries()) {
+            QJsonObject f{{"row", e.Row + 1},
+                          {"file", Shown(e.Source)},
+                          {"verdict", QString::fromStdString(VerdictName(e.State))}};
+            if (e.State == RowState::Failed) {
+                f.insert("reason", Shown(e.Reason));
+                f.insert("kind", QString::fromStdString(FailureKindName(e.Kind)));
+            }
+            if (e.State == RowState::Stopped) {
+                f.insert("reached_seconds", static_cast<qint64>(e.ReachedSeconds));
+                f.insert("span_seconds", static_cast<qint64>(e.SpanSeconds));
+                if (!e.OutputPath.empty()) f.insert("output", Shown(e.OutputPath));
+            }
+            files.append(f);
+        }
         Line(JsonLine({{"event", "summary"},
-                       {"converted", m_counts.converted},
-                       {"skipped", m_counts.skipped},
-                       {"failed", m_counts.failed},
-                       {"stopped", m_counts.stopped},
+                       {"converted", summary.Count(RowState::Converted)},
+                       {"skipped", summary.Count(RowState::Skipped)},
+                       {"failed", summary.Count(RowState::Failed)},
+                       {"stopped", summary.Count(RowState::Stopped)},
+                       {"left_out", summary.Count(RowState::LeftOut)},
+                       {"not_started", summary.Count(RowState::NotStarted)},
+                       {"files", files},
                        {"exit", exitStatus}}));
         return;
     }
-    Line(std::to_string(m_counts.converted) + " converted, " + std::to_string(m_counts.skipped) + " skipped, "
-         + std::to_string(m_counts.failed) + " failed"
-         + (m_counts.stopped ? ", " + std::to_string(m_counts.stopped) + " stopped" : std::string()));
+    // The failed and stopped files had their lines as they ended; these never had one.
+    if (!m_quiet)
+        for (const engine::RunSummary::Entry& e : summary.Entries())
+            if (e.State == RowState::NotStarted || e.State == RowState::LeftOut) Line(FileLine(e.State, e.Source));
+    Line(summary.CountsText());
 }
 
 } // namespace batch

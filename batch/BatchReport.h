@@ -3,6 +3,7 @@
 // (a block of lines below the finished files' lines, redrawn in place), or one JSON object per
 // line for each event and a summary at the end.
 #include "engine/RowVerdict.h"
+#include "engine/RunSummary.h"
 
 #include <cstdio>
 #include <map>
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace batch {
-
-struct BatchCounts
-{
-    int converted = 0, skipped = 0, failed = 0, stopped = 0;
-};
 
 class BatchReport
 {
@@ -31,9 +27,9 @@ public:
     // `verdict.Reason` says why a file failed; `output` is the file written (or kept).
     void Ended(int row, const std::string& source, const engine::RowVerdict& verdict, const std::string& output);
     void Command(const std::string& source, const std::string& commandLine); // --dry-run
-    void Summary(int exitStatus);
-
-    const BatchCounts& Counts() const { return m_counts; }
+    // The run's end: the files it never reported (not started, left out) on lines of their own,
+    // then the counts; in JSON one "summary" event with the counts and every file to tell.
+    void Summary(const engine::RunSummary& summary, int exitStatus);
 
 private:
     void Line(const std::string& text);
@@ -46,10 +42,12 @@ private:
     bool m_terminal;
     int m_drawnLines = 0;                                 // progress lines on the terminal now
     std::map<int, std::pair<int, std::string>> m_running; // row -> percent, file, in row order
-    BatchCounts m_counts;
 };
 
-// A verdict's name in the JSON events: converted, skipped, failed or stopped.
+// A verdict's name in the JSON events: converted, skipped, failed, stopped, left_out or
+// not_started (in plain lines with a space for the underscore).
 std::string VerdictName(engine::RowState state);
+// A failure's kind in the JSON events: input, not_media, output, options or other.
+std::string FailureKindName(engine::FailureKind kind);
 
 } // namespace batch

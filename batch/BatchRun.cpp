@@ -66,10 +66,10 @@ std::vector<std::string> BatchRun::ProfileList()
 std::string BatchRun::FindProfileFile() const
 {
     const std::string& wanted = m_options.Profile;
-    if (wanted.find('/') != std::string::npos || (wanted.size() > 3 && wanted.substr(wanted.size() - 3) == ".pf")) {
-        if (!IsRegularFile(wanted)) throw UsageError("no profile file " + wanted);
-        return wanted;
-    }
+    // A name may hold a '/' ("iPod / iPhone(*.mp4)"), so only a file or a ".pf" ending makes a path.
+    if (IsRegularFile(wanted)) return wanted;
+    if (wanted.size() > 3 && wanted.compare(wanted.size() - 3, 3, ".pf") == 0)
+        throw UsageError("no profile file " + wanted + "; give the path of a .pf file or a profile's name");
     profiles::TVideoProfile p;
     for (const std::string& path : profiles::ProfilePaths(profiles::DefaultProfileFolder())) {
         try {
@@ -199,17 +199,15 @@ void BatchRun::Start(std::function<void(int)> onFinished)
         m_report.Progress(row, m_snapshot.Rows[row].Path, shown.Percent);
     };
     m_run->OnRowEnded = [this](int row, const engine::RowResult& result) {
-        engine::RowVerdict verdict = result.Verdict;
-        if (verdict.State == engine::RowState::Skipped && m_refusedExisting.count(result.Source)) {
-            verdict = {engine::RowState::Failed, engine::FailureKind::Output,
-                       result.OutputPath + " exists already (--if-exists fail)"};
-        }
-        if (verdict.State == engine::RowState::Failed) ++m_failed;
-        m_report.Ended(row, result.Source, verdict, result.OutputPath);
+        const engine::RowResult judged = Judged(result);
+        m_report.Ended(row, judged.Source, judged.Verdict, judged.OutputPath);
     };
     m_run->OnFinished = [this, onFinished] {
-        const int status = ExitStatus();
-        m_report.Summary(status);
+        std::vector<engine::RowResult> results;
+        for (const engine::RowResult& r : m_run->Results()) results.push_back(Judged(r));
+        const engine::RunSummary summary(results);
+        const int status = ExitStatus(summary);
+        m_report.Summary(summary, status);
         if (onFinished) onFinished(status);
     };
     m_run->Start(m_snapshot);
@@ -221,10 +219,20 @@ void BatchRun::Interrupt()
     if (m_run) m_run->Stop();
 }
 
-int BatchRun::ExitStatus() const
+engine::RowResult BatchRun::Judged(const engine::RowResult& result) const
+{
+    engine::RowResult judged = result;
+    if (result.Verdict.State == engine::RowState::Skipped && m_refusedExisting.count(result.Source)) {
+        judged.Verdict = {engine::RowState::Failed, engine::FailureKind::Output,
+                          result.OutputPath + " exists already (--if-exists fail)"};
+    }
+    return judged;
+}
+
+int BatchRun::ExitStatus(const engine::RunSummary& summary) const
 {
     if (m_interrupted) return 130;
-    return m_failed > 0 ? 1 : 0;
+    return summary.AnyFailed() ? 1 : 0;
 }
 
 } // namespace batch

@@ -6,6 +6,7 @@
 #include "BatchReport.h"
 
 #include "engine/ConversionRun.h"
+#include "engine/RunSummary.h"
 #include "profiles/TVideoProfile.h"
 
 #include <QObject>
@@ -47,7 +48,9 @@ private:
     engine::SettingsBoxes ChosenSettings() const;
     void CollectInputs();
     std::string ResolveOutput(const std::string& output, const std::string& source);
-    int ExitStatus() const;
+    // The row's verdict as corvane-batch tells it: an output kept under --if-exists fail is a failure.
+    engine::RowResult Judged(const engine::RowResult& result) const;
+    int ExitStatus(const engine::RunSummary& summary) const;
 
     BatchOptions m_options;
     BatchReport& m_report;
@@ -57,7 +60,6 @@ private:
     std::unique_ptr<engine::ConversionRun> m_run;
     std::set<std::string> m_refusedExisting; // sources whose output name was taken under --if-exists fail
     bool m_interrupted = false;
-    int m_failed = 0;
 };
 
 } // namespace batch

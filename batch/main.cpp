@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     }
     if (dryRun) return run.DryRun();
     if (run.Snapshot().Rows.empty()) {
-        report.Summary(0);
+        report.Summary(engine::RunSummary(), 0);
         return 0;
     }
 

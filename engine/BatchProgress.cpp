@@ -28,13 +28,17 @@ void BatchProgress::SetDone(int row, double fraction)
     Refresh();
 }
 
-void BatchProgress::EndRow(int row, bool converted)
+void BatchProgress::EndRow(int row, RowState state)
 {
     if (row < 0 || row >= Rows()) return;
-    m_rows[row].Ended = true;
-    if (converted) m_rows[row].Done = 1;
+    Row& r = m_rows[row];
+    r.Ended = true;
+    r.Short = state == RowState::Stopped || state == RowState::NotStarted || state == RowState::Waiting;
+    if (state == RowState::Converted) r.Done = 1;
     Refresh();
 }
+
+void BatchProgress::EndRow(int row, bool converted) { EndRow(row, converted ? RowState::Converted : RowState::Failed); }
 
 int BatchProgress::Ended() const
 {
@@ -56,20 +60,22 @@ double BatchProgress::Weight(const Row& row) const
 
 void BatchProgress::Refresh()
 {
-    if (Ended() == Rows()) {
+    const bool anyShort = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.Short; });
+    if (Ended() == Rows() && !anyShort) {
         m_shown = 1;
         return;
     }
     double total = 0, done = 0;
     for (const Row& r : m_rows) {
-        // A row that ended without converting anything (skipped, left out, failed at its
-        // start) is no part of the batch's work.
-        if (r.Ended && r.Done <= 0) continue;
+        // A row that ended on its own without converting anything (skipped, left out, failed
+        // at its start) is no part of the batch's work; one cut short still is, undone.
+        const bool whole = r.Ended && !r.Short;
+        if (whole && r.Done <= 0) continue;
         const double w = Weight(r);
         total += w;
-        done += r.Ended ? w : w * r.Done;
+        done += whole ? w : w * r.Done;
     }
-    // Below 1 until the last row has ended, and never back: a weight learned late (a long file
+    // Below 1 while any row is not done, and never back: a weight learned late (a long file
     // whose length the encoder has just told) makes the share stand still instead.
     const double now = total > 0 ? std::min(done / total, std::nextafter(1.0, 0.0)) : 0;
     m_shown = std::max(m_shown, now);

@@ -2,10 +2,14 @@
 // The progress of a whole batch and the time it still needs. Each row weighs as much as the
 // media it converts (its trimmed span where the user set one, else the file's length once the
 // encoder has told it); a row whose length is not known yet weighs as much as the average of
-// the known ones. The share done never goes back and is 1 exactly when every row has ended;
-// the time left comes from the work done so far and the time it took, so rows that ended at
-// once (skipped, failed at the start, left out) drop out of the batch: they are neither work
-// done nor work to come.
+// the known ones. The share is the work really done: a row stopped by the user counts as far as
+// it got and one the run never reached as nothing done, so a stopped run ends below 1; rows
+// that ended at once (skipped, failed at the start, left out) drop out of the batch: they are
+// neither work done nor work to come. The share never goes back, and is 1 exactly when every
+// row has ended on its own (converted, failed, skipped or left out). The time left comes from
+// the work done so far and the time it took.
+#include "RowVerdict.h"
+
 #include <optional>
 #include <vector>
 
@@ -21,11 +25,16 @@ public:
     void SetSpan(int row, double seconds);
     // How much of the row's span is converted (0..1); a lower value than before is ignored.
     void SetDone(int row, double fraction);
-    // The row has ended; `converted`: all of its span was converted, else what was done stays
-    // (a row that ended with nothing converted drops out of the batch).
+    // The row has ended as `state` says: Converted, all of its span is done; Failed, Skipped or
+    // LeftOut, nothing more is to be done for it (with nothing converted it drops out of the
+    // batch); Stopped, NotStarted (or still Waiting when the run ended), what was done stays and
+    // the rest stays undone.
+    void EndRow(int row, RowState state);
+    // As EndRow(row, Converted) or, for false, EndRow(row, Failed).
     void EndRow(int row, bool converted);
 
-    // The share of the batch done, 0..1; never lower than before, 1 exactly once every row ended.
+    // The share of the batch done, 0..1; never lower than before, 1 exactly once every row
+    // ended on its own.
     double Fraction() const { return m_shown; }
     // Whole percent, 0..100; 100 only at the end.
     int Percent() const;
@@ -41,6 +50,7 @@ private:
         double Span = 0; // 0: not known
         double Done = 0; // 0..1
         bool Ended = false;
+        bool Short = false; // ended before its end (stopped, not started): the rest stays undone
     };
     double Weight(const Row& row) const;
     void Refresh();

@@ -4,6 +4,7 @@
 #include "engine/RowCommand.h"
 
 #include <QApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -165,6 +167,7 @@ TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
           Case{{"-p", "01-mp4-mpeg4", "--video-bitrate", "5", in}, "offers"},
           Case{{"-p", "01-mp4-mpeg4", "--size", "999x1", in}, "offers"},
           Case{{"-p", "01-mp4-mpeg4", QString::fromStdString(root + "/missing")}, "no file or folder"},
+          Case{{"-p", QString::fromStdString(root + "/missing.pf"), in}, "no profile file"},
           Case{{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/nowhere"), in}, "no output folder"},
           Case{{"-p", "01-mp4-mpeg4", "--jobs", "many", in}, "--jobs"},
           Case{{"-p", "01-mp4-mpeg4", "--start", "1:2", in}, "HH:MM:SS"}, Case{{"--frobnicate", in}, "unknown option"},
@@ -231,12 +234,92 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
     }
 }
 
+// A profile is found by the name --list-profiles prints, even one with a '/' in it, and gives the
+// same command line as its file does; a file is a profile path with or without ".pf".
+TEST_F(BatchE2E, AProfileIsChosenByItsListedNameEvenWithASlash)
+{
+    const Result list = Batch({"--list-profiles"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::pair<std::string, std::string>> slashed; // name, file
+    for (const std::string& line : Lines(list.out)) {
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        if (line.substr(0, tab).find('/') != std::string::npos)
+            slashed.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+    }
+    ASSERT_FALSE(slashed.empty()) << list.out;
+    bool ipod = false;
+    const auto dryRun = [&](const std::string& profile) {
+        return Batch({"--dry-run", "-p", QString::fromStdString(profile), "-o", QString::fromStdString(root + "/out"),
+                      QString::fromStdString(root + "/in/a.avi")});
+    };
+    for (const auto& [name, file] : slashed) {
+        ipod = ipod || name == "iPod / iPhone(*.mp4)";
+        const Result byFile = dryRun(file);
+        ASSERT_EQ(byFile.status, 0) << byFile.err;
+        fs::copy_file(file, root + "/profile without ending", fs::copy_options::overwrite_existing);
+        const std::string bare = name.substr(0, name.rfind("(*."));
+        for (const std::string& profile : {name, bare, root + "/profile without ending"}) {
+            SCOPED_TRACE(profile);
+            const Result r = dryRun(profile);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, byFile.out);
+        }
+    }
+    EXPECT_TRUE(ipod) << list.out;
+}
+
+// The summary names each file that did not convert, with the reason it failed: a file of random
+// bytes under a video's name is no video at all.
+TEST_F(BatchE2E, TheSummaryListsEachFailedFileWithItsReason)
+{
+    std::string junk(64 * 1024, '\0');
+    std::mt19937 bytes(7);
+    for (char& c : junk) c = static_cast<char>(bytes());
+    std::ofstream(root + "/in/clip.mp4", std::ios::binary) << junk;
+    const QStringList args = {"-p",
+                              "01-mp4-mpeg4",
+                              "-o",
+                              QString::fromStdString(root + "/out"),
+                              QString::fromStdString(root + "/in/a.avi"),
+                              QString::fromStdString(root + "/in/clip.mp4")};
+
+    const Result json = Batch(QStringList(args) << "--json");
+    EXPECT_EQ(json.status, 1) << json.err;
+    QJsonObject summary, ended;
+    for (const std::string& line : Lines(json.out)) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (o["event"] == "summary") summary = o;
+        if (o["event"] == "ended" && o["file"].toString().endsWith("clip.mp4")) ended = o;
+    }
+    ASSERT_FALSE(summary.isEmpty()) << json.out;
+    for (const auto& [key, count] : std::map<QString, int>{
+             {"converted", 1}, {"skipped", 0}, {"failed", 1}, {"stopped", 0}, {"left_out", 0}, {"not_started", 0}}) {
+        EXPECT_EQ(summary[key].toInt(-1), count) << key.toStdString();
+    }
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 1) << json.out;
+    const QJsonObject failed = files[0].toObject();
+    EXPECT_EQ(failed["row"].toInt(), 2);
+    EXPECT_EQ(failed["file"].toString().toStdString(), root + "/in/clip.mp4");
+    EXPECT_EQ(failed["verdict"], "failed");
+    EXPECT_FALSE(failed["reason"].toString().isEmpty()) << json.out;
+    EXPECT_EQ(failed["reason"], ended["reason"]);
+    EXPECT_TRUE(failed["kind"].isString()) << json.out;
+
+    // Once more as plain lines: a.mp4 is there now and kept.
+    const Result text = Batch(args);
+    EXPECT_EQ(text.status, 1) << text.err;
+    ASSERT_FALSE(Lines(text.out).empty());
+    EXPECT_EQ(Lines(text.out).back(), "0 converted, 1 skipped, 1 failed") << text.out;
+}
+
 TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
 {
     MakeClip(root + "/in/long.avi", 60);
     QProcess batch;
-    batch.start(kBatch, {"-p", "01-mp4-mpeg4", "--json", "-o", QString::fromStdString(root + "/out"),
-                         QString::fromStdString(root + "/in/long.avi")});
+    batch.start(kBatch, {"-p", "01-mp4-mpeg4", "--json", "--jobs", "1", "-o", QString::fromStdString(root + "/out"),
+                         QString::fromStdString(root + "/in/long.avi"), QString::fromStdString(root + "/in/a.avi")});
     ASSERT_TRUE(batch.waitForStarted());
     // Once the encoder reports progress it is well under way.
     std::string seen;
@@ -251,6 +334,25 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     EXPECT_NE(seen.find("\"stopped\""), std::string::npos) << seen;
     EXPECT_FALSE(fs::exists(root + "/out/long.mp4"));
     EXPECT_TRUE(fs::exists(root + "/out/long (partial).mp4"));
+    EXPECT_FALSE(fs::exists(root + "/out/a.mp4"));
+
+    // The summary tells how far the stopped file got and where it is, and the file never begun.
+    QJsonObject summary;
+    for (const std::string& line : Lines(seen))
+        if (line.find("\"summary\"") != std::string::npos)
+            summary = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+    EXPECT_EQ(summary["stopped"].toInt(), 1) << seen;
+    EXPECT_EQ(summary["not_started"].toInt(), 1) << seen;
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 2) << seen;
+    const QJsonObject stopped = files[0].toObject(), notStarted = files[1].toObject();
+    EXPECT_EQ(stopped["verdict"], "stopped");
+    EXPECT_EQ(stopped["output"].toString().toStdString(), root + "/out/long (partial).mp4");
+    EXPECT_EQ(stopped["span_seconds"].toInt(), 60);
+    EXPECT_GE(stopped["reached_seconds"].toInt(-1), 0);
+    EXPECT_LT(stopped["reached_seconds"].toInt(), 60);
+    EXPECT_EQ(notStarted["verdict"], "not_started");
+    EXPECT_EQ(notStarted["file"].toString().toStdString(), root + "/in/a.avi");
 }
 
 } // namespace

@@ -15,12 +15,14 @@ struct Op
     enum Kind {
         Span,
         Done,
-        End,
-        Failed
+        End,    // converted, through the front ends' older call
+        Failed, // likewise, not converted
+        Ended   // as `state` says
     } kind;
     int row;
-    double value; // Span: seconds; Done: fraction
-    int percent;  // the whole batch's percent after the step
+    double value;                                    // Span: seconds; Done: fraction
+    int percent;                                     // the whole batch's percent after the step
+    engine::RowState state = engine::RowState::None; // Ended: how the row ended
 };
 
 struct Case
@@ -30,7 +32,8 @@ struct Case
     std::vector<Op> ops;
 };
 
-// The batch's share after each step, as rows convert, learn their length, fail or end.
+// The batch's share after each step, as rows convert, learn their length, fail, end or are
+// stopped.
 TEST(BatchProgress, ShareWeightedByRowDurations)
 {
     const std::vector<Case> cases = {
@@ -79,6 +82,33 @@ TEST(BatchProgress, ShareWeightedByRowDurations)
           {Op::Failed, 3, 0, 60},
           {Op::End, 0, 0, 80},
           {Op::End, 1, 0, 100}}},
+        // Two of three rows stopped at 30 % each, the third never reached: a fifth of the work
+        // is done, whether the run marks that row not started or leaves it waiting.
+        {"stopped run",
+         {10, 10, 10},
+         {{Op::Done, 0, 0.3, 10},
+          {Op::Done, 1, 0.3, 20},
+          {Op::Ended, 0, 0, 20, engine::RowState::Stopped},
+          {Op::Ended, 1, 0, 20, engine::RowState::Stopped},
+          {Op::Ended, 2, 0, 20, engine::RowState::NotStarted}}},
+        {"stopped run, a row left waiting",
+         {10, 10, 10},
+         {{Op::Done, 0, 0.3, 10},
+          {Op::Ended, 0, 0, 10, engine::RowState::Stopped},
+          {Op::Ended, 1, 0, 10, engine::RowState::Waiting}}},
+        // A left-out row drops out as a skipped one does; a row stopped before its encoder said
+        // anything is still work not done.
+        {"left out and stopped at nothing",
+         {10, 10, 10, 10},
+         {{Op::Ended, 3, 0, 0, engine::RowState::LeftOut},
+          {Op::Ended, 0, 0, 33, engine::RowState::Converted},
+          {Op::Ended, 1, 0, 33, engine::RowState::Stopped},
+          {Op::Ended, 2, 0, 33, engine::RowState::NotStarted}}},
+        {"a row stopped alone, the others converted",
+         {10, 10},
+         {{Op::Done, 0, 0.5, 25},
+          {Op::Ended, 0, 0, 25, engine::RowState::Stopped},
+          {Op::Ended, 1, 0, 75, engine::RowState::Converted}}},
         {"rows past the batch change nothing",
          {10},
          {{Op::Done, 1, 0.5, 0},
@@ -98,13 +128,16 @@ TEST(BatchProgress, ShareWeightedByRowDurations)
             case Op::Done: p.SetDone(op.row, op.value); break;
             case Op::End: p.EndRow(op.row, true); break;
             case Op::Failed: p.EndRow(op.row, false); break;
+            case Op::Ended: p.EndRow(op.row, op.state); break;
             }
             EXPECT_EQ(p.Percent(), op.percent) << c.name << ", step " << i;
             if (op.percent < 100) {
                 EXPECT_LT(p.Fraction(), 1.0) << c.name << ", step " << i;
             }
         }
-        EXPECT_EQ(p.Fraction(), 1.0) << c.name;
+        if (c.ops.back().percent == 100) {
+            EXPECT_EQ(p.Fraction(), 1.0) << c.name;
+        }
     }
     BatchProgress empty;
     empty.Start({}, 0);
