@@ -79,6 +79,18 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgStateStopped") return &t.msgStateStopped;
     if (name == "msgRunSummary") return &t.msgRunSummary;
     if (name == "msgFailedFiles") return &t.msgFailedFiles;
+    if (name == "msgStateNotStarted") return &t.msgStateNotStarted;
+    if (name == "msgSummaryStopped") return &t.msgSummaryStopped;
+    if (name == "msgSummaryLeftOut") return &t.msgSummaryLeftOut;
+    if (name == "msgSummaryNotStarted") return &t.msgSummaryNotStarted;
+    if (name == "msgStoppedFiles") return &t.msgStoppedFiles;
+    if (name == "msgLeftOutFiles") return &t.msgLeftOutFiles;
+    if (name == "msgNotStartedFiles") return &t.msgNotStartedFiles;
+    if (name == "msgReasonNotMedia") return &t.msgReasonNotMedia;
+    if (name == "msgReasonInput") return &t.msgReasonInput;
+    if (name == "msgReasonOutput") return &t.msgReasonOutput;
+    if (name == "msgReasonOptions") return &t.msgReasonOptions;
+    if (name == "msgReasonOther") return &t.msgReasonOther;
     if (name == "msgUpdateFromPackage") return &t.msgUpdateFromPackage;
     if (name == "msgLanguageRestart") return &t.msgLanguageRestart;
     if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
@@ -124,6 +136,9 @@ std::vector<Row> MainRows()
           "msgStateConverted", "msgStateFailed", "msgStateSkipped", "msgStateStopped", "msgRunSummary",
           "msgFailedFiles", "msgUpdateFromPackage", "msgLanguageRestart", "msgParallelAuto", "msgStateLeftOut",
           "msgStatusBatch", "msgTimeLeft", "msgNotifyTitle"})
+        rows.push_back({s, Target::Stored, s});
+    // The end-of-run summary and the reasons of failures.
+    for (const char* s : {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles", "msgLeftOutFiles", "msgNotStartedFiles", "msgReasonNotMedia", "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};

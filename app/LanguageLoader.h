@@ -31,6 +31,19 @@ struct TLanguageTexts
     QString msgStateStopped; // "stopped at %s of %s"
     QString msgRunSummary;   // "%s converted, %s skipped, %s failed."
     QString msgFailedFiles;  // heading of the list of failed files
+    // The end-of-run summary and the reasons, each naming the user's file.
+    QString msgStateNotStarted; // a row the run never reached (it was stopped before)
+    QString msgSummaryStopped; // appended to msgRunSummary: the files the user stopped
+    QString msgSummaryLeftOut; // ... the rows left out of the run
+    QString msgSummaryNotStarted; // ... the rows the run never reached
+    QString msgStoppedFiles; // heading of the stopped files
+    QString msgLeftOutFiles; // heading of the left-out files
+    QString msgNotStartedFiles; // heading of the files never started
+    QString msgReasonNotMedia; // a failure's reason: the file's name
+    QString msgReasonInput;
+    QString msgReasonOutput;
+    QString msgReasonOptions;
+    QString msgReasonOther;
     // Help -> Check for Updates where no updater ships: updates come with the package.
     QString msgUpdateFromPackage;
     // Tools -> Language: the choice applies from the next start.

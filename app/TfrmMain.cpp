@@ -7,8 +7,8 @@
 #include "TfrmHelpDialog.h"
 #include "TfrmSplash.h"
 
-#include "console/TConsoleIO.h"
-#include "engine/ConversionRun.h"
+#include "RunView.h"
+
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "profiles/TFormatList.h"
@@ -51,7 +51,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_ui->listViewFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
-    ConnectBatch();
     ConnectSkins();
     ConnectSettings();
     ConnectHelp();
@@ -99,9 +98,6 @@ void TfrmMain::FormCreate()
 {
     Sources->AcceptDropsOn(this);
     // RememberedChoice starts at 0: the file-exists dialog asks.
-    ConsoleIO->EnableKill = true;
-    ConsoleIO->StopProcessOnFree = true;
-    ContinueRun = true;
     ActionLoadProfileExecute();
 }
 
@@ -211,9 +207,7 @@ void TfrmMain::FormClose()
     m_closing = true;
     Sources->Clear();
     if (FrmBatchAdd) FrmBatchAdd->StopScan();
-    ContinueRun = false;
-    Run->Abort();
-    if (ConsoleIO->IsRunning()) ConsoleIO->Stop(); // a child started outside a run
+    m_runView->Abort();
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
         SaveWindowPlacement();

@@ -5,13 +5,9 @@
 // file of their own (TfrmMain*.cpp).
 #include "LanguageLoader.h"
 
-#include "engine/BatchProgress.h"
-#include "engine/ProgressParser.h"
-#include "engine/TFFMpeg.h"
 #include "profiles/TVideoProfile.h"
 #include "sources/OverwritePolicy.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <memory>
 #include <string>
@@ -36,12 +32,12 @@ namespace sources {
 class SourceList;
 class SourceItemEditor;
 } // namespace sources
-class QEventLoop;
 class QAction;
 class QMenu;
 class QTimer;
 class TConsoleIO;
 class DesktopNotification;
+class RunView;
 
 class TfrmMain : public QMainWindow
 {
@@ -98,47 +94,32 @@ public:
     std::string CurrentFormat() const;
     std::string CurrentExtension() const;
 
-    // ---- conversion run and progress (TfrmMainRun.cpp): a front over engine::ConversionRun,
-    // which does the work; these handlers show what it reports.
-    TConsoleIO* ConsoleIO = nullptr;
-    engine::ConversionRun* Run = nullptr;
-    engine::TFFMpeg FFMpeg;
-    engine::ProgressParser Progress;
-    QTimer* TimerRunTime = nullptr;
-    bool ContinueRun = true;
-    int RunTicks = 0;
+    // ---- conversion run and progress (RunView): the run decides, the window shows it. These
+    // keep the handler names the menus and buttons call.
     void ActionConvertNowExecute();
     void ConvertAll();
     void StopConversion();
     void SetControlsEnabled(bool enabled);
-    void ConsoleIOProcessStatusChange(bool isRunning);
-    // Shows the progress the run reports for its row `row`.
-    void UpdateProgress(int row, const engine::ProgressDisplay& shown);
-    // Reads a piece of encoder text for the selected row with Progress, and shows it.
+    // Reads a piece of encoder text for the selected row, and shows it.
     void UpdateProgress(const std::string& piece);
-    void TimerRunTimeTimer();
     void ResetStatus();
     void OpenOutputFolder(const std::string& folder);
     void DeleteLogFile();
     void AppendToLogFile(const std::string& text);
-    // ---- several conversions at once (TfrmMainBatch.cpp): the whole batch's progress, the
-    // list's menu for one row, the notification at the end.
-    engine::BatchProgress Batch;
-    QTimer* TimerBatch = nullptr;      // the batch's share and time left, every second
-    QAction* ActionStopRow = nullptr;  // "Stop This File", for a converting row
-    QAction* ActionLeaveOut = nullptr; // "Leave Out of This Run", for a waiting row
-    QMenu* PopupMenuRunRow = nullptr;  // the list's menu while a run goes on
-    // Sends the end-of-run notification; made at the first end when none was set.
-    DesktopNotification* Notifier = nullptr;
     void ActionStopRowExecute();
     void ActionLeaveOutExecute();
     // The list's menu for the row at `pos` (viewport coordinates).
     void ShowListMenu(const QPoint& pos);
-    void ShowBatchProgress();
-    // The run row shown in the list's row `listRow` now, or -1.
-    int RunRowOfListRow(int listRow);
-    // True while ConvertAll walks the list.
-    bool Converting() const { return m_converting; }
+    RunView* Runs() const { return m_runView.get(); }
+    TConsoleIO* ConsoleIO() const;
+    engine::ConversionRun* Run() const;
+    // True while a run goes on.
+    bool Converting() const;
+    bool ContinueRun() const;
+    QAction* ActionStopRow() const;
+    QAction* ActionLeaveOut() const;
+    QMenu* PopupMenuRunRow() const;
+    DesktopNotification*& Notifier();
     // True once the close handling has run.
     bool Closing() const { return m_closing; }
 
@@ -171,7 +152,6 @@ public:
     std::string ProductUrl(int number) const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -185,42 +165,16 @@ private:
     void ConnectSources();
     void ConnectProfiles();
     void ConnectRun();
-    void ConnectBatch();
     void ConnectSkins();
     void ConnectSettings();
     void ConnectHelp();
 
-    // run (TfrmMainRun.cpp)
-    engine::RunSnapshot TakeRunSnapshot();
-    void ReportRun();
-    // The list row that holds the run's row `row` now, or -1 (removed, or the window closed).
-    int ListRowOfRunRow(int row);
-    void RunRowStarting(int row);
-    void RunRowEnded(int row, const engine::RowResult& result);
-    void ShowRowState(int row, const engine::RowResult& result);
-    QString RowStateText(const engine::RowResult& result) const;
-    QString RowStateReason(const engine::RowResult& result) const;
-    void ShowStatus(const QString& status);
-    void StartBatchDisplay(const engine::RunSnapshot& snapshot);
-    void EndBatchDisplay();
-    void NotifyRunEnd();
-    QString BatchStatusText() const;
-    QEventLoop* m_runLoop = nullptr;
-    QElapsedTimer m_batchClock;
-    QString m_titleBeforeRun;
-    int m_menuRunRow = -1;          // the run row the list's menu was opened on
-    std::vector<int> m_runListRows; // where each run row was last seen in the list
-    QString m_overwriteText;        // what the file-exists question says of its file
-
     std::unique_ptr<Ui::TfrmMain> m_ui;
-    // Owns ConsoleIO (run, TfrmMainRun.cpp). A member declared after m_ui rather than a child
-    // object, so it is released before the widgets and the form that its last status event
-    // (fired on release, with a child still held) updates.
-    std::unique_ptr<TConsoleIO> m_consoleIO;
-    // Declared after the runner, so it is released first and takes its handlers off the
-    // runner before the runner's last status event.
-    std::unique_ptr<engine::ConversionRun> m_run;
-    bool m_converting = false;
+    // The run and what the window shows of it. Declared after m_ui, so it is released before
+    // the widgets and the form that its runner's last status event (fired on release, with a
+    // child still held) would update.
+    std::unique_ptr<RunView> m_runView;
+    QString m_overwriteText; // what the file-exists question says of its file
     bool m_closing = false; // the close handling has run: a run in progress must end quietly
     bool m_shownOnce = false;
 };

@@ -4,6 +4,8 @@
 #include "TfrmCommon.h"
 
 #include "app/skin/SkinOperations.h"
+#include "RunView.h"
+
 #include "engine/ConversionRun.h"
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
@@ -107,7 +109,7 @@ void TfrmMain::N_ParallelJobsClick(int jobs)
         throw;
     }
     // At once: more encoders start waiting rows now, fewer let the running ones finish.
-    if (Run && Run->Active()) Run->SetJobs(ConfiguredJobs());
+    if (m_runView) m_runView->ApplyJobs();
 }
 
 void TfrmMain::N_LanguageClick(int languageId)

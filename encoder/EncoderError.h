@@ -22,6 +22,10 @@ enum ExitStatus : int {
     // The output cannot be written: its folder is missing or read-only, the disk is full, any
     // write error, an existing target that is not a regular file.
     ExitOutput = 4,
+    // The input is no video or audio file at all: no reader recognises it (random bytes, a text,
+    // a document under a media name). Told apart from ExitInput so that the converter does not
+    // blame a missing decoder for it.
+    ExitNotMedia = 5,
     // Stopped by SIGINT/SIGTERM; the output was still finalised. Also a stop ("q" too) that
     // came while the input was being opened, before any output existed.
     ExitSignal = 255,

@@ -130,11 +130,10 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
     av_dict_free(&opts);
     if (err == AVERROR_EXIT)
         throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
-    if (err < 0) {
-        std::string why =
-            err == AVERROR_INVALIDDATA ? "not a video or audio file this encoder can read" : AvFailureReason(err);
-        throw EncoderError("cannot read input " + m_path + origin + ": " + why, ExitInput);
-    }
+    if (err == AVERROR_INVALIDDATA)
+        throw EncoderError("cannot read input " + m_path + origin + ": not a video or audio file this encoder can read",
+                           ExitNotMedia);
+    if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err), ExitInput);
     m_context.reset(ctx);
     if (loopUnused)
         throw EncoderError("-loop works only for image inputs, and " + m_path + " is not one", ExitBadOptions);

@@ -33,6 +33,15 @@ RowResult FailedRow(const std::string& source, FailureKind kind, const std::stri
     return r;
 }
 
+// `text` with every occurrence of `from` replaced by `to`.
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    if (from.empty()) return text;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 } // namespace
 
 int ProcessorCount()
@@ -471,6 +480,9 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
     RowResult result;
     result.Source = source.Path;
     result.Verdict = JudgeEncoderEnd(EncoderEndOf(runner), m_stopRequested || slot.StopAsked, slot.ErrorTail);
+    // The encoder names the file it writes, the working name; the user knows the file by the
+    // name it was to get.
+    result.Verdict.Reason = ReplacedAll(result.Verdict.Reason, slot.Target, slot.Resolved);
 
     // An encoder ended by a signal had no chance to remove its working file, which holds a
     // file without its end, playable by nothing. Its name follows from the target and the
@@ -483,7 +495,7 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
     if (result.Verdict.State == RowState::Converted) {
         if (!platform::NameTaken(slot.Target)) {
             result = FailedRow(source.Path, FailureKind::Other,
-                               "the encoder reported success but wrote no file " + slot.Target);
+                               "the encoder reported success but wrote no file " + slot.Resolved);
         } else if (const int err = MoveOutputToResolved(slot.Target, slot.Resolved, slot.Replace); err != 0) {
             result = FailedRow(source.Path, FailureKind::Output,
                                "the converted file could not be named " + slot.Resolved + ": " + std::strerror(err)
@@ -527,6 +539,17 @@ void ConversionRun::EndRow(int row, RowResult result)
 void ConversionRun::Finish()
 {
     if (!m_active) return;
+    // A stopped run never reached its remaining rows: they are told as not started, so no row
+    // is left looking as if it still waited its turn.
+    if (!m_aborted) {
+        for (std::size_t row = 0; row < m_results.size(); ++row) {
+            if (m_results[row].Verdict.State != RowState::Waiting) continue;
+            RowResult notStarted;
+            notStarted.Source = m_snapshot.Rows[row].Path;
+            notStarted.Verdict.State = RowState::NotStarted;
+            EndRow(static_cast<int>(row), notStarted);
+        }
+    }
     m_active = false;
     if (OnFinished) OnFinished();
 }

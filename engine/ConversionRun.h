@@ -95,8 +95,9 @@ public:
     // for each piece, RowEnded. EncoderStatus(true) comes when the first encoder starts and
     // EncoderStatus(false) when the last one running has ended (with one job: around each
     // row's encoder, before its RowEnded). Finished comes once, after the last row or after a
-    // stop, when no encoder runs any more. A row that the user left out of the run gets
-    // RowEnded alone, at once.
+    // stop, when no encoder runs any more; just before it, after a stop, each row that never
+    // began gets RowEnded as not started. A row that the user left out of the run gets RowEnded
+    // alone, at once.
     std::function<void(int row)> OnRowStarting;
     std::function<void(int row, const std::string& commandLine)> OnCommand;
     std::function<void(bool running)> OnEncoderStatus;

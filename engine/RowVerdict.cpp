@@ -63,6 +63,12 @@ RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std:
     case encoder::ExitBadOptions: v.Kind = FailureKind::Options; break;
     case encoder::ExitScriptError:
     case encoder::ExitInput: v.Kind = FailureKind::Input; break;
+    case encoder::ExitNotMedia:
+        // The encoder's words name the file and its own view; the user needs to hear that this
+        // is no media file, not that a decoder is missing.
+        v.Kind = FailureKind::NotMedia;
+        v.Reason = kNotMediaReason;
+        break;
     case encoder::ExitOutput: v.Kind = FailureKind::Output; break;
     case encoder::ExitSignal:
         v.Kind = FailureKind::Other;

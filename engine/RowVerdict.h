@@ -51,6 +51,9 @@ struct EncoderEnd
 
 EncoderEnd EncoderEndOf(const TConsoleIO& runner);
 
+// The reason given for a source that is no media file at all.
+inline constexpr const char* kNotMediaReason = "not a video or audio file Corvane can read";
+
 // The verdict on a file from how its encoder ended, whether the run had asked it to stop, and
 // what it wrote to its error stream. The encoder's exit status (encoder/EncoderError.h) tells
 // the kind of failure. A stop the run asked for gives Stopped however the encoder ended.

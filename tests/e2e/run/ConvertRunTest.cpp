@@ -64,7 +64,7 @@ TEST_F(ConvertRun, ThreeFilesEndUnderTheirLongNamesThenTheQuestion)
     // The status goes back to "ready" and the bar to 0, and the next run may start.
     EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
     EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
-    EXPECT_TRUE(w()->ContinueRun);
+    EXPECT_TRUE(w()->ContinueRun());
     EXPECT_FALSE(w()->Converting());
 }
 
@@ -205,10 +205,10 @@ TEST_F(ConvertRun, ControlsLockedWhileTheEncoderRuns)
                                            ui->ActionFileMoveUp,  ui->ActionFileMoveDown, ui->ActionSetDirectory,
                                            ui->ActionFileBatchAdd};
     bool checked = false;
-    const TReceiveEvent inner = w()->ConsoleIO->OnReceiveError;
-    w()->ConsoleIO->OnReceiveError = [&, inner](TConsoleIO* s, const std::string& text) {
+    const TReceiveEvent inner = w()->ConsoleIO()->OnReceiveError;
+    w()->ConsoleIO()->OnReceiveError = [&, inner](TConsoleIO* s, const std::string& text) {
         inner(s, text);
-        if (checked || !w()->ConsoleIO->IsRunning()) return;
+        if (checked || !w()->ConsoleIO()->IsRunning()) return;
         checked = true;
         EXPECT_EQ(ui->ActionConvertNow->text(), w()->Texts.StringStopCaption);
         EXPECT_TRUE(ui->ActionConvertNow->isEnabled());

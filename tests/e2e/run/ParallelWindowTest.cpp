@@ -33,7 +33,7 @@ protected:
         RunWindowTest::SetUp();
         // No desktop here: the notification goes to a bus that is not there, which must
         // change nothing.
-        w()->Notifier = new DesktopNotification(QDBusConnection(QStringLiteral("no bus")), w());
+        w()->Notifier() = new DesktopNotification(QDBusConnection(QStringLiteral("no bus")), w());
     }
 
     // Calls `action` once, as a queued event, when `ready` holds after a piece of progress
@@ -41,8 +41,8 @@ protected:
     void OnProgressWhen(std::function<bool(int row, int percent)> ready, std::function<void()> action)
     {
         auto fired = std::make_shared<bool>(false);
-        auto inner = w()->Run->OnProgress;
-        w()->Run->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
+        auto inner = w()->Run()->OnProgress;
+        w()->Run()->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
             inner(row, shown);
             if (*fired || !ready(row, shown.Percent)) return;
             *fired = true;
@@ -57,7 +57,7 @@ protected:
         const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
         QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
         QApplication::sendEvent(list->viewport(), &click);
-        return w()->PopupMenuRunRow;
+        return w()->PopupMenuRunRow();
     }
 };
 
@@ -79,7 +79,7 @@ TEST_F(ParallelWindow, ThreeAtOnceShowTheBatch)
     bool wentBack = false, titleShown = false, countsShown = false;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
-        if (!w()->Run->Active()) return;
+        if (!w()->Run()->Active()) return;
         ++samples;
         const int overall = w()->ui()->progressBarOverall->value();
         wentBack |= overall < lastOverall;
@@ -129,19 +129,19 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     AddRows({Fixture("first.avi", 30), Fixture("second.avi", 30), Fixture("third.avi", 30)});
 
     bool listLocked = false, stopOffered = false, leaveOfferedOnConverting = true, leaveOffered = false;
-    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run->ConvertingRows().size() == 2; },
+    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run()->ConvertingRows().size() == 2; },
                    [&] {
                        listLocked = !w()->ui()->listViewFiles->isEnabled();
                        QMenu* menu = RightClickRow(2);
                        leaveOffered =
-                           menu->isVisible() && w()->ActionLeaveOut->isEnabled() && !w()->ActionStopRow->isEnabled();
+                           menu->isVisible() && w()->ActionLeaveOut()->isEnabled() && !w()->ActionStopRow()->isEnabled();
                        menu->hide();
-                       w()->ActionLeaveOut->trigger();
+                       w()->ActionLeaveOut()->trigger();
                        RightClickRow(0);
-                       stopOffered = menu->isVisible() && w()->ActionStopRow->isEnabled();
-                       leaveOfferedOnConverting = w()->ActionLeaveOut->isEnabled();
+                       stopOffered = menu->isVisible() && w()->ActionStopRow()->isEnabled();
+                       leaveOfferedOnConverting = w()->ActionLeaveOut()->isEnabled();
                        menu->hide();
-                       w()->ActionStopRow->trigger();
+                       w()->ActionStopRow()->trigger();
                    });
     platform::QueueAnswer(QMessageBox::No);
     Convert();
@@ -171,16 +171,16 @@ TEST_F(ParallelWindow, LoweringWaitsForRowsToEndAndStopEndsThemAll)
     AddRows(
         {Fixture("a.avi", 20), Fixture("b.avi", 20), Fixture("c.avi", 20), Fixture("d.avi", 60), Fixture("e.avi", 60)});
     std::vector<std::size_t> runningAtStart(5, 99);
-    auto starting = w()->Run->OnRowStarting;
-    w()->Run->OnRowStarting = [&, starting](int row) {
-        runningAtStart[static_cast<std::size_t>(row)] = w()->Run->ConvertingRows().size();
+    auto starting = w()->Run()->OnRowStarting;
+    w()->Run()->OnRowStarting = [&, starting](int row) {
+        runningAtStart[static_cast<std::size_t>(row)] = w()->Run()->ConvertingRows().size();
         starting(row);
     };
-    OnProgressWhen([this](int, int) { return w()->Run->ConvertingRows().size() == 3; },
+    OnProgressWhen([this](int, int) { return w()->Run()->ConvertingRows().size() == 3; },
                    [this] { w()->N_ParallelJobsClick(1); });
     auto stopWhenRow3Runs = std::make_shared<bool>(false);
-    auto progress = w()->Run->OnProgress;
-    w()->Run->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
+    auto progress = w()->Run()->OnProgress;
+    w()->Run()->OnProgress = [=](int row, const engine::ProgressDisplay& shown) {
         progress(row, shown);
         if (row == 3 && shown.Percent > 0 && !*stopWhenRow3Runs) {
             *stopWhenRow3Runs = true;
@@ -259,8 +259,8 @@ TEST_F(ParallelWindow, NotificationAtTheEndBringsTheWindowBack)
     ASSERT_TRUE(bus.Start());
     test_support::FakeNotifications service;
     ASSERT_TRUE(bus.Serve(service));
-    delete w()->Notifier;
-    w()->Notifier = new DesktopNotification(bus.Connect("window"), w());
+    delete w()->Notifier();
+    w()->Notifier() = new DesktopNotification(bus.Connect("window"), w());
 
     const std::string out = NewOutputFolder();
     SetOutputFolder(out);
@@ -271,14 +271,14 @@ TEST_F(ParallelWindow, NotificationAtTheEndBringsTheWindowBack)
     platform::QueueAnswer(QMessageBox::No);
     Convert();
 
-    ASSERT_TRUE(test_support::WaitFor([&] { return w()->Notifier->Shown() != 0; })) << "no notification";
+    ASSERT_TRUE(test_support::WaitFor([&] { return w()->Notifier()->Shown() != 0; })) << "no notification";
     ASSERT_EQ(service.shown.size(), 1u);
     EXPECT_EQ(service.shown[0].summary, w()->Texts.msgNotifyTitle);
     EXPECT_EQ(service.shown[0].body, "1 converted, 1 skipped (existing file kept), 0 failed.");
 
     w()->showMinimized();
     QApplication::processEvents();
-    bus.Invoke(w()->Notifier->Shown(), "default");
+    bus.Invoke(w()->Notifier()->Shown(), "default");
     EXPECT_TRUE(test_support::WaitFor([&] { return !w()->isMinimized(); }))
         << "the click did not bring the window back";
 }

@@ -13,6 +13,7 @@
 #include "sources/SourceList.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -278,7 +279,16 @@ void RunWindowTest::SelectFormat(const QString& caption)
     FAIL() << "no format entry " << caption.toStdString();
 }
 
-void RunWindowTest::Convert() { w()->ui()->ActionConvertNow->trigger(); }
+void RunWindowTest::Convert()
+{
+    w()->ui()->ActionConvertNow->trigger();
+    // Convert returns at once and the run goes on from the event loop: wait for its end (and its
+    // summary) as a user watching the window would.
+    QElapsedTimer waited;
+    waited.start();
+    while (frmMain && frmMain->Converting() && waited.elapsed() < 240000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
 
 void RunWindowTest::AtFirstProgressOfRow(int row, std::function<void()> action)
 {
@@ -292,8 +302,8 @@ void RunWindowTest::AtFirstProgressOfRow(int row, std::function<void()> action)
             QTimer::singleShot(0, frmMain, action);
         };
     };
-    w()->ConsoleIO->OnReceiveOutput = wrap(w()->ConsoleIO->OnReceiveOutput);
-    w()->ConsoleIO->OnReceiveError = wrap(w()->ConsoleIO->OnReceiveError);
+    w()->ConsoleIO()->OnReceiveOutput = wrap(w()->ConsoleIO()->OnReceiveOutput);
+    w()->ConsoleIO()->OnReceiveError = wrap(w()->ConsoleIO()->OnReceiveError);
 }
 
 std::string RunWindowTest::LogText() const { return ReadFile(ProgramFolder() + "logFile.txt"); }

@@ -58,7 +58,7 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     EXPECT_EQ(CommandLinesInLog(LogText()), 2) << "the third file must not start";
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
-    EXPECT_TRUE(w()->ContinueRun);
+    EXPECT_TRUE(w()->ContinueRun());
     EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
     EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
     EXPECT_EQ(w()->ui()->ActionConvertNow->text(), w()->Texts.StringStartCaption);

@@ -156,7 +156,6 @@ void FillMainWindow(TfrmMain& w)
 
     // The second row as the one being converted, with the encoder 42% through it.
     w.Sources->SelectRow(1);
-    w.Progress.Reset();
     w.UpdateProgress("ffmpeg_release_duration=00:10:00.00=ffmpeg_release_duration "
                      "ffmpeg_release_time=252.00=ffmpeg_release_time");
 }
@@ -225,7 +224,7 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
     QElapsedTimer since;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        engine::ConversionRun& run = *w.Run;
+        engine::ConversionRun& run = *w.Run();
         if (!run.Active() || shot) return;
         const auto& results = run.Results();
         const bool settled = results[0].Verdict.State == engine::RowState::Converted
@@ -243,17 +242,18 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
         const QPoint at = list->visualRect(list->model()->index(3, 0)).center();
         w.ShowListMenu(at);
         ScreenGrabber::Settle(300);
-        shots.SaveWithMenus("15b-parallel-row-menu", &w, {w.PopupMenuRunRow});
-        w.PopupMenuRunRow->close();
+        shots.SaveWithMenus("15b-parallel-row-menu", &w, {w.PopupMenuRunRow()});
+        w.PopupMenuRunRow()->close();
         w.StopConversion();
     });
     watch.start(100);
     QTimer::singleShot(60000, &w, [&w] { w.StopConversion(); }); // never hang the driver
     w.ActionConvertNowExecute();
+    while (w.Converting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     watch.stop();
     if (!shot) {
         std::fprintf(stderr, "corvane_screens: the run ended before its picture was taken; its rows ended as");
-        for (const engine::RowResult& r : w.Run->Results())
+        for (const engine::RowResult& r : w.Run()->Results())
             std::fprintf(stderr, " %d(%s)", static_cast<int>(r.Verdict.State), r.Verdict.Reason.c_str());
         std::fprintf(stderr, "\n");
     }

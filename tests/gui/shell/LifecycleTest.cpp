@@ -156,16 +156,16 @@ TEST_F(LifecycleTest, CloseWritesTheIndexAndStopsTheEncoder)
     Start();
     ShowAndPaint();
     frmMain->ui()->ComboBoxFormatSelect->setCurrentIndex(2);
-    frmMain->ConsoleIO->Start("/bin/sleep 30");
-    ASSERT_TRUE(frmMain->ConsoleIO->IsRunning());
+    frmMain->ConsoleIO()->Start("/bin/sleep 30");
+    ASSERT_TRUE(frmMain->ConsoleIO()->IsRunning());
     frmMain->Sources->AddSourceFile("/v/a.avi");
 
     frmMain->close();
     EXPECT_EQ(frmCommon, nullptr); // released by the close handling
     QElapsedTimer t;
     t.start();
-    while (frmMain->ConsoleIO->IsRunning() && t.elapsed() < 5000) QTest::qWait(20);
-    EXPECT_FALSE(frmMain->ConsoleIO->IsRunning());
+    while (frmMain->ConsoleIO()->IsRunning() && t.elapsed() < 5000) QTest::qWait(20);
+    EXPECT_FALSE(frmMain->ConsoleIO()->IsRunning());
     EXPECT_EQ(frmMain->ui()->listViewFiles->model()->rowCount(), 0);
     EXPECT_EQ(ReadConfigKey("setting", "iComboxFormatIndex"), "2");
 }

@@ -177,13 +177,13 @@ const LineCase kCases[] = {
          f.OutputFormat = " ";
          f.FrameRate = "";
      },
-     "roza9d.exe -f   "},
+     "roza9d.exe -f ' ' "},
     {"ValuesAreNotInterpreted",
      [](TFFMpeg& f) {
          f.Comment = "%s %d 100%";
          f.OutputFile = "a b";
      },
-     "roza9d.exe -comment %s %d 100%  a b"},
+     "roza9d.exe -comment '%s %d 100%'  'a b'"},
 };
 
 class TFFMpegLine : public ::testing::TestWithParam<LineCase>
@@ -231,3 +231,19 @@ TEST(TFFMpeg, NewInstanceIsEmptyAndValuesPersistUntilWritten)
 }
 
 } // namespace
+
+// The arguments carry each value whole and unchanged, whatever it holds: the shown line quotes
+// what sh would split or expand, the list needs no quoting at all.
+TEST(TFFMpegArguments, EachValueIsOneArgumentOfItsExactBytes)
+{
+    TFFMpeg f;
+    f.InputFile = "/in/a b.avi";
+    f.OutputFormat = " ";
+    f.Comment = "%s %d 100%";
+    f.TurnLeft = true;
+    f.OutputFile = "a \"b\"\n.avi";
+    EXPECT_EQ(f.BuildArguments(), (std::vector<std::string>{"-i", "/in/a b.avi", "-f", " ", "-comment", "%s %d 100%",
+                                                            "-turnleft", "a \"b\"\n.avi"}));
+    f.DisableVideo = true;
+    EXPECT_EQ(f.BuildArguments(), (std::vector<std::string>{"-i", "/in/a b.avi", "-f", " ", "-vn", "a \"b\"\n.avi"}));
+}
