@@ -115,7 +115,9 @@ TEST_F(BatchE2E, ConvertsAFolderTreeTwoAtATimeWithJsonEvents)
     EXPECT_EQ(summary["exit"].toInt(), 1);
     ASSERT_EQ(ended.size(), 4u);
     EXPECT_EQ(ended["broken.avi"]["verdict"], "failed");
-    EXPECT_NE(ended["broken.avi"]["reason"].toString().toStdString().find("broken.avi"), std::string::npos);
+    // Random bytes are no media at all: said so, not blamed on a missing decoder.
+    EXPECT_EQ(ended["broken.avi"]["reason"], "not a video or audio file Corvane can read");
+    EXPECT_EQ(ended["broken.avi"]["kind"], "not_media");
     for (const char* name : {"a", "b", "c"}) {
         EXPECT_EQ(ended[std::string(name) + ".avi"]["verdict"], "converted") << name;
         QByteArray out;
