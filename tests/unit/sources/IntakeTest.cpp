@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +137,85 @@ TEST(Intake, EveryRefusalHasAnEnglishReason)
     EXPECT_STREQ(Intake::Reason(Verdict::Taken), "");
     for (Verdict v : {Verdict::NotSupported, Verdict::Folder, Verdict::Unreadable, Verdict::Listed})
         EXPECT_STRNE(Intake::Reason(v), "") << static_cast<int>(v);
+}
+
+// "Open with" offers Corvane for the types in the menu entry: each must stand for files the
+// list takes, or the user's choice ends in "Corvane does not read this type".
+TEST(Intake, TheMenuEntryOffersOnlyTypesTheListTakes)
+{
+    // Each offered type and the extension its files usually carry.
+    const std::map<std::string, std::string> offered = {
+        {"video/3gpp", "3gp"},
+        {"video/3gpp2", "3g2"},
+        {"video/x-msvideo", "avi"},
+        {"video/avi", "avi"},
+        {"video/dv", "dv"},
+        {"video/quicktime", "mov"},
+        {"application/x-shockwave-flash", "swf"},
+        {"application/vnd.adobe.flash.movie", "swf"},
+        {"audio/mpeg", "mp3"},
+        {"audio/x-mpeg", "mp3"},
+        {"audio/mp2", "mp2"},
+        {"audio/x-mp2", "mp2"},
+        {"audio/ogg", "oga"},
+        {"video/ogg", "ogv"},
+        {"audio/x-vorbis+ogg", "ogg"},
+        {"audio/x-opus+ogg", "opus"},
+        {"audio/x-flac+ogg", "oga"},
+        {"video/x-theora+ogg", "ogg"},
+        {"audio/aac", "aac"},
+        {"audio/mp4", "m4a"},
+        {"audio/x-m4a", "m4a"},
+        {"audio/x-m4b", "m4b"},
+        {"video/x-nut", "nut"},
+        {"audio/ac3", "ac3"},
+        {"video/h264", "h264"},
+        {"video/x-m4v", "m4v"},
+        {"video/mp4", "mp4"},
+        {"video/mp2t", "ts"},
+        {"application/vnd.rn-realmedia", "rm"},
+        {"application/vnd.rn-realmedia-vbr", "rmvb"},
+        {"audio/vnd.rn-realaudio", "ra"},
+        {"audio/x-pn-realaudio", "ra"},
+        {"application/ram", "ram"},
+        {"audio/x-ms-wma", "wma"},
+        {"video/x-ms-wmv", "wmv"},
+        {"application/vnd.ms-asf", "asf"},
+        {"video/x-ms-asf", "asf"},
+        {"video/mpeg", "mpg"},
+        {"video/x-mpeg", "mpg"},
+        {"video/x-ms-vob", "vob"},
+        {"audio/x-ape", "ape"},
+        {"application/x-cue", "cue"},
+        {"video/x-matroska", "mkv"},
+        {"audio/x-matroska", "mka"},
+        {"video/webm", "webm"},
+        {"video/x-flv", "flv"},
+        {"audio/flac", "flac"},
+        {"audio/x-flac", "flac"},
+        {"application/mxf", "mxf"},
+        {"audio/AMR", "amr"},
+        {"audio/x-wav", "wav"},
+        {"audio/wav", "wav"},
+        {"audio/x-aiff", "aiff"},
+        {"audio/basic", "au"},
+        {"video/x-nsv", "nsv"},
+        {"video/vnd.radgamettools.smacker", "smk"},
+    };
+    std::ifstream in(CORVANE_SOURCE_DIR "/packaging/org.corvane.Corvane.desktop");
+    std::string line, list;
+    while (std::getline(in, line))
+        if (line.rfind("MimeType=", 0) == 0) list = line.substr(9);
+    ASSERT_FALSE(list.empty());
+    std::set<std::string> types;
+    for (std::size_t from = 0, semi; (semi = list.find(';', from)) != std::string::npos; from = semi + 1)
+        types.insert(list.substr(from, semi - from));
+    for (const std::string& type : types) {
+        const auto it = offered.find(type);
+        ASSERT_NE(it, offered.end()) << type << " is offered; which extension does it stand for?";
+        EXPECT_TRUE(Intake::IsSupportedExtension("x." + it->second)) << type;
+    }
+    for (const auto& [type, ext] : offered) EXPECT_TRUE(types.count(type)) << type << " (." << ext << ") not offered";
 }
 
 // ---- The message ------------------------------------------------------------------------
