@@ -100,6 +100,12 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgTimeLeft") return &t.msgTimeLeft;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
+    if (name == "msgNotAdded") return &t.NotAdded.Heading;
+    if (name == "msgNotAddedType") return &t.NotAdded.Type;
+    if (name == "msgNotAddedFolder") return &t.NotAdded.Folder;
+    if (name == "msgNotAddedUnreadable") return &t.NotAdded.Unreadable;
+    if (name == "msgNotAddedListed") return &t.NotAdded.Listed;
+    if (name == "msgNotAddedMore") return &t.NotAdded.More;
     if (uns && name == "msgUnSupportFormat") *raw = &uns->UnsupportedPattern;
     if (uns && name == "msgPleaseInputEmail") *raw = &uns->PleaseInputEmailText;
     return nullptr;
@@ -132,10 +138,11 @@ std::vector<Row> MainRows()
     rows.push_back({"StringStopCaption", Target::Stored, "StringStopCaption"});
     rows.push_back({"msgStatusReady", Target::Status, "msgStatusReady"});
     for (const char* s :
-         {"msgStatusRun", "msgClearAll", "msgFolderView", "msgFinishInfo", "msgStateWaiting", "msgStateConverting",
-          "msgStateConverted", "msgStateFailed", "msgStateSkipped", "msgStateStopped", "msgRunSummary",
-          "msgFailedFiles", "msgUpdateFromPackage", "msgLanguageRestart", "msgParallelAuto", "msgStateLeftOut",
-          "msgStatusBatch", "msgTimeLeft", "msgNotifyTitle"})
+         {"msgStatusRun",       "msgClearAll",       "msgFolderView",         "msgFinishInfo",      "msgStateWaiting",
+          "msgStateConverting", "msgStateConverted", "msgStateFailed",        "msgStateSkipped",    "msgStateStopped",
+          "msgRunSummary",      "msgFailedFiles",    "msgUpdateFromPackage",  "msgLanguageRestart", "msgParallelAuto",
+          "msgStateLeftOut",    "msgStatusBatch",    "msgTimeLeft",           "msgNotifyTitle",     "msgNotAdded",
+          "msgNotAddedType",    "msgNotAddedFolder", "msgNotAddedUnreadable", "msgNotAddedListed",  "msgNotAddedMore"})
         rows.push_back({s, Target::Stored, s});
     // The end-of-run summary and the reasons of failures.
     for (const char* s : {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles", "msgLeftOutFiles", "msgNotStartedFiles", "msgReasonNotMedia", "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})

@@ -3,6 +3,7 @@
 // that later code formats and shows. Each key is read with an empty default and assigned at
 // once, so a key missing from the file empties its target.
 #include "platform/IniText.h"
+#include "sources/IntakeReport.h"
 
 #include <QString>
 #include <string>
@@ -57,6 +58,10 @@ struct TLanguageTexts
     QString msgStatusBatch;  // "%s of %s converting, %s done, %s failed"
     QString msgTimeLeft;     // "%s left"
     QString msgNotifyTitle;  // the desktop notification at the end of a run
+    // The one message about the files an action did not add to the list: msgNotAdded,
+    // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and
+    // msgNotAddedMore ("and %s more").
+    sources::IntakeTexts NotAdded;
 };
 
 // The windows whose captions a language file sets; a null window is passed over.

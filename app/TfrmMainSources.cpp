@@ -38,6 +38,8 @@ void TfrmMain::ActionFileBatchAddExecute()
     // The dialog is made after the main window, so the hand-over is connected on first use.
     connect(FrmBatchAdd, &sources::TFrmBatchAdd::FileFound, Sources, &sources::SourceList::AddSourceBytes,
             Qt::UniqueConnection);
+    connect(FrmBatchAdd, &sources::TFrmBatchAdd::ScanEnded, Sources, &sources::SourceList::TellRefusals,
+            Qt::UniqueConnection);
     FrmBatchAdd->ShowModeless();
 }
 
@@ -48,19 +50,22 @@ void TfrmMain::AddStartupArguments(const std::vector<std::string>& arguments)
         cwd = std::string(here) + "/";
         std::free(here);
     }
+    // "Open with" on a hundred files is one action: what it turned away is told once.
+    sources::IntakeReport report;
     for (const std::string& argument : arguments) {
         if (argument.empty()) continue;
         std::string path =
             std::filesystem::path(argument.front() == '/' ? argument : cwd + argument).lexically_normal().string();
         if (path.size() > 1 && path.back() == '/') path.pop_back();
         if (platform::DirectoryExists(path))
-            sources::ScanFolder(path, true, "*", [this](const std::string& found) {
-                Sources->AddSourceFile(found);
+            sources::ScanFolder(path, true, "*", [this, &report](const std::string& found) {
+                Sources->AddSourceFile(found, &report);
                 return true;
             });
         else
-            Sources->AddSourceFile(path);
+            Sources->AddSourceFile(path, &report);
     }
+    Sources->TellRefusals(report);
 }
 
 void TfrmMain::ActionFileDeleteExecute() { Sources->DeleteSelectedRows(); }

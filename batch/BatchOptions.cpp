@@ -132,7 +132,8 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
 std::string BatchUsage()
 {
     return R"(Usage: corvane-batch [options] FILE|FOLDER...
-Converts video and audio files with Corvane's profiles, without a window.
+Converts video and audio files with Corvane's profiles, without a window. A named
+file of a type Corvane does not read is left out, with a line on standard error.
 
   -p, --profile NAME|FILE   a profile as the format list shows it, or a .pf file
       --list-profiles       print the profiles and what each offers
@@ -143,7 +144,8 @@ Converts video and audio files with Corvane's profiles, without a window.
       --if-exists skip|overwrite|rename|fail
                             when an output name is taken (default: skip); never asks
   -r, --recursive           scan folders' subfolders too
-      --ext EXT             scan folders for *.EXT only (default: every file)
+      --ext EXT             scan folders for *.EXT only (default: every file of a
+                            type Corvane reads, as the window's folder scan takes)
       --start HH:MM:SS      convert from this time of each file
       --duration HH:MM:SS   convert this long
   -j, --jobs N|auto         convert N files at once (default: 1)

@@ -7,6 +7,9 @@
 #include "profiles/ProfileSettings.h"
 #include "profiles/ProfileFolder.h"
 #include "sources/FolderScan.h"
+#include "sources/Intake.h"
+
+#include <cstdio>
 
 #include <sys/stat.h>
 
@@ -115,16 +118,22 @@ void BatchRun::CollectInputs()
         row.Id = ++id;
         m_snapshot.Rows.push_back(std::move(row));
     };
+    // The window's rule, so both programs take the same files from the same folder. What a
+    // folder scan turns away is passed over as the window passes over what the typed extension
+    // leaves out; a file named on purpose is worth a word.
     for (const std::string& input : m_options.Inputs) {
-        if (IsRegularFile(input)) {
-            add(input);
-        } else if (platform::DirectoryExists(input)) {
+        if (platform::DirectoryExists(input)) {
             sources::ScanFolder(input, m_options.Recursive, m_options.Extension, [&](const std::string& path) {
-                if (IsRegularFile(path)) add(path);
+                if (sources::Intake::Check(path) == sources::Intake::Verdict::Taken) add(path);
                 return true;
             });
-        } else {
+        } else if (!platform::FileExists(input)) {
             throw UsageError("no file or folder " + input);
+        } else if (const auto verdict = sources::Intake::Check(input); verdict != sources::Intake::Verdict::Taken) {
+            std::fprintf(stderr, "corvane-batch: not converting %s: %s\n", input.c_str(),
+                         sources::Intake::Reason(verdict));
+        } else {
+            add(input);
         }
     }
 }

@@ -103,10 +103,12 @@ public:
         bool go_on = true;
         for (const Entry& e : entries) {
             const std::string path = prefix + e.name;
-            if (m_subfolders && IsFolder(dirfd(dir), e)) {
-                go_on = Scan(path);
-            } else {
+            // A folder is never a file to convert: without subfolders the user chose to leave
+            // it out, so it is passed over rather than handed on to be turned away.
+            if (!IsFolder(dirfd(dir), e)) {
                 go_on = m_found(path);
+            } else if (m_subfolders) {
+                go_on = Scan(path);
             }
             m_pump.Tick();
             if (!go_on) break;

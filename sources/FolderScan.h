@@ -1,6 +1,6 @@
 #pragma once
 // The folder scan of the batch add: walks a folder (and, when asked, its subfolders depth
-// first) and hands every entry that matches the typed extension to a callback.
+// first) and hands every entry that matches the typed extension, folders aside, to a callback.
 #include <functional>
 #include <string>
 
@@ -14,11 +14,12 @@ using ScanSink = std::function<bool(const std::string& path)>;
 // case, so "avi" matches names ending in ".avi" or ".AVI".
 bool MatchesScanPattern(const std::string& name, const std::string& ext);
 
-// Lists `folder` and passes folder + "/" + name of each matching entry to `found`, in name
-// order (Linux lists a folder in no stable order). Hidden entries count like any other. With
-// `subfolders` set, a matching entry that is a folder is scanned in its place instead of
-// being passed on (depth first); without it, folders are passed on like files and the
-// receiver decides. An empty `ext` means "*". A missing or unreadable folder yields nothing;
+// Lists `folder` and passes folder + "/" + name of each matching entry that is not a folder
+// to `found`, in name order (Linux lists a folder in no stable order). Hidden entries count
+// like any other. With `subfolders` set, a matching entry that is a folder is scanned in its
+// place (depth first); without it, folders are passed over. What is passed on may still be
+// anything but a folder (a pipe, a dangling link): Intake::Check decides whether it is taken.
+// An empty `ext` means "*". A missing or unreadable folder yields nothing;
 // nothing is reported. A folder that links back to one being scanned is not entered again.
 // Pending window events are processed every few tens of milliseconds so the window stays
 // live during a long scan.

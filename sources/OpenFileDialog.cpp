@@ -1,6 +1,6 @@
 #include "OpenFileDialog.h"
 
-#include "SupportedExtensions.h"
+#include "Intake.h"
 
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
@@ -51,7 +51,7 @@ QString OpenFileDialogTitle() { return QStringLiteral("Open video files"); }
 const QList<FileFilterEntry>& OpenFileFilterEntries()
 {
     static const QList<FileFilterEntry> entries = {
-        {QStringLiteral("Support files"), QString::fromLatin1(SupportedExtensions)},
+        {QStringLiteral("Support files"), QString::fromStdString(Intake::SupportedPatterns())},
         {QStringLiteral("3GPP Files (*.3gp)"), QStringLiteral("*.3gp")},
         {QStringLiteral("3GPP2 Files (*.3g2)"), QStringLiteral("*.3g2")},
         {QStringLiteral("AVI Files (*.avi)"), QStringLiteral("*.avi")},

@@ -19,7 +19,9 @@ struct FileFilterEntry
 
 // "Open video files".
 QString OpenFileDialogTitle();
-// The 23 filter entries, in the order the type box lists them; the first one is preselected.
+// The 23 filter entries, in the order the type box lists them. The first one, preselected,
+// shows exactly the types the list takes (Intake::SupportedPatterns); the last, "All files",
+// lets the user pick anything, and what the list does not take is told after the pick.
 const QList<FileFilterEntry>& OpenFileFilterEntries();
 // The entries as Qt name filters: each shows its description unchanged; "*.*" becomes "*" so
 // names without a dot show as well. Qt's dialog matches them regardless of letter case, as

@@ -1,7 +1,6 @@
 #include "SourceList.h"
 
 #include "OpenFileDialog.h"
-#include "SupportedExtensions.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 
@@ -9,6 +8,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -139,9 +139,11 @@ bool SourceList::IsInSourceList(const std::string& path) const
 
 bool SourceList::IsInSourceList(const QString& path) const { return IsInSourceList(platform::PathBytesOf(path)); }
 
-void SourceList::AddSourceFile(const std::string& path)
+Intake::Verdict SourceList::AddSourceFile(const std::string& path, IntakeReport* report)
 {
-    if (IsInSourceList(path) || !HasSupportedExtension(path)) return;
+    const Intake::Verdict verdict = Intake::Check(path, IsInSourceList(path));
+    if (report) report->Note(path, verdict);
+    if (verdict != Intake::Verdict::Taken) return verdict;
     {
         OwnChange own(m_ownChange);
         SourceRow row;
@@ -153,9 +155,20 @@ void SourceList::AddSourceFile(const std::string& path)
         m_rows->Append(std::move(row));
     }
     RepaintNowAndThen();
+    return verdict;
 }
 
-void SourceList::AddSourceFile(const QString& path) { AddSourceFile(platform::PathBytesOf(path)); }
+Intake::Verdict SourceList::AddSourceFile(const QString& path, IntakeReport* report)
+{
+    return AddSourceFile(platform::PathBytesOf(path), report);
+}
+
+void SourceList::TellRefusals(const IntakeReport& report)
+{
+    if (!report.HasRefusals()) return;
+    platform::Ask(m_list ? m_list->window() : nullptr, report.Message(m_intakeTexts), QMessageBox::Ok,
+                  QMessageBox::Information);
+}
 
 void SourceList::RepaintNowAndThen()
 {
@@ -169,10 +182,12 @@ void SourceList::RepaintNowAndThen()
 
 void SourceList::AddFromOpenDialog(QWidget* parent, const std::string& configFile)
 {
+    IntakeReport report;
     for (const QString& name : ChooseSourceFiles(parent, configFile)) {
         if (name.isEmpty()) break;
-        AddSourceFile(name);
+        AddSourceFile(name, &report);
     }
+    TellRefusals(report);
 }
 
 bool SourceList::CarriesLocalFiles(const QMimeData* data)
@@ -194,11 +209,17 @@ std::string SourceList::LocalPathBytes(const QUrl& url)
 
 void SourceList::AddDropped(const QMimeData* data)
 {
-    if (!data || !data->hasUrls()) return;
-    for (const QUrl& url : data->urls()) {
+    if (data && data->hasUrls()) AddUrls(data->urls());
+}
+
+void SourceList::AddUrls(const QList<QUrl>& urls)
+{
+    IntakeReport report;
+    for (const QUrl& url : urls) {
         const std::string path = LocalPathBytes(url);
-        if (!path.empty()) AddSourceFile(path);
+        if (!path.empty()) AddSourceFile(path, &report);
     }
+    TellRefusals(report);
 }
 
 void SourceList::AcceptDropsOn(QWidget* window)
@@ -221,7 +242,10 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event)
         auto* drop = static_cast<QDropEvent*>(event);
         if (!CarriesLocalFiles(drop->mimeData())) return false;
         drop->acceptProposedAction();
-        platform::Guarded([&] { AddDropped(drop->mimeData()); });
+        // Taken once the event has returned: the message about what the drop turned away is
+        // modal, and the program the files were dragged from waits for the drop to end.
+        QTimer::singleShot(0, this,
+                           [this, urls = drop->mimeData()->urls()] { platform::Guarded([&] { AddUrls(urls); }); });
         return true;
     }
     default: return QObject::eventFilter(watched, event);

@@ -13,10 +13,19 @@
 //   ActionFileDeleteExecute   -> sources.DeleteSelectedRows()
 //   ActionFileClearAllExecute -> sources.ClearAll(this, msgClearAll)
 //   ActionFileMoveUpExecute   -> sources.MoveSelectedRowUp()   (and MoveSelectedRowDown)
-//   file drops                -> sources.AcceptDropsOn(this)  (once, in the constructor)
+//   file drops                -> sources.AcceptDropsOn(this)  (once, in the constructor; a
+//                                drop is taken when the event loop next turns)
 //   folder scan               -> connect(frmBatchAdd, &TFrmBatchAdd::FileFound,
 //                                        &sources, &SourceList::AddSourceBytes)
+//                                connect(frmBatchAdd, &TFrmBatchAdd::ScanEnded,
+//                                        &sources, &SourceList::TellRefusals)
+//   after the language is read -> sources.SetIntakeTexts(...)
+//
+// Every way in goes through Intake::Check. What one action of the user turned away (a drop, a
+// pick in the Add dialog, a folder scan, the command line) is told in one message at its end.
 #include "EventPump.h"
+#include "Intake.h"
+#include "IntakeReport.h"
 #include "SourceRows.h"
 
 #include <QObject>
@@ -73,6 +82,9 @@ public:
     // Empties the state column of every row.
     void ClearStates();
 
+    // The texts of TellRefusals' message, in the interface language.
+    void SetIntakeTexts(const IntakeTexts& texts) { m_intakeTexts = texts; }
+
     // The local file a URL names, as exact bytes ("" for other URLs).
     static std::string LocalPathBytes(const QUrl& url);
 
@@ -80,23 +92,32 @@ public:
     static bool CarriesLocalFiles(const QMimeData* data);
 
 public slots:
-    // The one entry for new rows, given the path's exact bytes. Turns the path away without a
-    // trace when it is listed already or its extension is not supported; otherwise appends the
-    // row (path unchanged, start "00:00:00", empty duration) and lets the list repaint now and
-    // then.
-    void AddSourceFile(const std::string& path);
+    // The one entry for new rows, given the path's exact bytes. Appends the row (path
+    // unchanged, start "00:00:00", empty duration) when Intake::Check takes the path, and lets
+    // the list repaint now and then. A path turned away leaves no row; `report`, when given,
+    // keeps it and why for the action's one message (TellRefusals).
+    Intake::Verdict AddSourceFile(const std::string& path, IntakeReport* report = nullptr);
     // The same for a path that came as display text (from a dialog): its bytes are found with
     // platform::PathBytesOf.
-    void AddSourceFile(const QString& path);
-    void AddSourceFile(const char* path) { AddSourceFile(QString::fromUtf8(path)); }
-    void AddSourceBytes(const QByteArray& path) { AddSourceFile(path.toStdString()); }
+    Intake::Verdict AddSourceFile(const QString& path, IntakeReport* report = nullptr);
+    Intake::Verdict AddSourceFile(const char* path) { return AddSourceFile(QString::fromUtf8(path)); }
+    void AddSourceBytes(const QByteArray& path, IntakeReport* report = nullptr)
+    {
+        AddSourceFile(path.toStdString(), report);
+    }
     // Asks for files with the open-file dialog and adds them in the order it returns them;
-    // the dialog's folder is remembered in `configFile` (see ChooseSourceFiles).
+    // the dialog's folder is remembered in `configFile` (see ChooseSourceFiles). A file picked
+    // under "All files" that the rule turns away is told, with the others, in one message.
     void AddFromOpenDialog(QWidget* parent, const std::string& configFile = {});
     // Adds the local files of a drop in their order, each under the exact bytes its URL
-    // carries. A dropped folder is not scanned: it goes to AddSourceFile like a file, which
-    // turns it away unless its name passes the extension test. Other URLs are ignored.
+    // carries, and tells what the drop turned away in one message. A dropped folder is not
+    // scanned: it is turned away as a folder (the message points to Add Folder). Other URLs
+    // are ignored.
     void AddDropped(const QMimeData* data);
+    // Tells in one message (OK only, over the list's window) what `report` kept as turned
+    // away, in the texts set with SetIntakeTexts; nothing when all were taken. Tests answer in
+    // advance with platform::QueueAnswer.
+    void TellRefusals(const sources::IntakeReport& report);
     // Makes `window` a drop target for files from the desktop, at any time (also during a run).
     void AcceptDropsOn(QWidget* window);
 
@@ -116,6 +137,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void AddUrls(const QList<QUrl>& urls);
     void MoveRow(int from, int to);
     void EnsureIndex() const;
     void RepaintNowAndThen();
@@ -130,6 +152,7 @@ private:
     bool m_statesShown = false; // some row shows a state
     quint64 m_nextId = 1;
     Throttle m_repaint;
+    IntakeTexts m_intakeTexts;
 };
 
 } // namespace sources

@@ -39,11 +39,13 @@ void TFrmBatchAdd::buttonOKClick()
     const bool subfolders = m_ui->checkBoxIsSubDirectorie->isChecked();
     ++m_scanning;
     m_stopRequested = false;
-    ScanFolder(platform::PathBytesOf(folder), subfolders, ext, [this](const std::string& path) {
-        emit FileFound(QByteArray::fromStdString(path));
+    IntakeReport report;
+    ScanFolder(platform::PathBytesOf(folder), subfolders, ext, [this, &report](const std::string& path) {
+        emit FileFound(QByteArray::fromStdString(path), &report);
         return !m_stopRequested;
     });
     --m_scanning;
+    if (!m_stopRequested) emit ScanEnded(report);
 }
 
 void TFrmBatchAdd::buttonCancelClick() { hide(); }

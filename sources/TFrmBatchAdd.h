@@ -3,8 +3,11 @@
 // whether subfolders count, and OK scans the folder. It is modeless and made once; its
 // controls keep their values between showings.
 //
-// Main window: connect(frmBatchAdd, &TFrmBatchAdd::FileFound, &sources,
-// &SourceList::AddSourceFile) once; ActionFileBatchAddExecute -> frmBatchAdd->ShowModeless().
+// Main window, once: connect(frmBatchAdd, &TFrmBatchAdd::FileFound, &sources,
+// &SourceList::AddSourceBytes) and connect(frmBatchAdd, &TFrmBatchAdd::ScanEnded, &sources,
+// &SourceList::TellRefusals); ActionFileBatchAddExecute -> frmBatchAdd->ShowModeless().
+#include "IntakeReport.h"
+
 #include <QDialog>
 #include <memory>
 
@@ -33,9 +36,12 @@ public:
     bool Scanning() const { return m_scanning > 0; }
 
 signals:
-    // One found entry, as the file system names it (exact bytes), for AddSourceFile to take
-    // or turn away.
-    void FileFound(const QByteArray& path);
+    // One found file, as the file system names it (exact bytes), for AddSourceFile to take or
+    // turn away; `report` is the scan's own, so that what the scan turned away is told once.
+    void FileFound(const QByteArray& path, sources::IntakeReport* report);
+    // The scan has gone through the folder; `report` holds what it turned away. Not emitted
+    // after StopScan: the window is closing, and a message then would hold it open.
+    void ScanEnded(const sources::IntakeReport& report);
 
 public slots:
     // Esc and the close box: the same as Cancel.

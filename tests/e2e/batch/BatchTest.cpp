@@ -314,6 +314,33 @@ TEST_F(BatchE2E, TheSummaryListsEachFailedFileWithItsReason)
     EXPECT_EQ(text.status, 1) << text.err;
     ASSERT_FALSE(Lines(text.out).empty());
     EXPECT_EQ(Lines(text.out).back(), "0 converted, 1 skipped, 1 failed") << text.out;
+
+// The window's folder scan takes clip.MP4 and movie.flv from this folder and nothing else
+// (tests/gui/sources); so does corvane-batch. A file named on the command line that the rule
+// turns away is said on standard error, and the others are converted all the same.
+TEST_F(BatchE2E, TakesTheFilesTheWindowTakes)
+{
+    const std::string mixed = root + "/mixed";
+    fs::create_directories(mixed);
+    for (const char* name : {"main.c", "notes.a", "x.h", "movie.flv", "clip.MP4"})
+        std::ofstream(mixed + "/" + name) << "x";
+    const QString out = QString::fromStdString(root + "/out");
+
+    Result r = Batch({"--dry-run", "-p", "01-mp4-mpeg4", "-o", out, QString::fromStdString(mixed)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> commands = Lines(r.out);
+    ASSERT_EQ(commands.size(), 2u) << r.out;
+    EXPECT_NE(commands[0].find(mixed + "/clip.MP4"), std::string::npos) << commands[0];
+    EXPECT_NE(commands[1].find(mixed + "/movie.flv"), std::string::npos) << commands[1];
+    EXPECT_EQ(r.err, "") << "what a folder scan leaves out is passed over";
+
+    r = Batch({"--dry-run", "-p", "01-mp4-mpeg4", "-o", out, QString::fromStdString(mixed + "/notes.a"),
+               QString::fromStdString(root + "/in/a.avi")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "corvane-batch: not converting " + mixed + "/notes.a: it is not a type of file Corvane reads\n");
+    commands = Lines(r.out);
+    ASSERT_EQ(commands.size(), 1u) << r.out;
+    EXPECT_NE(commands[0].find(root + "/in/a.avi"), std::string::npos) << commands[0];
 }
 
 TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)

@@ -1,7 +1,9 @@
 // Files and folders named on the command line ("Open with", `corvane FILE... FOLDER...`) land in
-// the list as the dialog and the folder scan would put them there.
+// the list as the dialog and the folder scan would put them there, and what is left out is
+// told once.
 #include "RunHarness.h"
 
+#include "platform/Desktop.h"
 #include "sources/SourceList.h"
 
 #include <filesystem>
@@ -28,16 +30,23 @@ TEST_F(StartupArguments, FilesAreAddedAndFoldersScannedWithTheirSubfolders)
 
     const fs::path before = fs::current_path();
     fs::current_path(top);
+    platform::AskedQuestions().clear();
+    platform::QueueAnswer(QMessageBox::Ok);
     w()->AddStartupArguments({(top / "folder").string() + "/", "./single.avi", "missing.avi", "single.avi"});
     fs::current_path(before);
 
     std::set<std::string> rows;
     for (int row = 0; row < w()->Sources->RowCount(); ++row) rows.insert(w()->Sources->PathAt(row).toStdString());
     // Relative names are made absolute (and the same file twice is one row); the text file is
-    // not media; a missing file is added like any file the dialog gives and fails in the run.
+    // not media and a missing file can't be converted: neither becomes a row, and the user is
+    // told of both, and of the file named twice, in one message.
     EXPECT_EQ(rows, (std::set<std::string>{(top / "folder" / "a.avi").string(),
                                            (top / "folder" / "deeper" / "b mp4.mp4").string(),
-                                           (top / "single.avi").string(), (top / "missing.avi").string()}));
+                                           (top / "single.avi").string()}));
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    const std::string asked = platform::AskedQuestions()[0].toStdString();
+    for (const fs::path& p : {top / "folder" / "notes.txt", top / "missing.avi", top / "single.avi"})
+        EXPECT_NE(asked.find("    " + p.string()), std::string::npos) << p << " in " << asked;
 }
 
 } // namespace

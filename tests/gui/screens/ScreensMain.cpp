@@ -25,6 +25,7 @@
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "platform/TempFolder.h"
+#include "sources/IntakeReport.h"
 #include "sources/OpenFileDialog.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
@@ -140,9 +141,16 @@ QString Fill(const QString& pattern, const std::vector<std::string>& arguments)
     return platform::FromSystemBytes(engine::FormatTexts(platform::ToSystemBytes(pattern), arguments));
 }
 
-void FillMainWindow(TfrmMain& w)
+// The list takes only files that are there: the rows are made below `root`, a folder of the
+// program's own, as empty files.
+void FillMainWindow(TfrmMain& w, const std::string& root)
 {
-    for (const char* row : kRows) w.AddSourceFile(QString::fromUtf8(row));
+    for (const char* row : kRows) {
+        const std::string path = root + row;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream made(path);
+        w.Sources->AddSourceFile(path);
+    }
     if (w.Sources->RowCount() != 6)
         std::fprintf(stderr, "corvane_screens: only %d of the 6 rows were taken\n", w.Sources->RowCount());
     // Each state a row can show after and during a run.
@@ -263,7 +271,8 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
 void ShootAll(ScreenGrabber& shots)
 {
     TfrmMain& w = *frmMain;
-    FillMainWindow(w);
+    QTemporaryDir rows;
+    FillMainWindow(w, rows.path().toStdString());
     ScreenGrabber::Settle(500);
     shots.SaveWidget("01-main", &w);
     OpenItemEditor(w);
@@ -335,15 +344,23 @@ void ShootAll(ScreenGrabber& shots)
     report->hide();
 
     // The small boxes of the Help and Tools menus, as platform::Ask shows them.
-    const struct
+    struct Box
     {
         const char* name;
         QString text;
         QMessageBox::StandardButtons buttons;
-    } boxes[] = {
+    };
+    std::vector<Box> boxes = {
         {"12-update-from-package", w.Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No},
         {"13-language-restart", w.Texts.msgLanguageRestart, QMessageBox::Ok},
     };
+    // What a drop did not add, as SourceList::TellRefusals words it.
+    sources::IntakeReport notAdded;
+    notAdded.Note("/home/user/Downloads/readme.txt", sources::Intake::Verdict::NotSupported);
+    notAdded.Note("/home/user/Downloads/cover.jpg", sources::Intake::Verdict::NotSupported);
+    notAdded.Note("/home/user/Videos/Family holidays 2023", sources::Intake::Verdict::Folder);
+    notAdded.Note("/home/user/Videos/interview.mov", sources::Intake::Verdict::Listed);
+    boxes.push_back({"16-not-added", notAdded.Message(w.Texts.NotAdded), QMessageBox::Ok});
     for (const auto& b : boxes) {
         const auto box = platform::MakeMessageBox(QMessageBox::Information, b.text, b.buttons, &w);
         box->show();

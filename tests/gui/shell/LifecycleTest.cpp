@@ -158,7 +158,9 @@ TEST_F(LifecycleTest, CloseWritesTheIndexAndStopsTheEncoder)
     frmMain->ui()->ComboBoxFormatSelect->setCurrentIndex(2);
     frmMain->ConsoleIO()->Start("/bin/sleep 30");
     ASSERT_TRUE(frmMain->ConsoleIO()->IsRunning());
-    frmMain->Sources->AddSourceFile("/v/a.avi");
+    WriteFile("a.avi", "x");
+    frmMain->Sources->AddSourceFile(QString::fromStdString(programDir + "a.avi"));
+    ASSERT_EQ(frmMain->Sources->RowCount(), 1);
 
     frmMain->close();
     EXPECT_EQ(frmCommon, nullptr); // released by the close handling

@@ -167,6 +167,7 @@ TEST_F(StartUpTest, FileExitWithTheItemEditorOpenEndsCleanly)
 {
     StartUpAndShow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(frmMain));
+    WriteFile("a.avi", "x");
     frmMain->AddSourceFile(QString::fromStdString(programDir + "a.avi"));
     QTreeView* list = frmMain->ui()->listViewFiles;
     ASSERT_EQ(list->model()->rowCount(), 1);

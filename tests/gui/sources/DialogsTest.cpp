@@ -1,5 +1,6 @@
 #include "../../unit/sources/TreeFixture.h"
 #include "GuiApp.h"
+#include "platform/Desktop.h"
 #include "sources/FolderPlaces.h"
 #include "sources/OverwritePolicy.h"
 #include "sources/SourceList.h"
@@ -51,7 +52,10 @@ protected:
         sources_test::GuiApp();
         ASSERT_TRUE(tree.IsValid());
         dialog = std::make_unique<TFrmBatchAdd>();
+        // As the main window connects them.
         QObject::connect(dialog.get(), &TFrmBatchAdd::FileFound, &list, &SourceList::AddSourceBytes);
+        QObject::connect(dialog.get(), &TFrmBatchAdd::ScanEnded, &list, &SourceList::TellRefusals);
+        list.SetIntakeTexts({"Not added:", "Type:", "Folder:", "Unreadable:", "Listed:", "and %s more"});
     }
 
     QStringList Rows() const
@@ -110,28 +114,55 @@ TEST_F(BatchAddTest, ScanTable)
         QStringList rows;
     };
     const Case cases[] = {
-        // The folder named x.avi is added as a row when subfolders are not searched.
-        {"*", false, {"a.avi", "b.mp4", "x.avi"}},
-        {"", false, {"a.avi", "b.mp4", "x.avi"}},
-        {"  avi ", false, {"a.avi", "x.avi"}},
+        // Without subfolders, folders (x.avi too) are left out without a word: the user chose so.
+        {"*", false, {"a.avi", "b.mp4"}},
+        {"", false, {"a.avi", "b.mp4"}},
+        {"  avi ", false, {"a.avi"}},
         {"*", true, {".hidden/e.avi", "a.avi", "b.mp4", "ro/f.avi", "Sub/d.avi", "x.avi/g.avi"}},
         {"avi", true, {"a.avi", "x.avi/g.avi"}},
     };
     for (const Case& c : cases) {
         list.Clear();
+        platform::AskedQuestions().clear();
         dialog->ShowModeless();
+        // c.txt, where the typed extension lets it through, is the one file turned away.
+        const bool typeRefused = QString(c.ext).trimmed().isEmpty() || QString(c.ext).trimmed() == "*";
+        if (typeRefused) platform::QueueAnswer(QMessageBox::Ok);
         Scan(c.ext, c.subfolders);
         EXPECT_FALSE(dialog->isVisible()) << c.ext;
         EXPECT_EQ(Rows(), c.rows) << c.ext << " " << c.subfolders;
+        const QStringList expected{"Not added:\n\nType:\n    " + tree.Path() + "/c.txt"};
+        EXPECT_EQ(platform::AskedQuestions(), typeRefused ? expected : QStringList()) << c.ext << " " << c.subfolders;
     }
 }
 
-TEST_F(BatchAddTest, SecondScanAddsNothing)
+// The window and corvane-batch take the same files from a folder of mixed files (the batch
+// half is in tests/e2e/batch).
+TEST_F(BatchAddTest, AFolderOfMixedFilesGivesItsMediaOnlyAndOneMessage)
 {
-    Scan("*", true);
+    QTemporaryDir mixed;
+    for (const char* name : {"main.c", "notes.a", "x.h", "movie.flv", "clip.MP4"})
+        sources_test::Touch(mixed.path(), name);
+    ASSERT_TRUE(dialog->SelectFolder(mixed.path()));
+    platform::QueueAnswer(QMessageBox::Ok);
+    Control<QPushButton>(*dialog, "buttonOK")->click();
+    QStringList rows;
+    for (int i = 0; i < list.RowCount(); ++i) rows << list.PathAt(i).mid(mixed.path().size() + 1);
+    EXPECT_EQ(rows, QStringList({"clip.MP4", "movie.flv"}));
+    const QString folder = mixed.path() + u'/';
+    EXPECT_EQ(platform::AskedQuestions(), QStringList({"Not added:\n\nType:\n    " + folder + "main.c\n    " + folder
+                                                       + "notes.a\n    " + folder + "x.h"}));
+}
+
+TEST_F(BatchAddTest, SecondScanAddsNothingAndSaysTheFilesAreListed)
+{
+    Scan("avi", true);
     const QStringList first = Rows();
-    Scan("*", true);
+    platform::QueueAnswer(QMessageBox::Ok);
+    Scan("avi", true);
     EXPECT_EQ(Rows(), first);
+    EXPECT_EQ(platform::AskedQuestions(), QStringList({"Not added:\n\nListed:\n    " + tree.Path() + "/a.avi\n    "
+                                                       + tree.Path() + "/x.avi/g.avi"}));
 }
 
 TEST_F(BatchAddTest, OkWithoutASelectedFolderDoesNothing)

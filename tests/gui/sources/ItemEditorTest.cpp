@@ -1,3 +1,4 @@
+#include "../../unit/sources/TreeFixture.h"
 #include "GuiApp.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
@@ -43,14 +44,23 @@ protected:
         cancel = add(new QPushButton("Cancel"), "ButtonEditItemCancel");
         list = std::make_unique<SourceList>(tree);
         editor = std::make_unique<SourceItemEditor>(tree, panel);
-        list->AddSourceFile("/v/a.avi");
-        list->AddSourceFile("/v/b.avi");
+        AddRows();
+    }
+
+    // The list takes only files that are there.
+    void AddRows()
+    {
+        list->AddSourceFile(a);
+        list->AddSourceFile(b);
     }
 
     QLineEdit* Start() const { return editor->StartField(); }
     QLineEdit* Duration() const { return editor->DurationField(); }
 
     sources_test::WithGuiApp app;
+    QTemporaryDir media;
+    const QString a = sources_test::Touch(media.path(), "a.avi");
+    const QString b = sources_test::Touch(media.path(), "b.avi");
     QWidget window;
     QTreeView* tree = nullptr;
     QGroupBox* panel = nullptr;
@@ -66,7 +76,7 @@ TEST_F(ItemEditorTest, NewRowOpensWithZeroTimesUnderTheMouse)
     list->SelectRow(1);
     editor->ListMouseUp(Qt::LeftButton, 44);
     EXPECT_TRUE(panel->isVisibleTo(&window));
-    EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), "/v/b.avi");
+    EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), b);
     EXPECT_EQ(Start()->text(), "00:00:00");
     EXPECT_EQ(Duration()->text(), "00:00:00");
     EXPECT_EQ(panel->y(), tree->y() + 44);
@@ -90,7 +100,7 @@ TEST_F(ItemEditorTest, RealClickOnARowOpensTheEditor)
     const QRect row = tree->visualRect(tree->model()->index(0, 0));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), "/v/a.avi");
+    EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), a);
     const int yInList = tree->viewport()->mapTo(tree, row.center()).y();
     EXPECT_EQ(panel->y(), tree->y() + yInList);
 }
@@ -164,8 +174,7 @@ TEST_F(ItemEditorTest, EditorClosesWhenItsRowGoesAway)
     };
     for (const Case& c : cases) {
         list->Clear();
-        list->AddSourceFile("/v/a.avi");
-        list->AddSourceFile("/v/b.avi");
+        AddRows();
         list->SelectRow(0);
         editor->ListMouseUp(Qt::LeftButton, 10);
         ASSERT_TRUE(panel->isVisibleTo(&window)) << c.name;
@@ -229,7 +238,8 @@ TEST(ItemEditor, AWindowTakingItsListDownBeforeTheEditorStaysClean)
     tree->setGeometry(7, 30, 460, 200);
     QGroupBox* panel = MakePanel(window);
     panel->setGeometry(7, 0, 453, 65);
-    (new SourceList(tree, window))->AddSourceFile("/v/a.avi");
+    QTemporaryDir media;
+    (new SourceList(tree, window))->AddSourceFile(sources_test::Touch(media.path(), "a.avi"));
     new SourceItemEditor(tree, panel, window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -1,8 +1,9 @@
+#include "../../unit/sources/TreeFixture.h"
 #include "GuiApp.h"
 #include "platform/Desktop.h"
+#include "sources/Intake.h"
 #include "sources/OpenFileDialog.h"
 #include "sources/SourceList.h"
-#include "sources/SupportedExtensions.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -21,101 +22,129 @@
 #include <vector>
 
 using sources::SourceList;
+using sources::Intake::Verdict;
 
 namespace {
 
+const sources::IntakeTexts kTexts{"Not added:",         "Not a type Corvane reads:", "Folders:",
+                                  "Could not be read:", "In the list already:",      "... and %s more"};
+
+// The list takes only files that are there: each test has a folder of its own, and its rows are
+// named relative to it.
 class SourceListTest : public testing::Test
 {
 protected:
-    void SetUp() override { sources_test::GuiApp(); }
+    void SetUp() override
+    {
+        sources_test::GuiApp();
+        ASSERT_TRUE(media.isValid());
+        list.SetIntakeTexts(kTexts);
+    }
+
+    // The file `name` in the test's folder, made on first use.
+    QString File(const QString& name) const { return sources_test::Touch(media.path(), name); }
+    // A path in the test's folder where nothing is.
+    QString Gone(const QString& name) const { return media.path() + u'/' + name; }
 
     QStringList Paths() const
     {
         QStringList paths;
-        for (int i = 0; i < list.RowCount(); ++i) paths << list.PathAt(i);
+        for (int i = 0; i < list.RowCount(); ++i) paths << list.PathAt(i).mid(media.path().size() + 1);
         return paths;
     }
 
-    void AddAll(const QStringList& paths)
+    void AddAll(const QStringList& names)
     {
-        for (const QString& p : paths) list.AddSourceFile(p);
+        for (const QString& n : names) list.AddSourceFile(File(n));
     }
 
     sources_test::WithGuiApp app;
+    QTemporaryDir media;
     QTreeView tree;
     SourceList list{&tree};
 };
 
-TEST_F(SourceListTest, AddSourceFileAcceptanceTable)
+// The rule itself is tested without a display (tests/unit/sources); here, that every way into
+// the list goes through it, and what the list does with its verdict.
+TEST_F(SourceListTest, AddSourceFileAddsWhatTheRuleTakes)
 {
+    sources_test::MakeFolder(media.path(), "Movies");
     struct Case
     {
-        const char* path;
-        bool added;
+        QString path;
+        Verdict verdict;
     };
     const Case cases[] = {
-        {"/v/a.avi", true},     {"/v/a.avi", false}, // exact duplicate
-        {"/v/A.avi", true},                          // other letter case is another path
-        {"/v/clip.MP4", true},                       // the extension is lower-cased before the test
-        {"/v/clip.txt", false}, {"/v/clip.jpg", false},
-        {"/v/noext", false},    {"/v/x.mp", true},          // substring of "*.mp2"
-        {"/v/x.3g", true},                                  // substring of "*.3gp"
-        {"/v/x.m", true},                                   // substring of "*.mov"
-        {"/v/x.mp5", false},    {"/v/dir.avi/clip", false}, // the dot is in a folder name only
-        {"/v/Movies", false},
+        {File("a.avi"), Verdict::Taken},       {File("a.avi"), Verdict::Listed},
+        {File("A.avi"), Verdict::Taken},    // other letter case is another path
+        {File("clip.MP4"), Verdict::Taken}, // the extension's case does not matter
+        {File("x.mp"), Verdict::NotSupported}, {File("notes.txt"), Verdict::NotSupported},
+        {Gone("Movies"), Verdict::Folder},     {Gone("gone.avi"), Verdict::Unreadable},
     };
     for (const Case& c : cases) {
         const int before = list.RowCount();
-        list.AddSourceFile(QString::fromUtf8(c.path));
-        EXPECT_EQ(list.RowCount() - before, c.added ? 1 : 0) << c.path;
-        if (c.added) {
+        EXPECT_EQ(list.AddSourceFile(c.path), c.verdict) << c.path.toStdString();
+        const bool added = c.verdict == Verdict::Taken;
+        EXPECT_EQ(list.RowCount() - before, added ? 1 : 0) << c.path.toStdString();
+        if (added) {
             const int last = list.RowCount() - 1;
-            EXPECT_EQ(list.PathAt(last), QString::fromUtf8(c.path));
+            EXPECT_EQ(list.PathAt(last), c.path);
             EXPECT_EQ(list.StartAt(last), QStringLiteral("00:00:00"));
             EXPECT_EQ(list.DurationAt(last), QString());
         }
     }
+    // A single add tells nothing by itself: the action it belongs to does.
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
 }
 
 TEST_F(SourceListTest, DuplicateIndexFollowsEveryRemoval)
 {
-    AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+    AddAll({"a.avi", "b.avi", "c.avi"});
     list.SelectRow(1);
     list.DeleteSelectedRows();
-    EXPECT_EQ(Paths(), QStringList({"/v/a.avi", "/v/c.avi"}));
-    list.AddSourceFile("/v/b.avi");
+    EXPECT_EQ(Paths(), QStringList({"a.avi", "c.avi"}));
+    list.AddSourceFile(File("b.avi"));
     EXPECT_EQ(list.RowCount(), 3);
 
     list.Clear();
-    list.AddSourceFile("/v/a.avi");
-    EXPECT_EQ(Paths(), QStringList({"/v/a.avi"}));
+    list.AddSourceFile(File("a.avi"));
+    EXPECT_EQ(Paths(), QStringList({"a.avi"}));
 
     // Rows removed straight on the model (not through SourceList) are seen too.
-    list.AddSourceFile("/v/b.avi");
+    list.AddSourceFile(File("b.avi"));
     ASSERT_TRUE(list.Rows()->removeRows(0, 1));
-    list.AddSourceFile("/v/a.avi");
-    list.AddSourceFile("/v/b.avi");
-    EXPECT_EQ(Paths(), QStringList({"/v/b.avi", "/v/a.avi"}));
+    AddAll({"a.avi", "b.avi"});
+    EXPECT_EQ(Paths(), QStringList({"b.avi", "a.avi"}));
 }
 
 TEST_F(SourceListTest, DeleteWithNothingSelectedKeepsAll)
 {
-    AddAll({"/v/a.avi", "/v/b.avi"});
+    AddAll({"a.avi", "b.avi"});
     tree.clearSelection();
     list.DeleteSelectedRows();
     EXPECT_EQ(list.RowCount(), 2);
 }
 
-TEST_F(SourceListTest, DropAddsLocalFilesInOrderAndPassesFoldersOnAsNames)
+TEST_F(SourceListTest, ADropAddsItsFilesInOrderAndTellsWhatItTurnedAwayOnce)
 {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkdir("Movies");
+    sources_test::MakeFolder(media.path(), "Movies");
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/v/3.mkv"), QUrl::fromLocalFile("/v/1.avi"),
-                  QUrl(QStringLiteral("https://example.org/x.avi")), QUrl::fromLocalFile(dir.path() + "/Movies"),
-                  QUrl::fromLocalFile("/v/2.mp4")});
+    data.setUrls({QUrl::fromLocalFile(File("a.webm")), QUrl::fromLocalFile(File("b.ts")),
+                  QUrl(QStringLiteral("https://example.org/x.avi")), QUrl::fromLocalFile(File("notes.txt")),
+                  QUrl::fromLocalFile(Gone("Movies"))});
+    platform::QueueAnswer(QMessageBox::Ok);
     list.AddDropped(&data);
-    EXPECT_EQ(Paths(), QStringList({"/v/3.mkv", "/v/1.avi", "/v/2.mp4"}));
+    EXPECT_EQ(Paths(), QStringList({"a.webm", "b.ts"}));
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_EQ(platform::AskedQuestions()[0], "Not added:\n\nNot a type Corvane reads:\n    " + Gone("notes.txt")
+                                                 + "\n\nFolders:\n    " + Gone("Movies"));
+
+    // A drop the list takes whole asks nothing.
+    platform::AskedQuestions().clear();
+    data.setUrls({QUrl::fromLocalFile(File("c.flac")), QUrl::fromLocalFile(File("d.opus"))});
+    list.AddDropped(&data);
+    EXPECT_EQ(Paths(), QStringList({"a.webm", "b.ts", "c.flac", "d.opus"}));
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
 }
 
 TEST_F(SourceListTest, WindowTakesDropsThroughItsEvents)
@@ -124,13 +153,17 @@ TEST_F(SourceListTest, WindowTakesDropsThroughItsEvents)
     list.AcceptDropsOn(&window);
     EXPECT_TRUE(window.acceptDrops());
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/v/a.avi"), QUrl::fromLocalFile("/v/b.ogg")});
+    data.setUrls({QUrl::fromLocalFile(File("a.avi")), QUrl::fromLocalFile(File("b.ogg"))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &enter);
     EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &drop);
-    EXPECT_EQ(Paths(), QStringList({"/v/a.avi", "/v/b.ogg"}));
+    // Not inside the drop's event: a message there would keep the program the files came from
+    // waiting for the drop to end.
+    EXPECT_EQ(list.RowCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.RowCount() == 2; }, 5000));
+    EXPECT_EQ(Paths(), QStringList({"a.avi", "b.ogg"}));
 
     QMimeData text;
     text.setText("hello");
@@ -150,20 +183,20 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
         int selectedAfter;
     };
     const Case cases[] = {
-        {0, true, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 0},  // top row up: nothing
-        {2, false, {"/v/a.avi", "/v/b.avi", "/v/c.avi"}, 2}, // last row down: nothing
-        {1, true, {"/v/b.avi", "/v/a.avi", "/v/c.avi"}, 0},
-        {1, false, {"/v/a.avi", "/v/c.avi", "/v/b.avi"}, 2},
+        {0, true, {"a.avi", "b.avi", "c.avi"}, 0},  // top row up: nothing
+        {2, false, {"a.avi", "b.avi", "c.avi"}, 2}, // last row down: nothing
+        {1, true, {"b.avi", "a.avi", "c.avi"}, 0},
+        {1, false, {"a.avi", "c.avi", "b.avi"}, 2},
     };
     for (const Case& c : cases) {
         list.Clear();
-        AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+        AddAll({"a.avi", "b.avi", "c.avi"});
         list.Rows()->SetTimes(1, "00:00:05", "00:01:00"); // the times travel with the path
         list.SelectRow(c.selected);
         c.up ? list.MoveSelectedRowUp() : list.MoveSelectedRowDown();
         EXPECT_EQ(Paths(), c.expected) << c.selected << c.up;
         EXPECT_EQ(list.SelectedRow(), c.selectedAfter);
-        const int b = c.expected.indexOf("/v/b.avi");
+        const int b = c.expected.indexOf("b.avi");
         EXPECT_EQ(list.StartAt(b), "00:00:05");
         EXPECT_EQ(list.DurationAt(b), "00:01:00");
     }
@@ -174,7 +207,7 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
     list.MoveSelectedRowDown();
     EXPECT_EQ(Paths(), before);
     // Moved rows still count as listed.
-    list.AddSourceFile("/v/a.avi");
+    EXPECT_EQ(list.AddSourceFile(File("a.avi")), Verdict::Listed);
     EXPECT_EQ(list.RowCount(), 3);
 }
 
@@ -203,12 +236,12 @@ TEST_F(SourceListTest, StatesLastUntilTheListChanges)
              list.DeleteSelectedRows();
          },
          true},
-        {"row added", [this] { list.AddSourceFile("/v/d.avi"); }, false},
+        {"row added", [this] { list.AddSourceFile(File("d.avi")); }, false},
         {"row selected", [this] { list.SelectRow(1); }, false},
     };
     for (const Case& c : cases) {
         list.Clear();
-        AddAll({"/v/a.avi", "/v/b.avi", "/v/c.avi"});
+        AddAll({"a.avi", "b.avi", "c.avi"});
         list.SetRowState(0, "Failed", "The file has no video or audio stream.");
         list.SetRowState(1, "Converted");
         // The view shows the state with its reason as the tooltip.
@@ -241,7 +274,7 @@ TEST_F(SourceListTest, ClearAllAsksEvenOnAnEmptyListAndCancelKeepsRows)
         {0, QMessageBox::Ok, 0}, {0, QMessageBox::Cancel, 0}, {3, QMessageBox::Ok, 0}, {3, QMessageBox::Cancel, 3}};
     for (const Case& c : cases) {
         list.Clear();
-        for (int i = 0; i < c.rows; ++i) list.AddSourceFile(QString("/v/%1.avi").arg(i));
+        for (int i = 0; i < c.rows; ++i) list.AddSourceFile(File(QString("%1.avi").arg(i)));
         platform::AskedQuestions().clear();
         platform::QueueAnswer(c.answer);
         EXPECT_EQ(list.ClearAll(nullptr, "Clear the list?"), c.answer == QMessageBox::Ok);
@@ -250,14 +283,20 @@ TEST_F(SourceListTest, ClearAllAsksEvenOnAnEmptyListAndCancelKeepsRows)
     }
 }
 
-TEST_F(SourceListTest, OpenFileDialogAddsSupportedNamesInOrder)
+// A pick under "All files" may hold anything: what the list does not take is told, once.
+TEST_F(SourceListTest, OpenFileDialogAddsWhatTheRuleTakesAndTellsTheRestOnce)
 {
-    sources::QueueOpenFileAnswer({"/v/b.avi", "/v/x.txt", "/v/a.mp4", "/v/b.avi"});
+    sources::QueueOpenFileAnswer({File("b.avi"), File("x.txt"), File("a.mp4"), File("b.avi")});
+    platform::QueueAnswer(QMessageBox::Ok);
     list.AddFromOpenDialog(nullptr);
-    EXPECT_EQ(Paths(), QStringList({"/v/b.avi", "/v/a.mp4"}));
+    EXPECT_EQ(Paths(), QStringList({"b.avi", "a.mp4"}));
+    EXPECT_EQ(platform::AskedQuestions(), QStringList({"Not added:\n\nNot a type Corvane reads:\n    " + Gone("x.txt")
+                                                       + "\n\nIn the list already:\n    " + Gone("b.avi")}));
+    platform::AskedQuestions().clear();
     sources::QueueOpenFileAnswer({}); // cancelled
     list.AddFromOpenDialog(nullptr);
     EXPECT_EQ(list.RowCount(), 2);
+    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
     EXPECT_EQ(sources::LastOpenFileDialogTitle(), "Open video files");
 }
 
@@ -282,7 +321,7 @@ TEST(OpenFileDialog, StartsInTheLastFolderElseVideosElseHome)
     // A choice is remembered in the settings file, so a later start opens there too.
     QTreeView widget;
     SourceList list{&widget};
-    sources::QueueOpenFileAnswer({other.path() + "/a.mp4"});
+    sources::QueueOpenFileAnswer({sources_test::Touch(other.path(), "a.mp4")});
     list.AddFromOpenDialog(nullptr, config);
     EXPECT_EQ(sources::LastOpenFileDialogFolder(), home.path() + "/Videos");
     EXPECT_EQ(sources::OpenFileStartFolder(config), other.path());
@@ -309,8 +348,12 @@ TEST(OpenFileDialog, FilterEntriesInOrder)
     const auto& entries = sources::OpenFileFilterEntries();
     ASSERT_EQ(entries.size(), 23);
     EXPECT_EQ(entries[0].description, "Support files");
-    EXPECT_EQ(entries[0].patterns, QString::fromLatin1(sources::SupportedExtensions));
-    EXPECT_EQ(entries[0].patterns.split(';').size(), 44);
+    EXPECT_EQ(entries[0].patterns, QString::fromStdString(sources::Intake::SupportedPatterns()));
+    // Whatever a type's own filter shows, the list takes: no pick under one is turned away
+    // for its type.
+    for (const sources::FileFilterEntry& e : entries.mid(1, entries.size() - 2))
+        for (const QString& pattern : e.patterns.split(u';'))
+            EXPECT_TRUE(sources::Intake::IsSupportedExtension(pattern.toStdString())) << e.description.toStdString();
     EXPECT_EQ(entries[9].description, "Raw H264 Files (*.h261;*.h264)");
     EXPECT_EQ(entries[9].patterns, "*.h261;*.h264");
     EXPECT_EQ(entries[16].description, "Monkey's Audio Files (*.ape;*.cue)");

@@ -43,10 +43,10 @@ TEST_P(ScanFolderTable, FindsEntriesInNameOrder)
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScanFolderTable,
     testing::Values(
-        // Without the flag every matching entry goes on, folders too: the receiver decides.
-        ScanCase{"*", false, {".hidden", "a.avi", "b.mp4", "c.txt", "ro", "Sub", "x.avi"}},
-        ScanCase{"", false, {".hidden", "a.avi", "b.mp4", "c.txt", "ro", "Sub", "x.avi"}},
-        ScanCase{"avi", false, {"a.avi", "x.avi"}}, ScanCase{"AVI", false, {"a.avi", "x.avi"}},
+        // Without the flag folders are passed over, x.avi too: the user chose to leave them
+        // out, and handing them on would only have them turned away as folders.
+        ScanCase{"*", false, {"a.avi", "b.mp4", "c.txt"}}, ScanCase{"", false, {"a.avi", "b.mp4", "c.txt"}},
+        ScanCase{"avi", false, {"a.avi"}}, ScanCase{"AVI", false, {"a.avi"}},
         // With the flag, hidden and read-only folders are entered like any other.
         ScanCase{"*", true, {".hidden/e.avi", "a.avi", "b.mp4", "c.txt", "ro/f.avi", "Sub/d.avi", "x.avi/g.avi"}},
         // "avi" does not descend Sub (its name does not match *.avi) but does descend x.avi.

@@ -7,13 +7,14 @@
 
 namespace sources_test {
 
-// Creates an empty file (and its folders) at `relative` below `root`.
-inline void Touch(const QString& root, const QString& relative)
+// Creates an empty file (and its folders) at `relative` below `root`; returns its path.
+inline QString Touch(const QString& root, const QString& relative)
 {
     const QString path = root + u'/' + relative;
     QDir().mkpath(path.left(path.lastIndexOf(u'/')));
     QFile f(path);
     f.open(QIODevice::WriteOnly);
+    return path;
 }
 
 inline void MakeFolder(const QString& root, const QString& relative) { QDir().mkpath(root + u'/' + relative); }
