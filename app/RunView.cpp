@@ -513,7 +513,9 @@ void RunView::EndBatchDisplay()
 {
     m_timerBatch->stop();
     if (m_aborted) return;
-    m_ui->progressBarOverall->setValue(m_batch.Percent());
+    // The share really done: after a stop it may be less than the bar showed while the run went
+    // on (which never goes back, and learns long files' lengths late).
+    m_ui->progressBarOverall->setValue(m_batch.DonePercent());
     m_ui->labelTimeLeft->clear();
     if (!m_titleBeforeRun.isEmpty()) m_context.Window->setWindowTitle(m_titleBeforeRun);
     m_titleBeforeRun.clear();
@@ -521,9 +523,12 @@ void RunView::EndBatchDisplay()
 
 QString RunView::BatchStatusText() const
 {
-    const engine::RunSummary sofar(m_run->Results());
-    const int done = sofar.Count(engine::RowState::Converted) + sofar.Count(engine::RowState::Skipped);
-    const int failed = sofar.Count(engine::RowState::Failed) + sofar.Count(engine::RowState::Stopped);
+    // Counted as the rows stand now (a summary would take the running ones for stopped).
+    int done = 0, failed = 0;
+    for (const engine::RowResult& r : m_run->Results()) {
+        if (r.Verdict.State == engine::RowState::Converted || r.Verdict.State == engine::RowState::Skipped) ++done;
+        if (r.Verdict.State == engine::RowState::Failed || r.Verdict.State == engine::RowState::Stopped) ++failed;
+    }
     return Format(m_texts.msgStatusBatch,
                   {std::to_string(m_run->ConvertingRows().size()), std::to_string(m_run->Results().size()),
                    std::to_string(done), std::to_string(failed)});

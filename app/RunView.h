@@ -106,6 +106,9 @@ public:
     // Sends the end-of-run notification; made at the first end when none was set.
     DesktopNotification*& Notifier() { return m_notifier; }
 
+    // The end-of-run summary in the interface's language: the counts, then each failed, stopped,
+    // left-out and not-started file under its heading, a failure with its reason.
+    QString SummaryText(const engine::RunSummary& summary) const;
     // The text a row's state column shows for `result`, and its reason (the tooltip).
     QString RowStateText(const engine::RowResult& result) const;
     QString RowStateReason(const engine::RowResult& result) const;
@@ -117,7 +120,6 @@ private:
     engine::RunSnapshot TakeRunSnapshot();
     void RunFinished();
     void ReportRun(const engine::RunSummary& summary);
-    QString SummaryText(const engine::RunSummary& summary) const;
     int ListRowOfRunRow(int row);
     int RunRowOfListRow(int listRow) const;
     void RunRowStarting(int row);

@@ -5,6 +5,8 @@
 #include "StderrWriter.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <vector>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -15,6 +17,28 @@ extern "C" {
 
 namespace encoder {
 namespace {
+
+// Whether any reader recognises the start of `path` by its content alone. The libraries' own
+// failure ("invalid data") is the same for random bytes and for a real file cut short before
+// its index; only the second is media, and only for it may the user look for a decoder or a
+// better copy. The name is left out on purpose: a reader of the name's extension would
+// otherwise always claim the file.
+bool ContentLooksLikeMedia(const std::string& path)
+{
+    constexpr std::size_t kProbeBytes = 256 * 1024;
+    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return true; // can't tell: not the place to call it no media
+    const std::size_t got = std::fread(buffer.data(), 1, kProbeBytes, f);
+    std::fclose(f);
+    AVProbeData probe{};
+    probe.filename = "";
+    probe.buf = buffer.data();
+    probe.buf_size = static_cast<int>(got);
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    return format && score >= AVPROBE_SCORE_RETRY;
+}
 
 std::string StatFailure(int err)
 {
@@ -130,7 +154,7 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
     av_dict_free(&opts);
     if (err == AVERROR_EXIT)
         throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
-    if (err == AVERROR_INVALIDDATA)
+    if (err == AVERROR_INVALIDDATA && !ContentLooksLikeMedia(m_path))
         throw EncoderError("cannot read input " + m_path + origin + ": not a video or audio file this encoder can read",
                            ExitNotMedia);
     if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err), ExitInput);

@@ -62,7 +62,7 @@ void BatchProgress::Refresh()
 {
     const bool anyShort = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.Short; });
     if (Ended() == Rows() && !anyShort) {
-        m_shown = 1;
+        m_shown = m_done = 1;
         return;
     }
     double total = 0, done = 0;
@@ -78,6 +78,7 @@ void BatchProgress::Refresh()
     // Below 1 while any row is not done, and never back: a weight learned late (a long file
     // whose length the encoder has just told) makes the share stand still instead.
     const double now = total > 0 ? std::min(done / total, std::nextafter(1.0, 0.0)) : 0;
+    m_done = now;
     m_shown = std::max(m_shown, now);
 }
 
@@ -85,6 +86,12 @@ int BatchProgress::Percent() const
 {
     if (m_shown >= 1) return 100;
     return std::min(99, static_cast<int>(std::floor(m_shown * 100)));
+}
+
+int BatchProgress::DonePercent() const
+{
+    if (m_done >= 1) return 100;
+    return std::min(99, static_cast<int>(std::floor(m_done * 100)));
 }
 
 std::optional<double> BatchProgress::SecondsLeft(double now) const

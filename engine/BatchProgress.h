@@ -38,6 +38,10 @@ public:
     double Fraction() const { return m_shown; }
     // Whole percent, 0..100; 100 only at the end.
     int Percent() const;
+    // The share of the work really done now, in whole percent: unlike Percent it may go back (a
+    // long file's length learned late, a stop that leaves rows undone). 100 only when every row
+    // ended and none short.
+    int DonePercent() const;
     // Seconds still needed at `now`, from the rate of the work done so far; none before any
     // work was done and after the end.
     std::optional<double> SecondsLeft(double now) const;
@@ -58,6 +62,7 @@ private:
     std::vector<Row> m_rows;
     double m_start = 0;
     double m_shown = 0;
+    double m_done = 0; // the share really done, as of the last change
 };
 
 } // namespace engine

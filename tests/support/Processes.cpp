@@ -65,8 +65,15 @@ EncoderArgvRecorder::EncoderArgvRecorder(pid_t parent) : m_state(std::make_uniqu
     State* s = m_state.get();
     s->watcher = std::thread([s] {
         while (!s->stop) {
-            for (const ProcStat& p : Processes()) {
-                if (p.ppid != s->parent || p.name != "roza9d.exe") continue;
+            const std::vector<ProcStat> all = Processes();
+            const auto startedByWatched = [&](const ProcStat& p) {
+                if (p.ppid == s->parent) return true;
+                for (const ProcStat& q : all)
+                    if (q.pid == p.ppid) return q.ppid == s->parent;
+                return false;
+            };
+            for (const ProcStat& p : all) {
+                if (p.name != "roza9d.exe" || !startedByWatched(p)) continue;
                 {
                     std::lock_guard<std::mutex> guard(s->lock);
                     if (s->known.count(p.pid)) continue;

@@ -22,8 +22,9 @@ std::vector<ProcStat> Processes();
 // once it has ended.
 std::vector<std::string> CommandLineOf(pid_t pid);
 
-// Watches, on a thread of its own, for encoders (roza9d.exe) whose parent is `parent` and keeps
-// the argument list of each, in the order they were first seen: what the real encoder was
+// Watches, on a thread of its own, for encoders (roza9d.exe) started by `parent` or by a child of
+// it (corvane-batch started by a test) and keeps the argument list of each, in the order they
+// were first seen: what the real encoder was
 // started with, read from the kernel rather than from what the starter says it did. An encoder
 // that lives only a few milliseconds may be missed; the conversions tests watch take longer.
 class EncoderArgvRecorder

@@ -307,13 +307,14 @@ TEST_F(BatchE2E, TheSummaryListsEachFailedFileWithItsReason)
     EXPECT_EQ(failed["verdict"], "failed");
     EXPECT_FALSE(failed["reason"].toString().isEmpty()) << json.out;
     EXPECT_EQ(failed["reason"], ended["reason"]);
-    EXPECT_TRUE(failed["kind"].isString()) << json.out;
+    EXPECT_EQ(failed["kind"], "not_media") << json.out;
 
     // Once more as plain lines: a.mp4 is there now and kept.
     const Result text = Batch(args);
     EXPECT_EQ(text.status, 1) << text.err;
     ASSERT_FALSE(Lines(text.out).empty());
     EXPECT_EQ(Lines(text.out).back(), "0 converted, 1 skipped, 1 failed") << text.out;
+}
 
 // The window's folder scan takes clip.MP4 and movie.flv from this folder and nothing else
 // (tests/gui/sources); so does corvane-batch. A file named on the command line that the rule

@@ -105,8 +105,9 @@ const FailureCase kCases[] = {
      kMp4, kUsualOutput, 3, "header of its audio stream 1 is damaged"},
     // Two of the three seconds of pictures lost: a failure, never a short "success".
     {"VideoLostAfterItsFirstSecond", AviWithBlankVideoTail, kMp4, kUsualOutput, 3, "the input is damaged"},
-    {"RandomBytesNamedAvi", [] { return Make("random.avi", RandomBytes(256 * 1024)); }, kMp4, kUsualOutput, 3,
-     "cannot read input"},
+    // No media at all: a status of its own, so the converter doesn't blame a missing decoder.
+    {"RandomBytesNamedAvi", [] { return Make("random.avi", RandomBytes(256 * 1024)); }, kMp4, kUsualOutput, 5,
+     "not a video or audio file"},
     {"TruncatedMp4",
      [] {
          std::string whole = ReadFile(Fixture("mp4"));

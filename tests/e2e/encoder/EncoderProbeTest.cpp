@@ -198,14 +198,15 @@ TEST(EncoderProbe, UnreadableSourcesFailWithTheInputStatusAndNothingOnStandardOu
     const struct
     {
         std::string path, reason;
-    } cases[] = {{WorkFolder() + "/probe-missing.mp4", "no such file"},
-                 {empty, "empty"},
-                 {noise, "cannot read input"},
-                 {WorkFolder(), "folder"}};
+        int status;
+    } cases[] = {{WorkFolder() + "/probe-missing.mp4", "no such file", 3},
+                 {empty, "empty", 3},
+                 {noise, "not a video or audio file", 5}, // no media at all
+                 {WorkFolder(), "folder", 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const ProcessResult r = Probe(c.path);
-        EXPECT_EQ(r.exitStatus, 3);
+        EXPECT_EQ(r.exitStatus, c.status);
         EXPECT_EQ(r.standardOutput, "");
         EXPECT_NE(r.standardError.find(c.reason), std::string::npos) << r.standardError;
         EXPECT_NE(r.standardError.find(c.path), std::string::npos) << r.standardError;

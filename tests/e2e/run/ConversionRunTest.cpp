@@ -173,7 +173,7 @@ TEST_F(ConversionRunTest, StopKeepsThePartialFileAndStartsNoFurtherRow)
     EXPECT_EQ(r.OutputPath, root + "out/slow (partial).mp4");
     EXPECT_EQ(r.ReachedSeconds, 4);
     EXPECT_EQ(r.SpanSeconds, 10);
-    EXPECT_EQ(run.Results()[1].Verdict.State, RowState::Waiting);
+    EXPECT_EQ(run.Results()[1].Verdict.State, RowState::NotStarted);
     EXPECT_EQ(Entries(root + "out"), std::vector<std::string>{"slow (partial).mp4"});
     EXPECT_EQ(ReadFile(root + "out/slow (partial).mp4"), "half");
 }

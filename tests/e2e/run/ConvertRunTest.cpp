@@ -8,7 +8,7 @@
 #include "app/TfrmCommon.h"
 #include "app/TfrmUnSupportFormat.h"
 
-#include "console/CommandLine.h"
+#include "support/RunProgram.h"
 #include "console/TConsoleIO.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
@@ -69,8 +69,9 @@ TEST_F(ConvertRun, ThreeFilesEndUnderTheirLongNamesThenTheQuestion)
 }
 
 // A file is judged by how its encoder ended, not by how long it ran: a one-second clip that
-// converts in a fraction of a second is converted; random bytes and a vanished file fail, and
-// the dialog gets their extensions and, with logging off, each file with its reason.
+// converts in a fraction of a second is converted; random bytes and a vanished file fail. The
+// dialog that offers decoders gets the vanished file's extension (random bytes are no media at
+// all, no decoder would help) and, with logging off, each file with its reason.
 TEST_F(ConvertRun, FailedFilesGoToTheUnsupportedFormatDialog)
 {
     const std::string out = NewOutputFolder();
@@ -85,10 +86,13 @@ TEST_F(ConvertRun, FailedFilesGoToTheUnsupportedFormatDialog)
     EXPECT_TRUE(HasVideo(out + "ok.mp4"));
     EXPECT_EQ(FolderEntries(out), QStringList({"ok.mp4"}));
     EXPECT_TRUE(frmUnSupportFormat->isVisible());
-    EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".avi,.mp4");
+    EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".mp4");
     const QString box = frmUnSupportFormat->ui()->RichEditErrorMsg->toPlainText();
-    EXPECT_TRUE(box.contains(QString::fromStdString(BrokenFixture("broken.avi")) + ": ")) << box.toStdString();
-    EXPECT_TRUE(box.contains(QString::fromStdString(gone) + ": cannot open input")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(BrokenFixture("broken.avi"))
+                             + ": broken.avi is not a video or audio file Corvane can read."))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(gone) + ": Corvane cannot read gone.mp4. (cannot open input"))
+        << box.toStdString();
     EXPECT_FALSE(box.contains("ok.avi")) << box.toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateConverted);
     EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateFailed);
@@ -119,7 +123,8 @@ TEST_F(ConvertRun, MissingOutputFolderFailsEachFileWithTheEncodersMessage)
         ASSERT_EQ(platform::AskedQuestions().size(), 1);
         const QString report = platform::AskedQuestions().front();
         for (const char* name : {"clip one.avi", "ok.avi"})
-            EXPECT_TRUE(report.contains(QString::fromStdString(Fixture(name)) + ": cannot write"))
+            EXPECT_TRUE(report.contains(QString::fromStdString(Fixture(name)) + ": The converted file of " + name
+                                        + " could not be written. (cannot write"))
                 << report.toStdString();
         EXPECT_TRUE(report.contains("no such folder")) << report.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
@@ -155,11 +160,11 @@ TEST_F(ConvertRun, LogHoldsEachCommandLineThenItsEncodersOutput)
     ASSERT_EQ(commands.size(), 2u) << LogText();
     EXPECT_EQ(commands[0], 0u) << "the log starts with the first command line";
 
-    // Each command line is one the runner can start: the encoder, then the options, the
-    // row's source and, last, a blank-free output path inside the output folder.
+    // Each command line is one sh can start: the encoder, then the options, the row's source
+    // and, last, the output path inside the output folder.
     const std::string sources[] = {Fixture("clip one.avi"), Fixture("ok.avi")};
     for (int i = 0; i < 2; ++i) {
-        const std::vector<std::string> words = console::SplitCommandLine(entries[commands[i]]);
+        const std::vector<std::string> words = testsupport::WordsShReads(entries[commands[i]]);
         ASSERT_GE(words.size(), 4u);
         EXPECT_EQ(words.front(), encoder);
         const auto input = std::find(words.begin(), words.end(), "-i");

@@ -32,6 +32,7 @@
 
 #include <clocale>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <unistd.h>
 
@@ -188,16 +189,16 @@ TEST_P(NamesRun, EveryNameConvertsUnderItsOwnName)
 
     // What the encoders were started with: each source and its working file as one argument.
     ASSERT_EQ(started.size(), Names().size());
-    for (std::size_t i = 0; i < Names().size(); ++i) {
-        const std::vector<std::string>& argv = started[i];
-        SCOPED_TRACE(Names()[i].what);
+    std::map<std::string, std::vector<std::string>> bySource; // the rows come in the list's order
+    for (const std::vector<std::string>& argv : started) {
         ASSERT_GE(argv.size(), 4u);
         EXPECT_EQ(argv[0], ProgramFolder() + "roza9d.exe");
         EXPECT_EQ(argv[1], "-i");
-        EXPECT_EQ(argv[2], folder + Names()[i].stem + ".avi");
         EXPECT_EQ(fs::path(argv.back()).parent_path().string() + "/", out);
         EXPECT_NE(argv.back().find(".converting"), std::string::npos) << argv.back();
+        bySource[argv[2]] = argv;
     }
+    for (const Name& n : Names()) EXPECT_EQ(bySource.count(folder + n.stem + ".avi"), 1u) << n.what;
     // Nothing stood in for a name: the private temporary folder holds nothing.
     EXPECT_TRUE(fs::is_empty(platform::TempFolder()));
 
@@ -211,9 +212,9 @@ TEST_P(NamesRun, EveryNameConvertsUnderItsOwnName)
         if (entry.rfind("\"" + ProgramFolder(), 0) == 0) lines.push_back(entry);
         from = end + 2;
     }
-    ASSERT_EQ(lines.size(), Names().size());
+    ASSERT_EQ(lines.size(), started.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        SCOPED_TRACE(Names()[i].what);
+        SCOPED_TRACE(started[i][2]);
         EXPECT_EQ(testsupport::WordsShReads(lines[i]), started[i]);
         QProcess sh;
         sh.start("sh", {});
@@ -221,8 +222,12 @@ TEST_P(NamesRun, EveryNameConvertsUnderItsOwnName)
         sh.closeWriteChannel();
         ASSERT_TRUE(sh.waitForFinished(60000));
         EXPECT_EQ(sh.exitCode(), 0) << sh.readAllStandardError().toStdString();
+        // ffprobe gets a plain name, as above.
         const std::string written = started[i].back();
-        EXPECT_NEAR(ProbeDuration(written), 1.0, 0.2);
+        const std::string probe = out + "../probe-line.mp4";
+        fs::remove(probe);
+        fs::create_symlink(written, probe);
+        EXPECT_NEAR(ProbeDuration(probe), 1.0, 0.2);
         fs::remove(written);
     }
 }

@@ -112,12 +112,14 @@ TEST_F(RunWindowTest, OverwriteKeepsTheOldFileWhenTheNewOneFails)
     WriteFile(out + "bad clip.mp4", kOld);
     AddRows({BrokenFixture("bad clip.avi")});
     sources::TfrmOverWrite::QueueAnswer(Answer::OverWrite, false);
+    platform::QueueAnswer(QMessageBox::Ok); // the summary: random bytes are no media
     Convert();
 
     EXPECT_EQ(ReadFile(out + "bad clip.mp4"), kOld);
     EXPECT_EQ(FolderEntries(out), QStringList({"bad clip.mp4"}));
-    EXPECT_TRUE(frmUnSupportFormat->isVisible());
-    frmUnSupportFormat->hide();
+    ASSERT_FALSE(platform::AskedQuestions().isEmpty());
+    EXPECT_TRUE(platform::AskedQuestions().back().contains("is not a video or audio file"))
+        << platform::AskedQuestions().back().toStdString();
 }
 
 } // namespace

@@ -187,7 +187,7 @@ TEST_F(ParallelRunTest, StopEndsThemAll)
             [&] { run.Stop(); }}});
 
     const std::vector<RowState> states = {RowState::Converted, RowState::Stopped, RowState::Stopped, RowState::Stopped,
-                                          RowState::Waiting};
+                                          RowState::NotStarted};
     for (std::size_t i = 0; i < states.size(); ++i) EXPECT_EQ(run.Results()[i].Verdict.State, states[i]) << i;
     EXPECT_EQ(Entries(root + "out"),
               (std::vector<std::string>{"r0.mp4", "r1 (partial).mp4", "r2 (partial).mp4", "r3 (partial).mp4"}));

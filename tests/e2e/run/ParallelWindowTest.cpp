@@ -155,9 +155,16 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     EXPECT_TRUE(w()->Sources->RowStateAt(0).startsWith("stopped at ")) << w()->Sources->RowStateAt(0).toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateConverted);
     EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateLeftOut);
-    // The run went on to its end after the stopped file: its report names the stopped one.
+    // The run went on to its end after the stopped file: its summary names the stopped one and
+    // the one left out.
     ASSERT_EQ(platform::AskedQuestions().size(), 1);
-    EXPECT_TRUE(platform::AskedQuestions()[0].contains("first.avi")) << platform::AskedQuestions()[0].toStdString();
+    const QString summary = platform::AskedQuestions()[0];
+    EXPECT_TRUE(summary.startsWith("1 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 1 left out."))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QString::fromStdString(Fixture("first.avi", 30)) + ": stopped at"))
+        << summary.toStdString();
+    EXPECT_TRUE(summary.contains(w()->Texts.msgLeftOutFiles + u'\n' + QString::fromStdString(Fixture("third.avi", 30))))
+        << summary.toStdString();
 }
 
 // Lowering the number while three encoders run lets them finish and starts the next row only
@@ -187,14 +194,18 @@ TEST_F(ParallelWindow, LoweringWaitsForRowsToEndAndStopEndsThemAll)
             QTimer::singleShot(0, frmMain, [] { frmMain->ActionConvertNowExecute(); });
         }
     };
+    platform::QueueAnswer(QMessageBox::No);
     Convert();
 
     EXPECT_EQ(runningAtStart[3], 0u) << "row 4 started while others still ran";
     EXPECT_EQ(runningAtStart[4], 99u) << "the row after the stop started";
     EXPECT_EQ(FolderEntries(out), QStringList({"a.mp4", "b.mp4", "c.mp4", "d (partial).mp4"}));
     EXPECT_GT(ProbeDuration(out + "d (partial).mp4"), 0.0);
-    EXPECT_EQ(w()->Sources->RowStateAt(4), w()->Texts.msgStateWaiting);
-    EXPECT_TRUE(platform::AskedQuestions().isEmpty()) << "a stopped run ends without a report";
+    EXPECT_EQ(w()->Sources->RowStateAt(4), w()->Texts.msgStateNotStarted);
+    ASSERT_EQ(platform::AskedQuestions().size(), 1) << "a stopped run ends with its summary";
+    EXPECT_TRUE(platform::AskedQuestions()[0].startsWith("3 converted, 0 skipped (existing file kept), 0 failed. "
+                                                         "1 stopped. 1 not started."))
+        << platform::AskedQuestions()[0].toStdString();
     EXPECT_EQ(w()->ConfiguredJobs(), 1);
 }
 
@@ -215,6 +226,7 @@ TEST_F(ParallelWindow, StopEndsEveryEncoder)
             return progressed->size() == 3;
         },
         [this] { w()->ActionConvertNowExecute(); });
+    platform::QueueAnswer(QMessageBox::Ok); // nothing converted: the summary alone
     Convert();
 
     EXPECT_EQ(FolderEntries(out),
@@ -222,8 +234,11 @@ TEST_F(ParallelWindow, StopEndsEveryEncoder)
     for (int row = 0; row < 3; ++row)
         EXPECT_TRUE(w()->Sources->RowStateAt(row).startsWith("stopped at "))
             << w()->Sources->RowStateAt(row).toStdString();
-    EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateWaiting);
-    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateNotStarted);
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(platform::AskedQuestions()[0].startsWith("0 converted, 0 skipped (existing file kept), 0 failed. "
+                                                         "3 stopped. 1 not started."))
+        << platform::AskedQuestions()[0].toStdString();
 }
 
 // Two rows whose outputs exist, two at once: two questions, one after the other, each

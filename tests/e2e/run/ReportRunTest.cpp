@@ -35,8 +35,10 @@ TEST_F(ReportRun, MixedRunConvertsTheGoodOnesAndNamesEveryFailure)
     const std::string lateStart = Fixture("late start.avi");
     const std::string blocked = fs::path(Fixture("ok.avi")).parent_path().string() + "/blocked.avi";
     fs::copy_file(Fixture("ok.avi"), blocked, fs::copy_options::overwrite_existing);
-    AddRows({Fixture("ok.avi"), BrokenFixture("corrupt.mkv"), Fixture("second.mp4"), lateStart, blocked,
-             Fixture("third.avi")});
+    // A Matroska file cut off after its first kilobytes: media, but not readable.
+    const std::string corrupt = fs::path(Fixture("ok.avi")).parent_path().string() + "/corrupt.mkv";
+    WriteFile(corrupt, ReadFile(Fixture("plain.mkv")).substr(0, 600));
+    AddRows({Fixture("ok.avi"), corrupt, Fixture("second.mp4"), lateStart, blocked, Fixture("third.avi")});
     w()->Sources->Rows()->SetTimes(3, "00:01:00", QString());
     Convert();
 
@@ -49,9 +51,12 @@ TEST_F(ReportRun, MixedRunConvertsTheGoodOnesAndNamesEveryFailure)
     EXPECT_EQ(frmUnSupportFormat->ExtensionList, ".mkv");
     const QString box = frmUnSupportFormat->ui()->RichEditErrorMsg->toPlainText();
     EXPECT_TRUE(box.startsWith("3 converted, 0 skipped (existing file kept), 3 failed.")) << box.toStdString();
-    EXPECT_TRUE(box.contains(QString::fromStdString(BrokenFixture("corrupt.mkv")) + ": ")) << box.toStdString();
-    EXPECT_TRUE(box.contains(QString::fromStdString(lateStart) + ": the start time 00:01:00")) << box.toStdString();
-    EXPECT_TRUE(box.contains(QString::fromStdString(blocked) + ": the converted file could not be named"))
+    EXPECT_TRUE(box.contains(QString::fromStdString(corrupt) + ": Corvane cannot read corrupt.mkv.")) << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(lateStart) + ": The chosen settings cannot be used for late "
+                                                                 "start.avi. (the start time 00:01:00"))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromStdString(blocked) + ": The converted file of blocked.avi could not be "
+                                                               "written. (the converted file could not be named"))
         << box.toStdString();
 
     const QString converted = w()->Texts.msgStateConverted, failed = w()->Texts.msgStateFailed;

@@ -122,6 +122,18 @@ std::string Fixture(const std::string& name, int seconds)
              << "mpeg4"
              << "-c:a"
              << "pcm_s16le";
+    else if (ext == ".webm")
+        args << "-c:v"
+             << "libvpx"
+             << "-deadline"
+             << "realtime"
+             << "-c:a"
+             << "libopus";
+    else if (ext == ".ts")
+        args << "-c:v"
+             << "mpeg2video"
+             << "-c:a"
+             << "mp2";
     else
         args << "-c:v"
              << "mpeg4"

@@ -36,8 +36,9 @@ int CommandLinesInLog(const std::string& log)
 }
 
 // Stop during the second of three files: what was converted of it stays, playable, under
-// "<name> (partial)" and never under the final name; the third never starts; no question and
-// no dialog. The next Convert finds no output of the stopped file and converts it whole.
+// "<name> (partial)" and never under the final name; the third never starts and says so; the
+// summary tells all three. The next Convert finds no output of the stopped file and converts it
+// whole.
 TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
 {
     const std::string out = NewOutputFolder(true);
@@ -45,6 +46,7 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     SetLogging(true);
     AddRows({Fixture("ok.avi"), Fixture("long clip.avi", kLongSeconds), Fixture("plain.mkv")});
     AtFirstProgressOfRow(1, [this] { Convert(); });
+    platform::QueueAnswer(QMessageBox::No);
     Convert();
 
     EXPECT_EQ(FolderEntries(out), QStringList({"long clip (partial).mp4", "ok.mp4"}));
@@ -54,9 +56,13 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     EXPECT_TRUE(w()->Sources->RowStateAt(1).startsWith("stopped at 00:00:"))
         << w()->Sources->RowStateAt(1).toStdString();
     EXPECT_TRUE(w()->Sources->RowStateAt(1).endsWith(" of 00:01:00")) << w()->Sources->RowStateAt(1).toStdString();
-    EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateWaiting);
+    EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateNotStarted);
     EXPECT_EQ(CommandLinesInLog(LogText()), 2) << "the third file must not start";
-    EXPECT_TRUE(platform::AskedQuestions().isEmpty());
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(platform::AskedQuestions().front().startsWith(
+        "1 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 1 not started."))
+        << platform::AskedQuestions().front().toStdString();
+    platform::AskedQuestions().clear();
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(w()->ContinueRun());
     EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
@@ -97,6 +103,63 @@ TEST_F(StopAndClose, StopDuringTheLastFileEndsWithTheReport)
         << platform::AskedQuestions().front().toStdString();
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+}
+
+// Stop with nothing finished and stop with two finished: each ends with the summary (what
+// converted, what was stopped and how far, what never started), every row says how it ended,
+// and the overall bar shows the share of the work really done.
+TEST_F(StopAndClose, EveryStopEndsWithTheSummary)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> rows;
+        int stopAt; // the row whose first progress stops the run
+        const char* summary;
+        int maxOverall; // the share done is at most this, in percent
+    } cases[] = {
+        {"nothing finished",
+         {Fixture("long clip.avi", kLongSeconds), Fixture("ok.avi"), Fixture("plain.mkv")},
+         0,
+         "0 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 2 not started.",
+         20},
+        {"two finished",
+         {Fixture("ok.avi"), Fixture("plain.mkv"), Fixture("long clip.avi", kLongSeconds), Fixture("a.avi")},
+         2,
+         "2 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 1 not started.",
+         25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = NewOutputFolder();
+        SetOutputFolder(out);
+        w()->Sources->Clear();
+        AddRows(c.rows);
+        AtFirstProgressOfRow(c.stopAt, [this] { w()->ActionConvertNowExecute(); });
+        platform::AskedQuestions().clear();
+        // Nothing converted: a plain OK; else the question whether to open the folder.
+        platform::QueueAnswer(c.stopAt == 0 ? QMessageBox::Ok : QMessageBox::No);
+        Convert();
+
+        ASSERT_EQ(platform::AskedQuestions().size(), 1);
+        const QString asked = platform::AskedQuestions().front();
+        EXPECT_TRUE(asked.startsWith(QString::fromUtf8(c.summary))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QString::fromStdString(c.rows[c.stopAt]) + ": stopped at")) << asked.toStdString();
+        EXPECT_TRUE(
+            asked.contains(w()->Texts.msgNotStartedFiles + u'\n' + QString::fromStdString(c.rows[c.stopAt + 1])))
+            << asked.toStdString();
+        for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
+            const QString state = w()->Sources->RowStateAt(row);
+            if (row < c.stopAt)
+                EXPECT_EQ(state, w()->Texts.msgStateConverted);
+            else if (row == c.stopAt)
+                EXPECT_TRUE(state.startsWith("stopped at ")) << state.toStdString();
+            else
+                EXPECT_EQ(state, w()->Texts.msgStateNotStarted);
+        }
+        EXPECT_LE(w()->ui()->progressBarOverall->value(), c.maxOverall);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    }
 }
 
 // Closing the window while the second of three files converts, with the program's event

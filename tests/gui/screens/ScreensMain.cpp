@@ -15,12 +15,14 @@
 #include "app/TApplication.h"
 #include "app/TfrmCommon.h"
 #include "app/TfrmHelpDialog.h"
+#include "app/RunView.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmUnSupportFormat.h"
 #include "app/ui_TfrmMain.h"
 #include "app/ui_TfrmUnSupportFormat.h"
 
 #include "engine/ConversionRun.h"
+#include "engine/RunSummary.h"
 #include "engine/ProgressParser.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
@@ -256,9 +258,19 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
     });
     watch.start(100);
     QTimer::singleShot(60000, &w, [&w] { w.StopConversion(); }); // never hang the driver
+    platform::QueueAnswer(QMessageBox::No); // the summary is shot on its own below
     w.ActionConvertNowExecute();
     while (w.Converting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     watch.stop();
+    // The summary the stopped run ended with: converted, failed, stopped, left out, not started.
+    const auto summary = platform::MakeMessageBox(
+        QMessageBox::Warning,
+        w.Runs()->SummaryText(engine::RunSummary(w.Run()->Results())) + "\n\n" + w.Texts.msgFinishInfo,
+        QMessageBox::Yes | QMessageBox::No, &w);
+    summary->show();
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("15c-stopped-run-summary", summary.get());
+    summary->hide();
     if (!shot) {
         std::fprintf(stderr, "corvane_screens: the run ended before its picture was taken; its rows ended as");
         for (const engine::RowResult& r : w.Run()->Results())
@@ -342,6 +354,27 @@ void ShootAll(ScreenGrabber& shots)
     ScreenGrabber::Settle(400);
     shots.SaveWidget("11-run-report", report.get());
     report->hide();
+
+    // A run stopped before any file finished: the first file stopped part-way, the rest never
+    // started, each told by name.
+    {
+        std::vector<engine::RowResult> results(3);
+        const char* names[] = {"/home/user/Videos/wedding.mov", "/home/user/Videos/rehearsal.mov",
+                               "/home/user/Videos/speeches.mov"};
+        for (std::size_t i = 0; i < results.size(); ++i) {
+            results[i].Source = names[i];
+            results[i].Verdict.State = i == 0 ? engine::RowState::Stopped : engine::RowState::NotStarted;
+        }
+        results[0].ReachedSeconds = 754;
+        results[0].SpanSeconds = 3812;
+        results[0].OutputPath = "/home/user/Converted/wedding (partial).mp4";
+        const auto stopped = platform::MakeMessageBox(
+            QMessageBox::NoIcon, w.Runs()->SummaryText(engine::RunSummary(results)), QMessageBox::Ok, &w);
+        stopped->show();
+        ScreenGrabber::Settle(400);
+        shots.SaveWidget("11b-stopped-before-any-finished", stopped.get());
+        stopped->hide();
+    }
 
     // The small boxes of the Help and Tools menus, as platform::Ask shows them.
     struct Box

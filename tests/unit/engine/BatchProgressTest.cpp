@@ -183,3 +183,21 @@ TEST(BatchProgress, TimeLeftFromTheWorkDoneSoFar)
 }
 
 } // namespace
+
+// What the window shows once a run has ended: the share really done, which may be below what
+// the bar showed while the run went on (it never went back when a long file told its length).
+TEST(BatchProgress, DoneShareAfterAStopTellsTheWorkReallyDone)
+{
+    BatchProgress p;
+    p.Start({10, 10, 0}, 0);
+    p.SetDone(0, 1);
+    p.EndRow(0, engine::RowState::Converted);
+    p.SetDone(1, 1);
+    p.EndRow(1, engine::RowState::Converted); // two of three equal rows: two thirds
+    EXPECT_EQ(p.Percent(), 66);
+    p.SetSpan(2, 180); // the third is long after all, and is stopped at a tenth
+    p.SetDone(2, 0.1);
+    p.EndRow(2, engine::RowState::Stopped);
+    EXPECT_EQ(p.Percent(), 66) << "the bar never goes back while the run goes on";
+    EXPECT_EQ(p.DonePercent(), 19); // (10 + 10 + 18) of 200 seconds
+}

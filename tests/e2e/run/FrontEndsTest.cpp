@@ -1,0 +1,116 @@
+// The window and corvane-batch are two faces of one job: over the same folder (real media of
+// several kinds, junk, a subfolder, awkward names) they take the same rows, start the real
+// encoder with the same argument lists (read back from the kernel, not from what either says it
+// did) and end with the same summary.
+#include "RunHarness.h"
+
+#include "engine/ConversionRun.h"
+#include "engine/RunSummary.h"
+#include "platform/Desktop.h"
+#include "sources/SourceList.h"
+#include "support/Processes.h"
+#include "support/RunProgram.h"
+
+#include <QJsonDocument>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace run_e2e;
+
+namespace {
+
+class FrontEnds : public RunWindowTest
+{
+};
+
+// argv with the encoder's folder left out of its first word and `from` (an output folder)
+// replaced by `to` wherever an argument starts with it.
+std::vector<std::string> Comparable(std::vector<std::string> argv, const std::string& from, const std::string& to)
+{
+    if (!argv.empty()) argv[0] = fs::path(argv[0]).filename().string();
+    for (std::string& a : argv)
+        if (a.rfind(from, 0) == 0) a = to + a.substr(from.size());
+    return argv;
+}
+
+TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
+{
+    const fs::path top = fs::path(Fixture("plain.avi")).parent_path() / "front-ends";
+    fs::remove_all(top);
+    const fs::path in = top / "in";
+    fs::create_directories(in / "sub folder");
+    fs::copy_file(Fixture("plain.avi"), in / "a.avi");
+    fs::copy_file(Fixture("twin.webm"), in / "say \"hi\".webm");
+    fs::copy_file(Fixture("twin.ts"), in / "sub folder" / "-dash first.ts");
+    fs::copy_file(Fixture("twin.mkv"), in / "caf\xe9.mkv");
+    fs::copy_file(BrokenFixture("holiday clip.mp4"), in / "holiday clip.mp4");
+    WriteFile((in / "notes.txt").string(), "not media");
+    WriteFile((in / "main.c").string(), "int main() {}");
+
+    const std::string outWindow = NewOutputFolder(true), outBatch = NewOutputFolder(true);
+    test_support::EncoderArgvRecorder recorder(::getpid());
+
+    // The window: the folder as "Open with" hands it over, then Convert.
+    SetOutputFolder(outWindow);
+    SelectFormat("MP4 Video (MPEG-4)");
+    platform::QueueAnswer(QMessageBox::Ok); // what was not added: the text and the C file
+    w()->AddStartupArguments({in.string()});
+    std::vector<std::string> rows;
+    for (int row = 0; row < w()->Sources->RowCount(); ++row) rows.push_back(w()->Sources->PathBytesAt(row));
+    platform::QueueAnswer(QMessageBox::No); // the summary's "open the output folder?"
+    Convert();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    const std::vector<std::vector<std::string>> byWindow = recorder.Seen();
+    const engine::RunSummary summary(w()->Run()->Results());
+
+    // corvane-batch over the same folder with the same profile.
+    QByteArray out, err;
+    const int status = testsupport::RunProgram(
+        CORVANE_BIN_DIR "/corvane-batch",
+        {"--json", "-p", "01-mp4-mpeg4", "--recursive", "-o", QString::fromStdString(outBatch),
+         QString::fromStdString(in.string())},
+        &out, &err);
+    EXPECT_EQ(status, 1) << err.toStdString(); // the junk file failed
+    std::vector<std::vector<std::string>> byBatch = recorder.Seen();
+    byBatch.erase(byBatch.begin(), byBatch.begin() + static_cast<std::ptrdiff_t>(byWindow.size()));
+
+    // The same rows: the four media files, in the same order, as exact bytes.
+    EXPECT_EQ(rows, (std::vector<std::string>{(in / "a.avi").string(), (in / "caf\xe9.mkv").string(),
+                                              (in / "holiday clip.mp4").string(), (in / "say \"hi\".webm").string(),
+                                              (in / "sub folder" / "-dash first.ts").string()}));
+    // The same encoders with the same arguments, output folder aside.
+    ASSERT_EQ(byWindow.size(), rows.size());
+    ASSERT_EQ(byBatch.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i]);
+        EXPECT_EQ(byWindow[i][2], rows[i]);
+        EXPECT_EQ(Comparable(byWindow[i], outWindow, outBatch), Comparable(byBatch[i], outBatch, outBatch));
+    }
+
+    // The same summary.
+    QJsonObject batchSummary;
+    for (const QByteArray& line : out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o["event"] == "summary") batchSummary = o;
+    }
+    ASSERT_FALSE(batchSummary.isEmpty()) << out.toStdString();
+    const std::pair<const char*, engine::RowState> counts[] = {
+        {"converted", engine::RowState::Converted}, {"skipped", engine::RowState::Skipped},
+        {"failed", engine::RowState::Failed},       {"stopped", engine::RowState::Stopped},
+        {"left_out", engine::RowState::LeftOut},    {"not_started", engine::RowState::NotStarted}};
+    for (const auto& [key, state] : counts) EXPECT_EQ(batchSummary[key].toInt(), summary.Count(state)) << key;
+    EXPECT_EQ(summary.Count(engine::RowState::Converted), 4);
+    ASSERT_EQ(summary.Entries().size(), 1u);
+    EXPECT_EQ(summary.Entries()[0].Kind, engine::FailureKind::NotMedia);
+    const QJsonObject failed = batchSummary["files"].toArray().at(0).toObject();
+    EXPECT_EQ(failed["kind"], "not_media");
+    EXPECT_EQ(failed["reason"].toString().toStdString(), summary.Entries()[0].Reason);
+    // And the window says it in its own words, naming the user's file.
+    EXPECT_EQ(w()->Sources->RowReasonAt(2).toStdString(), "holiday clip.mp4 is not a video or audio file Corvane can read.");
+}
+
+} // namespace
