@@ -132,6 +132,8 @@ protected:
             ASSERT_TRUE(enter.isAccepted());
             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(w(), &drop);
+            // The files are added once the drop has returned to the program they came from.
+            QApplication::processEvents();
             break;
         }
         case Way::OpenFile: {
