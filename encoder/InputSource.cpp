@@ -6,17 +6,38 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <vector>
 #include <cstring>
 #include <sys/stat.h>
 
 extern "C" {
+#include <libavutil/avstring.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/pixdesc.h>
 }
 
 namespace encoder {
 namespace {
+
+// The reader the libraries would pick for the start of `path`, and how sure they are; with
+// `byName`, the file's extension counts as it does when a file is opened.
+std::pair<const AVInputFormat*, int> ProbeStart(const std::string& path, bool byName)
+{
+    constexpr std::size_t kProbeBytes = 256 * 1024;
+    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {nullptr, -1};
+    const std::size_t got = std::fread(buffer.data(), 1, kProbeBytes, f);
+    std::fclose(f);
+    AVProbeData probe{};
+    probe.filename = byName ? path.c_str() : "";
+    probe.buf = buffer.data();
+    probe.buf_size = static_cast<int>(got);
+    int score = 0;
+    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
+    return {format, score};
+}
 
 // Whether any reader recognises the start of `path` by its content alone. The libraries' own
 // failure ("invalid data") is the same for random bytes and for a real file cut short before
@@ -25,19 +46,39 @@ namespace {
 // otherwise always claim the file.
 bool ContentLooksLikeMedia(const std::string& path)
 {
-    constexpr std::size_t kProbeBytes = 256 * 1024;
-    std::vector<unsigned char> buffer(kProbeBytes + AVPROBE_PADDING_SIZE, 0);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return true; // can't tell: not the place to call it no media
-    const std::size_t got = std::fread(buffer.data(), 1, kProbeBytes, f);
-    std::fclose(f);
-    AVProbeData probe{};
-    probe.filename = "";
-    probe.buf = buffer.data();
-    probe.buf_size = static_cast<int>(got);
-    int score = 0;
-    const AVInputFormat* format = av_probe_input_format3(&probe, 1, &score);
-    return format && score >= AVPROBE_SCORE_RETRY;
+    const auto [format, score] = ProbeStart(path, false);
+    return score < 0 || (format && score >= AVPROBE_SCORE_RETRY); // unreadable: can't tell, not no media
+}
+
+// Readers that take their pictures and sound from other files or places than the one named: a
+// playlist, a list of files, a manifest, a session description, a script. (A numbered picture
+// sequence and a QuickTime file's references to other files are switched off by options.)
+// A source is converted from the file the user named and nothing else, so a small text under a
+// media name can never hand over some other file the program may read.
+bool ReadsOtherFiles(const char* readerName)
+{
+    static const char* const kIndirect[] = {"hls", "applehttp", "dash", "concat", "imf", "sdp", "rtsp", "rtp",
+                                            "sap", "lavfi", "vapoursynth", "avisynth", "bluray"};
+    for (const char* indirect : kIndirect)
+        if (av_match_name(indirect, readerName)) return true;
+    return false;
+}
+
+// Every reader but those, as the comma-separated list the libraries take: the open refuses any
+// other reader even when a closer look at the file than ours picks one.
+const std::string& DirectReaders()
+{
+    static const std::string list = [] {
+        std::string names;
+        void* at = nullptr;
+        while (const AVInputFormat* f = av_demuxer_iterate(&at)) {
+            if (ReadsOtherFiles(f->name)) continue;
+            if (!names.empty()) names += ',';
+            names += f->name;
+        }
+        return names;
+    }();
+    return list;
 }
 
 std::string StatFailure(int err)
@@ -139,9 +180,27 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
         format = av_find_input_format(options.inputFormat.c_str());
         if (!format) throw EncoderError("unknown input format '" + options.inputFormat + "' for -f", ExitBadOptions);
     }
+    if (!format) {
+        const auto [probed, score] = ProbeStart(m_path, true);
+        if (probed && score > 0 && ReadsOtherFiles(probed->name))
+            throw EncoderError("cannot read input " + m_path + origin + ": it is a list of other files ("
+                                   + probed->long_name
+                                   + "), and Corvane converts only the file it is given; convert the media files it "
+                                     "names instead",
+                               ExitInput);
+    } else if (ReadsOtherFiles(format->name)) {
+        throw EncoderError("the input format '" + options.inputFormat
+                               + "' reads other files than the one named; Corvane converts only the file it is given",
+                           ExitBadOptions);
+    }
     AVDictionary* opts = nullptr;
-    // The input is a local file: no network access, whatever a playlist inside it may name.
+    // The input is the local file named and nothing else: no network access, no reader that
+    // follows a list to other files, no picture sequence made from a number in the name, no
+    // external references of a QuickTime file.
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    av_dict_set(&opts, "format_whitelist", DirectReaders().c_str(), 0);
+    av_dict_set(&opts, "pattern_type", "none", 0);
+    av_dict_set(&opts, "enable_drefs", "0", 0);
     if (options.loop) av_dict_set(&opts, "loop", "1", 0);
     AVFormatContext* ctx = avformat_alloc_context();
     if (!ctx) throw std::bad_alloc();

@@ -74,7 +74,8 @@ std::string AviWithBlankVideoTail()
 const Options kMp4 = {{"y", ""}, {"f", "mp4"}, {"ss", "00:00:00"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}};
 
 // Exit statuses: 1 the command line asks something impossible, 2 an unreadable wrapper
-// script, 3 the input cannot be read or converted, 4 the output cannot be written.
+// script, 3 the input cannot be read or converted, 4 the output cannot be written, 5 the input
+// is no media at all.
 const FailureCase kCases[] = {
     {"MissingFile", [] { return WorkFolder() + "/no-such-file.avi"; }, kMp4, kUsualOutput, 3, "no such file"},
     {"InputIsAFolder", [] { return WorkFolder(); }, kMp4, kUsualOutput, 3, "it is a folder"},
@@ -114,6 +115,17 @@ const FailureCase kCases[] = {
          return Make("truncated.mp4", whole.substr(0, whole.size() / 2));
      },
      kMp4, kUsualOutput, 3, "cannot read input"},
+    // A small text under a media name that lists another file the program may read (a playlist,
+    // a list of files): refused, never converted into that other file.
+    {"PlaylistNamingAnotherFile",
+     [] {
+         return Make("evil.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + Fixture("mp4")
+                                     + "\n#EXT-X-ENDLIST\n");
+     },
+     kMp4, kUsualOutput, 3, "it is a list of other files"},
+    {"FileListNamingAnotherFile",
+     [] { return Make("list.avi", "ffconcat version 1.0\nfile '" + Fixture("avi") + "'\n"); }, kMp4, kUsualOutput,
+     3, "it is a list of other files"},
     {"NoStreamTheFormatTakes",
      [] { return Fixture("wav"); },
      {{"y", ""}, {"f", "mp4"}, {"an", ""}},
