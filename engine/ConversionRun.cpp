@@ -112,6 +112,14 @@ void ConversionRun::Start(RunSnapshot snapshot)
         m_results[i].Source = m_snapshot.Rows[i].Path;
     }
     m_writtenFrom.clear();
+    m_written.clear();
+    m_sourceFiles.clear();
+    for (const RunRow& row : m_snapshot.Rows) {
+        struct stat st
+        {
+        };
+        if (::stat(row.Path.c_str(), &st) == 0) m_sourceFiles.emplace(st.st_dev, st.st_ino);
+    }
     m_stopRequested = false;
     m_aborted = false;
     m_next = 0;
@@ -237,6 +245,40 @@ std::int64_t ConversionRun::RowSpanSeconds(int row) const
     return 0;
 }
 
+std::string ConversionRun::ProtectedOutput(const std::string& resolved) const
+{
+    if (resolved.empty()) return {};
+    struct stat here
+    {
+    };
+    if (::lstat(resolved.c_str(), &here) == 0) {
+        // Writing through a link would land somewhere else, and a FIFO or device is no file to
+        // replace. (A folder makes the final rename fail, which keeps the converted file.)
+        const char* kind = S_ISLNK(here.st_mode)                              ? "a symbolic link"
+                           : S_ISFIFO(here.st_mode)                           ? "a named pipe (FIFO)"
+                           : S_ISCHR(here.st_mode) || S_ISBLK(here.st_mode)   ? "a device"
+                           : S_ISSOCK(here.st_mode)                           ? "a socket"
+                                                                              : nullptr;
+        if (kind)
+            return "the output name " + resolved + " is " + kind
+                   + ", which Corvane never replaces; remove it or choose another output folder";
+    }
+    // Replacing a source with its own conversion would lose the original; replacing the file
+    // another row of this run made would lose that one. Neither is a choice to ask about.
+    struct stat st
+    {
+    };
+    if (::stat(resolved.c_str(), &st) == 0 && m_sourceFiles.count({st.st_dev, st.st_ino}))
+        return "the output " + resolved
+               + " is one of the files this run converts; writing it would replace the source. Choose another "
+                 "output folder";
+    if (const auto earlier = m_written.find(resolved); earlier != m_written.end())
+        return "the output " + resolved + " was converted from " + earlier->second
+               + " earlier in this run; writing it again would replace that file. Rename one of the sources or "
+                 "let the output be named automatically";
+    return {};
+}
+
 bool ConversionRun::OutputClaimed(const std::string& longOutput) const
 {
     for (const auto& slot : m_slots)
@@ -335,6 +377,10 @@ ConversionRun::Begun ConversionRun::BeginRow(int row, Slot& slot)
             resolved = platform::IsExistingFile(paths.LongOutput) ? std::string() : paths.LongOutput;
         }
         if (m_aborted) return Begun::Ended; // the front end went away while the question was open
+        if (const std::string why = ProtectedOutput(resolved); !why.empty()) {
+            EndRow(row, FailedRow(source.Path, FailureKind::Output, why));
+            return Begun::Ended;
+        }
         if (resolved.empty()) {
             RowResult skipped;
             skipped.Source = source.Path;
@@ -503,6 +549,7 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
         } else {
             result.OutputPath = slot.Resolved;
             m_writtenFrom[slot.LongOutput] = source.Path;
+            m_written[slot.Resolved] = source.Path;
         }
     } else if (platform::NameTaken(slot.Target)) {
         // What a stopped (or cut-off) encoder finished writing is playable, but it is not the

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
+#include <sys/types.h>
 #include <optional>
 #include <memory>
 #include <string>
@@ -190,6 +192,9 @@ private:
     void FinishEncoderRow(Slot& slot);
     void Finish();
     bool OutputClaimed(const std::string& longOutput) const;
+    // Why `resolved` may not be written by row `row`, or "": it is one of the run's sources, or a
+    // file another row wrote earlier in this run.
+    std::string ProtectedOutput(const std::string& resolved) const;
     void StopSlot(Slot& slot);
 
     TConsoleIO* m_runner;
@@ -198,6 +203,8 @@ private:
     TFFMpeg m_ffmpeg;
     std::vector<RowResult> m_results;
     std::map<std::string, std::string> m_writtenFrom; // long output -> source, this run
+    std::map<std::string, std::string> m_written;     // file written -> source, this run
+    std::set<std::pair<dev_t, ino_t>> m_sourceFiles;  // the run's sources, as the file system knows them
     std::vector<std::unique_ptr<Slot>> m_slots;
     int m_jobs = 1;
     int m_next = 0;    // the first row not yet begun

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -73,7 +74,19 @@ std::string PartialOutputPath(const std::string& longOutput)
 int MoveOutputToResolved(const std::string& target, const std::string& resolved, bool replace)
 {
     if (target == resolved) return 0;
-    if (replace) return std::rename(target.c_str(), resolved.c_str()) == 0 ? 0 : errno;
+    if (replace) {
+        struct stat old
+        {
+        };
+        if (::lstat(resolved.c_str(), &old) == 0) {
+            // Only a regular file is replaced, never a link, FIFO or device put there meanwhile;
+            // the new file takes the old one's permissions and, where allowed, its owner.
+            if (!S_ISREG(old.st_mode)) return EEXIST;
+            ::chmod(target.c_str(), old.st_mode & 07777);
+            if (::chown(target.c_str(), old.st_uid, old.st_gid) != 0) (void)::chown(target.c_str(), -1, old.st_gid);
+        }
+        return std::rename(target.c_str(), resolved.c_str()) == 0 ? 0 : errno;
+    }
     return platform::RenameNoReplace(target, resolved);
 }
 

@@ -45,8 +45,9 @@ std::string EncoderTargetFor(const RowPaths& paths);
 std::string PartialOutputPath(const std::string& longOutput);
 
 // Gives the encoder's output the resolved name. Only with `replace` (the user chose to
-// overwrite, and the file converted) does it take the place of an existing file; otherwise an
-// existing file stays as it was and the output keeps the encoder's name. Returns 0 or the errno
+// overwrite, and the file converted) does it take the place of an existing regular file, keeping
+// that file's permissions and owner; otherwise, and for anything but a regular file, what is
+// there stays as it was and the output keeps the encoder's name. Returns 0 or the errno
 // value; a missing output (the encoder wrote nothing) changes nothing.
 int MoveOutputToResolved(const std::string& target, const std::string& resolved, bool replace);
 

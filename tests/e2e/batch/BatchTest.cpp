@@ -17,6 +17,8 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -383,6 +385,70 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     EXPECT_LT(stopped["reached_seconds"].toInt(), 60);
     EXPECT_EQ(notStarted["verdict"], "not_started");
     EXPECT_EQ(notStarted["file"].toString().toStdString(), root + "/in/a.avi");
+}
+
+} // namespace
+
+namespace {
+
+// Nothing of the user's is replaced behind their back, even with --if-exists overwrite: not a
+// source of the run (the output folder is the source folder), not what another row of the same
+// run wrote (a.avi and a.mkv both make a.mp4), not a link, FIFO or device under the output name;
+// a replaced regular file keeps its permissions and owner.
+TEST_F(BatchE2E, OverwriteReplacesOnlyTheUsersRegularFiles)
+{
+    const std::string out = root + "/out/";
+    const auto run = [&](const QStringList& inputs, const std::string& to) {
+        QStringList args = {"-p", "01-mp4-mpeg4", "--if-exists", "overwrite", "-o", QString::fromStdString(to), "--"};
+        return Batch(args << inputs);
+    };
+
+    // The output folder is the source folder: a.mp4 would be replaced by its own conversion.
+    const std::string self = root + "/self/";
+    fs::create_directories(self);
+    MakeClip(self + "a.mp4", 1);
+    const std::string before = Read(self + "a.mp4");
+    Result r = run({QString::fromStdString(self + "a.mp4")}, self);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("is one of the files this run converts"), std::string::npos) << r.out;
+    EXPECT_EQ(Read(self + "a.mp4"), before);
+
+    // a.avi and a.mkv both make a.mp4: the first is written, the second refused.
+    MakeClip(root + "/in/a.mkv", 2);
+    r = run({QString::fromStdString(root + "/in/a.avi"), QString::fromStdString(root + "/in/a.mkv")}, out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("was converted from " + root + "/in/a.avi earlier in this run"), std::string::npos) << r.out;
+    QByteArray duration;
+    RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                           QString::fromStdString(out + "a.mp4")},
+               &duration);
+    EXPECT_NEAR(duration.trimmed().toDouble(), 1.0, 0.2) << "a.mp4 is a.avi's, not a.mkv's";
+
+    // A regular file replaced keeps its mode and owner.
+    ASSERT_EQ(::chmod((out + "a.mp4").c_str(), 0600), 0);
+    ASSERT_EQ(::chown((out + "a.mp4").c_str(), 0, 1), 0); // root:daemon
+    r = run({QString::fromStdString(root + "/in/a.avi")}, out);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((out + "a.mp4").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(st.st_gid, 1u);
+
+    // A link and a FIFO under output names stay as they are, and so does what the link names.
+    MakeClip(root + "/in/b.avi", 1);
+    MakeClip(root + "/in/c.avi", 1);
+    std::ofstream(root + "/victim.txt") << "keep me";
+    fs::create_symlink(root + "/victim.txt", out + "b.mp4");
+    ASSERT_EQ(::mkfifo((out + "c.mp4").c_str(), 0644), 0);
+    r = run({QString::fromStdString(root + "/in/b.avi"), QString::fromStdString(root + "/in/c.avi")}, out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("is a symbolic link, which Corvane never replaces"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("is a named pipe (FIFO), which Corvane never replaces"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_symlink(out + "b.mp4"));
+    EXPECT_EQ(Read(root + "/victim.txt"), "keep me");
+    EXPECT_TRUE(fs::is_fifo(out + "c.mp4"));
 }
 
 } // namespace
