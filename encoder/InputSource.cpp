@@ -224,6 +224,52 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
     if (interrupt && interrupt->callback(interrupt->opaque))
         throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
     if (err < 0) throw EncoderError("cannot read input " + m_path + origin + ": " + AvFailureReason(err), ExitInput);
+    MeasureImplausibleFrameRate();
+}
+
+void InputSource::MeasureImplausibleFrameRate()
+{
+    // A container that states no average rate leaves the libraries to guess one from the finest
+    // step its timestamps take; a file stored in milliseconds with a little jitter then reads as
+    // 120 pictures a second where it holds 5, and "keep the source's rate" would repeat every
+    // picture two dozen times. Only then is the rate measured from the first pictures' times.
+    AVFormatContext* ic = m_context.get();
+    const int index = BestStream(ic, AVMEDIA_TYPE_VIDEO);
+    if (index < 0) return;
+    AVStream* st = ic->streams[index];
+    if (st->avg_frame_rate.num > 0 && st->avg_frame_rate.den > 0) return;
+    const AVRational guessed = av_guess_frame_rate(ic, st, nullptr);
+    if (guessed.num <= 0 || guessed.den <= 0 || av_q2d(guessed) <= 60) return;
+    if (!ic->pb || !(ic->pb->seekable & AVIO_SEEKABLE_NORMAL)) return; // no way back to the start
+
+    constexpr int kPictures = 1000; // only packets are read, nothing decoded: a few milliseconds
+    std::int64_t first = AV_NOPTS_VALUE, last = AV_NOPTS_VALUE;
+    int seen = 0;
+    AVPacket* packet = av_packet_alloc();
+    if (!packet) throw std::bad_alloc();
+    for (int reads = 0; seen < kPictures && reads < kPictures * 20 && av_read_frame(ic, packet) >= 0; ++reads) {
+        if (packet->stream_index == index) {
+            const std::int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+            if (t != AV_NOPTS_VALUE) {
+                if (first == AV_NOPTS_VALUE || t < first) first = t;
+                if (last == AV_NOPTS_VALUE || t > last) last = t;
+                ++seen;
+            }
+        }
+        av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+    // Back to the start for the conversion, as the opening left it.
+    const std::int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    if (avformat_seek_file(ic, -1, INT64_MIN, start, start, 0) < 0) av_seek_frame(ic, -1, start, AVSEEK_FLAG_BACKWARD);
+    avformat_flush(ic);
+    if (seen < 3 || last <= first) return;
+    const double seconds = static_cast<double>(last - first) * av_q2d(st->time_base);
+    const double measured = (seen - 1) / seconds;
+    if (!(measured > 0) || measured >= av_q2d(guessed) * 0.8) return; // the guess was right after all
+    const AVRational rate = av_d2q(measured, 1001000);
+    st->avg_frame_rate = rate;
+    st->r_frame_rate = rate;
 }
 
 int64_t InputSource::startTime() const

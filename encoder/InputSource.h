@@ -29,6 +29,8 @@ public:
     std::vector<std::string> Describe() const;
 
 private:
+    void MeasureImplausibleFrameRate();
+
     std::string m_path;
     int m_quarterTurnsLeft = 0;
     InputFormatPtr m_context;

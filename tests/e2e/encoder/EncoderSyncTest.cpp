@@ -226,3 +226,26 @@ TEST(EncoderSoundContent, AmrFramesPackedFiveToAPacketAreAllDecoded)
 }
 
 } // namespace
+
+namespace {
+
+// An ASF that states no average rate, whose millisecond times read as 120 pictures a second:
+// the source's own rate ("auto") is measured from its pictures' times, so its 153 pictures stay
+// about 153 instead of each being repeated two dozen times.
+TEST(EncoderFrameRate, AnImplausibleStatedRateIsMeasuredInstead)
+{
+    std::string source = CorpusFile("msmpeg4v3-wma-160x120.asf");
+    if (source.empty()) GTEST_SKIP() << "the media corpus (../shared/media beside the repository) is not there";
+    std::string output = WorkFolder() + "/measured-rate.mp4";
+    ProcessResult r = RunProgram(
+        {EncoderPath(), "-i", source, "-y", "-f", "mp4", "-vcodec", "mpeg4", "-acodec", "aac", output});
+    ASSERT_EQ(r.exitStatus, 0) << r.standardError;
+    ProcessResult count = RunProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v",
+                                      "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", output});
+    ASSERT_EQ(count.exitStatus, 0) << count.standardError;
+    const int pictures = std::stoi(count.standardOutput);
+    EXPECT_GE(pictures, 140);
+    EXPECT_LE(pictures, 160);
+}
+
+} // namespace
