@@ -20,7 +20,11 @@ QString LoadOutputFolder(const std::string& configFile)
 
 void SaveOutputFolder(const std::string& configFile, const QString& folder)
 {
-    platform::WriteIniString(configFile, kSection, kKey, platform::ToSystemBytes(folder));
+    // The folder's own bytes: a name the locale can't show (a GBK folder on a UTF-8 desktop) is
+    // text with replacement characters here, and writing that back would name no folder at all.
+    std::string bytes = platform::PathBytesOf(folder);
+    if (folder.endsWith(u'/') && (bytes.empty() || bytes.back() != '/')) bytes += '/'; // as the user typed it
+    platform::WriteIniString(configFile, kSection, kKey, bytes);
 }
 
 void LoadOutputFolderInto(QLineEdit* field, const std::string& configFile)

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using sources::LoadOutputFolder;
 using sources::LoadOutputFolderInto;
 
@@ -53,6 +55,22 @@ TEST(OutputFolder, FieldWritesBackOnlyWhatChanged)
     EXPECT_EQ(field.text(), QStringLiteral("/srv/out"));
     field.setText(QStringLiteral("/srv/other/"));
     EXPECT_EQ(platform::ReadIniString(config, "setting", "outputFolder", ""), "/srv/other/");
+}
+
+// A folder whose name is not text in the locale (GBK bytes on a UTF-8 desktop) shows with
+// replacement characters; what is written back still names that folder, byte for byte.
+TEST(OutputFolder, AFolderNameTheLocaleCantShowIsWrittenBackAsItsOwnBytes)
+{
+    App();
+    QTemporaryDir dir;
+    const std::string config = dir.path().toStdString() + "/config.ini";
+    const std::string gbk = dir.path().toStdString() + "/\xb6\xcc\xc6\xac"; // "短片" in GBK
+    ASSERT_EQ(::mkdir(gbk.c_str(), 0755), 0);
+    platform::WriteIniString(config, "setting", "outputFolder", gbk);
+    QLineEdit field;
+    LoadOutputFolderInto(&field, config);
+    field.setText(field.text() + "/"); // the user touches the field: it is written back
+    EXPECT_EQ(platform::ReadIniString(config, "setting", "outputFolder", ""), gbk + "/");
 }
 
 TEST(OutputFolder, FailedWriteIsReportedAndTheFieldKeepsItsText)
