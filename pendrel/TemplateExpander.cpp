@@ -1,6 +1,7 @@
 #include "TemplateExpander.h"
 
 #include "AnsiText.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -67,6 +68,13 @@ private:
         end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
         if (std::ferror(file_)) Fail("Cannot read the template", path_, errno);
         if (end_ == 0) atEof_ = true;
+        // The size was checked before reading; a file that keeps growing meanwhile must not
+        // take the memory and disk that check was there to protect.
+        total_ += end_;
+        if (total_ > kMaxTemplateBytes)
+            throw FileError("Cannot read the template \"" + path_ + "\": it grew beyond "
+                            + platform::SizeText(kMaxTemplateBytes)
+                            + " while being read; run pendrel again once nothing writes to it");
         return end_ > 0;
     }
 
@@ -75,6 +83,7 @@ private:
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::size_t total_ = 0;
     bool atEof_ = false;
 };
 
@@ -116,6 +125,41 @@ std::string ReplacedFile(const std::string& templatePath)
     std::string path = resolved;
     std::free(resolved);
     return path;
+}
+
+// Refuses what can't be a template: anything but a regular file (a FIFO would block the read
+// until someone writes to it, a device such as /dev/zero never ends), and a file beyond the
+// bound.
+void RefuseUnlessTemplate(const struct stat& st, const std::string& templatePath)
+{
+    if (!S_ISREG(st.st_mode))
+        throw FileError("Cannot read the template \"" + templatePath + "\": " + platform::NotRegularReason(st.st_mode)
+                        + "; name the registry-script template file itself");
+    if (static_cast<unsigned long long>(st.st_size) > kMaxTemplateBytes)
+        throw FileError("Cannot read the template \"" + templatePath + "\": it is larger than "
+                        + platform::SizeText(kMaxTemplateBytes)
+                        + ", far more than a registry-script template; check that it is the right file");
+}
+
+// Opens `file` (the template, links resolved) for reading, or throws. Looked at before the open,
+// so that a device is never opened at all (opening some has effects), and again through the
+// descriptor, since the name may have changed in between; O_NONBLOCK keeps the open of a FIFO
+// that took the name meanwhile from waiting for a writer. O_NOFOLLOW: the file resolved is
+// what gets read and replaced, even should a link be put in its place.
+int OpenTemplate(const std::string& file, const std::string& templatePath, struct stat& st)
+{
+    if (::lstat(file.c_str(), &st) != 0) Fail("Cannot open the template", templatePath, errno);
+    RefuseUnlessTemplate(st, templatePath);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) Fail("Cannot open the template", templatePath, errno);
+    try {
+        if (::fstat(fd, &st) != 0) Fail("Cannot open the template", templatePath, errno);
+        RefuseUnlessTemplate(st, templatePath);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
 }
 
 // A letter, digit or "_" for the work file's name.
@@ -163,19 +207,12 @@ void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
     CopyGuard files;
     const std::string file = ReplacedFile(templatePath);
 
-    // The template is opened first so that a missing template never creates a work file.
-    // O_NOFOLLOW: the file resolved above is what gets read and replaced, even should a link
-    // be put in its place meanwhile.
-    const int inFd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (inFd < 0) Fail("Cannot open the template", templatePath, errno);
+    // The template is opened first so that a missing or refused template never creates a
+    // work file.
     struct stat original
     {
     };
-    if (::fstat(inFd, &original) != 0) {
-        const int err = errno;
-        ::close(inFd);
-        Fail("Cannot open the template", templatePath, err);
-    }
+    const int inFd = OpenTemplate(file, templatePath, original);
     files.in = ::fdopen(inFd, "rb");
     if (!files.in) {
         const int err = errno;
