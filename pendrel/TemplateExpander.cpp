@@ -2,6 +2,7 @@
 
 #include "AnsiText.h"
 #include "platform/RegularFile.h"
+#include "platform/WorkingFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -162,31 +162,18 @@ int OpenTemplate(const std::string& file, const std::string& templatePath, struc
     return fd;
 }
 
-// A letter, digit or "_" for the work file's name.
-char RandomNameChar(std::mt19937& random)
-{
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
-    return kChars[std::uniform_int_distribution<std::size_t>(0, sizeof kChars - 2)(random)];
-}
-
-// Creates the work file beside `file` under a name nothing has: "<file>.bak" when that is free,
-// else "<file>.bak-" and six random characters. O_EXCL and O_NOFOLLOW: an existing file, link,
-// folder or device of that name is never opened, followed or replaced; it is simply not ours.
+// Creates the work file beside `file`. Its name carries our process id and host, so that a
+// later run can tell the file of a run that was killed from a live run's and from anything of
+// the user's; those of dead runs beside the same template are cleared first.
 int CreateWorkFile(const std::string& file, std::string& workPath)
 {
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        workPath = WorkFileName(file);
-        if (attempt > 0) {
-            workPath += '-';
-            for (int i = 0; i < 6; ++i) workPath += RandomNameChar(random);
-        }
-        const int fd = ::open(workPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    platform::RemoveStaleWorkingFilesOf(file, kWorkFileTag);
+    workPath = platform::WorkingFileName(file, static_cast<long>(::getpid()), kWorkFileTag);
+    const int fd = platform::CreateWorkingFile(workPath, 0600);
+    if (fd < 0 && errno == EEXIST)
+        throw FileError("Cannot create the work file \"" + workPath
+                        + "\": something that is not pendrel's has that name; move it away and run pendrel again");
+    return fd;
 }
 
 } // namespace
@@ -199,8 +186,6 @@ std::string ExpandLine(const std::string& line, const Directories& dirs)
     s = ReplaceAllNoCase(s, "#sysdir#", dirs.systemDir);
     return ReplaceAllNoCase(s, "#progdir#", dirs.programDir);
 }
-
-std::string WorkFileName(const std::string& templatePath) { return templatePath + ".bak"; }
 
 void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
 {

@@ -130,7 +130,7 @@ TEST_F(PendrelTest, WorkFileThatCannotBeCreatedLeavesTemplateAlone)
     const RunResult r = RunPendrel({"clip.reg", "S", "W", "Y", "P"}, dir_, {}, {"prlimit", "--nofile=4"});
 
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.stderrText.find("Cannot create the work file \"clip.reg.bak\""), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("Cannot create the work file \".clip.reg.pendrel-"), std::string::npos) << r.stderrText;
     EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), "#progdir#\n");
     EXPECT_EQ(ListDir(dir_), std::vector<std::string>{"clip.reg"});
 }
