@@ -1,6 +1,8 @@
 #include "TemplateExpander.h"
 
 #include "AnsiText.h"
+#include "platform/RegularFile.h"
+#include "platform/WorkingFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -8,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -67,6 +68,13 @@ private:
         end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
         if (std::ferror(file_)) Fail("Cannot read the template", path_, errno);
         if (end_ == 0) atEof_ = true;
+        // The size was checked before reading; a file that keeps growing meanwhile must not
+        // take the memory and disk that check was there to protect.
+        total_ += end_;
+        if (total_ > kMaxTemplateBytes)
+            throw FileError("Cannot read the template \"" + path_ + "\": it grew beyond "
+                            + platform::SizeText(kMaxTemplateBytes)
+                            + " while being read; run pendrel again once nothing writes to it");
         return end_ > 0;
     }
 
@@ -75,6 +83,7 @@ private:
     std::vector<char> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    std::size_t total_ = 0;
     bool atEof_ = false;
 };
 
@@ -118,31 +127,53 @@ std::string ReplacedFile(const std::string& templatePath)
     return path;
 }
 
-// A letter, digit or "_" for the work file's name.
-char RandomNameChar(std::mt19937& random)
+// Refuses what can't be a template: anything but a regular file (a FIFO would block the read
+// until someone writes to it, a device such as /dev/zero never ends), and a file beyond the
+// bound.
+void RefuseUnlessTemplate(const struct stat& st, const std::string& templatePath)
 {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_";
-    return kChars[std::uniform_int_distribution<std::size_t>(0, sizeof kChars - 2)(random)];
+    if (!S_ISREG(st.st_mode))
+        throw FileError("Cannot read the template \"" + templatePath + "\": " + platform::NotRegularReason(st.st_mode)
+                        + "; name the registry-script template file itself");
+    if (static_cast<unsigned long long>(st.st_size) > kMaxTemplateBytes)
+        throw FileError("Cannot read the template \"" + templatePath + "\": it is larger than "
+                        + platform::SizeText(kMaxTemplateBytes)
+                        + ", far more than a registry-script template; check that it is the right file");
 }
 
-// Creates the work file beside `file` under a name nothing has: "<file>.bak" when that is free,
-// else "<file>.bak-" and six random characters. O_EXCL and O_NOFOLLOW: an existing file, link,
-// folder or device of that name is never opened, followed or replaced; it is simply not ours.
+// Opens `file` (the template, links resolved) for reading, or throws. Looked at before the open,
+// so that a device is never opened at all (opening some has effects), and again through the
+// descriptor, since the name may have changed in between; O_NONBLOCK keeps the open of a FIFO
+// that took the name meanwhile from waiting for a writer. O_NOFOLLOW: the file resolved is
+// what gets read and replaced, even should a link be put in its place.
+int OpenTemplate(const std::string& file, const std::string& templatePath, struct stat& st)
+{
+    if (::lstat(file.c_str(), &st) != 0) Fail("Cannot open the template", templatePath, errno);
+    RefuseUnlessTemplate(st, templatePath);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) Fail("Cannot open the template", templatePath, errno);
+    try {
+        if (::fstat(fd, &st) != 0) Fail("Cannot open the template", templatePath, errno);
+        RefuseUnlessTemplate(st, templatePath);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    return fd;
+}
+
+// Creates the work file beside `file`. Its name carries our process id and host, so that a
+// later run can tell the file of a run that was killed from a live run's and from anything of
+// the user's; those of dead runs beside the same template are cleared first.
 int CreateWorkFile(const std::string& file, std::string& workPath)
 {
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        workPath = WorkFileName(file);
-        if (attempt > 0) {
-            workPath += '-';
-            for (int i = 0; i < 6; ++i) workPath += RandomNameChar(random);
-        }
-        const int fd = ::open(workPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    platform::RemoveStaleWorkingFilesOf(file, kWorkFileTag);
+    workPath = platform::WorkingFileName(file, static_cast<long>(::getpid()), kWorkFileTag);
+    const int fd = platform::CreateWorkingFile(workPath, 0600);
+    if (fd < 0 && errno == EEXIST)
+        throw FileError("Cannot create the work file \"" + workPath
+                        + "\": something that is not pendrel's has that name; move it away and run pendrel again");
+    return fd;
 }
 
 } // namespace
@@ -156,26 +187,17 @@ std::string ExpandLine(const std::string& line, const Directories& dirs)
     return ReplaceAllNoCase(s, "#progdir#", dirs.programDir);
 }
 
-std::string WorkFileName(const std::string& templatePath) { return templatePath + ".bak"; }
-
 void ExpandTemplate(const std::string& templatePath, const Directories& dirs)
 {
     CopyGuard files;
     const std::string file = ReplacedFile(templatePath);
 
-    // The template is opened first so that a missing template never creates a work file.
-    // O_NOFOLLOW: the file resolved above is what gets read and replaced, even should a link
-    // be put in its place meanwhile.
-    const int inFd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (inFd < 0) Fail("Cannot open the template", templatePath, errno);
+    // The template is opened first so that a missing or refused template never creates a
+    // work file.
     struct stat original
     {
     };
-    if (::fstat(inFd, &original) != 0) {
-        const int err = errno;
-        ::close(inFd);
-        Fail("Cannot open the template", templatePath, err);
-    }
+    const int inFd = OpenTemplate(file, templatePath, original);
     files.in = ::fdopen(inFd, "rb");
     if (!files.in) {
         const int err = errno;

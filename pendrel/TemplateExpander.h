@@ -1,5 +1,6 @@
 #pragma once
 // Rewrites a registry-script template in place, filling in the installer's directories.
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -25,14 +26,20 @@ struct Directories
 // directories as given (already in registry form).
 std::string ExpandLine(const std::string& line, const Directories& dirs);
 
-// The work file's usual name: the template's full name with ".bak" appended.
-std::string WorkFileName(const std::string& templatePath);
+// The largest template taken. Registry-script templates are a few KiB; the bound keeps a wrong
+// argument from filling the disk with a copy or the memory with one endless line.
+inline constexpr std::size_t kMaxTemplateBytes = 64 * 1024 * 1024;
+
+// The tag in the name of pendrel's work files (see platform::WorkingFileName).
+inline constexpr const char* kWorkFileTag = "pendrel";
 
 // Copies the template line by line into a work file, expanded and with CR LF line ends, and
-// puts the work file in the template's place with the template's owner and mode. The work file
-// is always a new file: "<template>.bak" when nothing has that name, else a fresh variant of
-// it; whatever already has the name (a file, a link, a folder) is left alone. A template that
-// is a symbolic link is expanded into the file it points at, and the link stays as it was.
+// puts the work file in the template's place with the template's owner and mode. Only a
+// regular file of at most kMaxTemplateBytes is a template: a FIFO, device, socket or folder,
+// or a larger file, is refused before anything is read or made. The work file is always a new
+// file, ".<template>.pendrel-<pid>@<host>" beside the template; work files that killed earlier
+// runs left beside the same template are removed first. A template that is a symbolic link is
+// expanded into the file it points at, and the link stays as it was.
 // Throws FileError when a file operation fails (also when the owner can't be kept); the
 // template is then untouched and no work file is left behind. A failed final rename is not an
 // error: the expanded text then stays in the work file.

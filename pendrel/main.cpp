@@ -2,8 +2,9 @@
 //
 // Run by the installer: expands the directory placeholders of a registry-script template in
 // place. It asks nothing and prints nothing on success; a failed file operation is reported on
-// standard error with exit status 1. A template that is a symbolic link is expanded into the
-// file it points at (the link stays); the expanded file keeps the template's owner and mode.
+// standard error with exit status 1, as is a template that is no regular file or is larger than
+// 64 MiB. A template that is a symbolic link is expanded into the file it points at (the link
+// stays); the expanded file keeps the template's owner and mode.
 // See README.md beside this file.
 #include "AnsiText.h"
 #include "TemplateExpander.h"

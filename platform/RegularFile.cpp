@@ -10,16 +10,6 @@
 namespace platform {
 namespace {
 
-// What a path holds when it is not a regular file, as a user would name it.
-std::string KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode)) return "it is a folder, not a file";
-    if (S_ISFIFO(mode)) return "it is a named pipe (FIFO), not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
-    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
-    return "it is not a regular file";
-}
-
 RegularFileRead Failure(RegularFileRead::Status status, std::string reason)
 {
     RegularFileRead r;
@@ -38,6 +28,15 @@ RegularFileRead SystemFailure(int error)
 
 } // namespace
 
+std::string NotRegularReason(mode_t mode)
+{
+    if (S_ISDIR(mode)) return "it is a folder, not a file";
+    if (S_ISFIFO(mode)) return "it is a named pipe (FIFO), not a regular file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+    return "it is not a regular file";
+}
+
 std::string SizeText(std::size_t bytes)
 {
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MiB";
@@ -52,7 +51,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, b
     // keeps the open of a pipe from waiting for a writer.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return SystemFailure(errno);
-    if (!S_ISREG(st.st_mode)) return Failure(RegularFileRead::Status::NotRegular, KindOf(st.st_mode));
+    if (!S_ISREG(st.st_mode)) return Failure(RegularFileRead::Status::NotRegular, NotRegularReason(st.st_mode));
 
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return SystemFailure(errno);
@@ -62,7 +61,7 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, b
         ~Closer() { ::close(fd); }
     } closer{fd};
     if (::fstat(fd, &st) != 0) return SystemFailure(errno);
-    if (!S_ISREG(st.st_mode)) return Failure(RegularFileRead::Status::NotRegular, KindOf(st.st_mode));
+    if (!S_ISREG(st.st_mode)) return Failure(RegularFileRead::Status::NotRegular, NotRegularReason(st.st_mode));
 
     const std::string tooLarge = "it is larger than " + SizeText(maxBytes);
     if (static_cast<unsigned long long>(st.st_size) > maxBytes && !prefixOnly)

@@ -5,6 +5,7 @@
 // is no file), and never more than a bound.
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -30,6 +31,10 @@ struct RegularFileRead
 // first `maxBytes` bytes are returned with status TooLarge and the caller decides whether they
 // are enough. Neither open nor read can block on a pipe or device: those fail at once.
 RegularFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, bool prefixOnly = false);
+
+// What `mode` is when it is not a regular file, as a user would name it and as `reason` says
+// it: "it is a folder, not a file", "it is a named pipe (FIFO), not a regular file".
+std::string NotRegularReason(mode_t mode);
 
 // "1 MiB", "256 KiB" or "100 bytes": a bound as the messages name it.
 std::string SizeText(std::size_t bytes);

@@ -184,7 +184,10 @@ bool RemoveWorkingFile(const std::string& workingName)
     return ::unlink(workingName.c_str()) == 0;
 }
 
-int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag)
+namespace {
+
+// RemoveStaleWorkingFiles, and with `target` set only the working files of that target.
+int RemoveStale(const std::string& folder, const std::string& tag, const std::string* target)
 {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return 0;
@@ -195,6 +198,8 @@ int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag)
         const std::string name = entry->d_name;
         const long pid = WorkingFilePid(name, tag, host);
         if (pid < 0 || pid == self) continue;
+        // Compared with the name the writer would have made, shortening included.
+        if (target && name != FileNameOf(WorkingFileName(*target, pid, tag))) continue;
         struct stat st
         {
         };
@@ -205,6 +210,18 @@ int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag)
     }
     ::closedir(dir);
     return removed;
+}
+
+} // namespace
+
+int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag)
+{
+    return RemoveStale(folder, tag, nullptr);
+}
+
+int RemoveStaleWorkingFilesOf(const std::string& target, const std::string& tag)
+{
+    return RemoveStale(DirectoryOf(target), tag, &target);
 }
 
 std::string WriteRegularFile(const std::string& path, const std::string& data, const std::string& tag)

@@ -57,6 +57,10 @@ bool RemoveWorkingFile(const std::string& workingName);
 // folder removes nothing.
 int RemoveStaleWorkingFiles(const std::string& folder, const std::string& tag);
 
+// The same for the working files of one `target` only, in its folder: for a writer that must
+// not clear what other targets' writers left (they may have their own rules for it).
+int RemoveStaleWorkingFilesOf(const std::string& target, const std::string& tag);
+
 // Writes `data` as the regular file `path` (see above), replacing a regular file there, and
 // returns "" or what went wrong, naming the file ("cannot write out.pf: it is a symbolic
 // link"). `tag` names the writer in its working name.

@@ -1,11 +1,14 @@
-// pendrel as an installer with rights runs it: whatever already has the work file's name is
-// never followed or replaced, a template that is a link is expanded into the file it points at,
-// and the expanded template keeps its owner and mode.
+// pendrel as an installer with rights runs it: what sits beside the template is never followed
+// or replaced, what killed runs left is cleared without touching anything else, a template that
+// is a link is expanded into the file it points at, and the expanded template keeps its owner
+// and mode.
 #include "PendrelHarness.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace pendreltest {
@@ -22,8 +25,9 @@ struct stat LStat(const fs::path& path)
     return st;
 }
 
-// "<template>.bak" already there, of every kind: pendrel works under another name and leaves it
-// exactly as it was; nothing it might point at is written.
+// "<template>.bak" (the work file's name in earlier versions, and a usual name for a backup)
+// already there, of every kind: pendrel leaves it exactly as it was; nothing it might point at
+// is written.
 TEST_F(PendrelTest, ExistingBakOfAnyKindIsNeverFollowedOrReplaced)
 {
     struct Case
@@ -76,6 +80,57 @@ TEST_F(PendrelTest, ExistingBakOfAnyKindIsNeverFollowedOrReplaced)
             EXPECT_EQ(ReadBytes(dir_ / "victim"), victim);
         }
     }
+}
+
+// A process id that surely belonged to a process that has ended: a child that exited and was
+// reaped (its id is not handed out again this soon).
+std::string DeadPid()
+{
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return std::to_string(child);
+}
+
+std::string HostName()
+{
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// A run killed before its rename leaves its work file ".<template>.pendrel-<pid>@<host>". The
+// next run beside the same template removes those of dead runs, and nothing else: not a live
+// run's, not another template's or host's, not a ".bak" file, which may well be the user's
+// own backup.
+TEST_F(PendrelTest, WorkFilesOfKilledRunsAreRemovedAndNothingElse)
+{
+    const std::string host = HostName();
+    const std::vector<std::string> killed = {
+        ".clip.reg.pendrel-" + DeadPid() + "@" + host,
+        ".clip.reg.pendrel-" + DeadPid() + "@" + host,
+    };
+    const std::vector<std::string> kept = {
+        ".clip.reg.pendrel-" + std::to_string(getpid()) + "@" + host, // a run still going
+        ".other.reg.pendrel-" + DeadPid() + "@" + host,              // beside another template
+        ".clip.reg.pendrel-" + DeadPid() + "@other-" + host,          // on another machine
+        ".clip.reg.roza9d-" + DeadPid() + "@" + host,                 // another program's
+        "clip.reg.bak",
+        "clip.reg.bak-Ab3xY_",
+    };
+    for (const auto& name : killed) WriteBytes(dir_ / name, "P\r\nhalf a li");
+    for (const auto& name : kept) WriteBytes(dir_ / name, "keep");
+    WriteBytes(dir_ / "clip.reg", "#progdir#\n");
+
+    const RunResult r = RunPendrel({"clip.reg", "S", "W", "Y", "P"}, dir_);
+
+    EXPECT_EQ(r.status, 0) << r.stderrText;
+    EXPECT_EQ(ReadBytes(dir_ / "clip.reg"), "P\r\n");
+    std::vector<std::string> expected = kept;
+    expected.push_back("clip.reg");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ListDir(dir_), expected);
+    for (const auto& name : kept) EXPECT_EQ(ReadBytes(dir_ / name), "keep") << name;
 }
 
 // The template as a symbolic link (absolute, relative, a chain): the file at its end is expanded
