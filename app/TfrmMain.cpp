@@ -8,9 +8,9 @@
 #include "TfrmSplash.h"
 
 #include "RunView.h"
+#include "WindowPlacement.h"
 
 #include "platform/Desktop.h"
-#include "platform/IniFile.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
 #include "sources/SourceItemEditor.h"
@@ -19,17 +19,14 @@
 #include "sources/TfrmOverWrite.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <climits>
 #include <unistd.h>
 
 TfrmMain* frmMain = nullptr;
@@ -51,6 +48,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_ui->listViewFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
+    MakeParts();
     ConnectSkins();
     ConnectSettings();
     ConnectHelp();
@@ -134,35 +132,17 @@ void TfrmMain::ArrangeForResizing()
     central->setMinimumSize(designed);
 }
 
-void TfrmMain::RestoreWindowPlacement()
+void TfrmMain::MakeParts()
 {
-    const std::string& ini = frmCommon->ConfigFile;
-    const int width = platform::ReadIniInt(ini, "window", "width", 0);
-    const int height = platform::ReadIniInt(ini, "window", "height", 0);
-    if (width > 0 && height > 0) resize(width, height);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int left = platform::ReadIniInt(ini, "window", "left", INT_MIN);
-    const int top = platform::ReadIniInt(ini, "window", "top", INT_MIN);
-    // A remembered place is used only while the window's top left is on a screen still there.
-    if (left != INT_MIN && top != INT_MIN && QGuiApplication::screenAt(QPoint(left, top) + QPoint(20, 20))) {
-        move(left, top);
-        if (platform::ReadIniInt(ini, "window", "maximized", 0) == 1)
-            setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (screen) {
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
-    }
+    // The shared context's paths are fixed for the process, so they are taken here, once: it
+    // is released at the close while the window and its parts live on.
+    const TfrmCommon* shared = frmCommon;
+    const std::string configFile = shared ? shared->ConfigFile : std::string();
+    m_placement = std::make_unique<WindowPlacement>(this, configFile);
 }
 
-void TfrmMain::SaveWindowPlacement()
-{
-    const std::string& ini = frmCommon->ConfigFile;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    platform::WriteIniInt(ini, "window", "width", normal.width());
-    platform::WriteIniInt(ini, "window", "height", normal.height());
-    platform::WriteIniInt(ini, "window", "left", frameGeometry().left());
-    platform::WriteIniInt(ini, "window", "top", frameGeometry().top());
-    platform::WriteIniInt(ini, "window", "maximized", isMaximized() ? 1 : 0);
-}
+void TfrmMain::RestoreWindowPlacement() { m_placement->Restore(); }
+void TfrmMain::SaveWindowPlacement() { m_placement->Save(); }
 
 void TfrmMain::FormShow()
 {
@@ -179,7 +159,7 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (FirstPaintDone || m_shownOnce) return;
     m_shownOnce = true;
-    if (frmCommon) RestoreWindowPlacement();
+    RestoreWindowPlacement();
     platform::Guarded([this] { FormShow(); });
 }
 

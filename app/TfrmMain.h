@@ -38,6 +38,7 @@ class QTimer;
 class TConsoleIO;
 class DesktopNotification;
 class RunView;
+class WindowPlacement;
 
 class TfrmMain : public QMainWindow
 {
@@ -168,8 +169,13 @@ private:
     void ConnectSkins();
     void ConnectSettings();
     void ConnectHelp();
+    // Makes the objects the window is made of, handing them what they need of the shared
+    // context.
+    void MakeParts();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
+    // The window's parts: after m_ui, as they hold its widgets.
+    std::unique_ptr<WindowPlacement> m_placement;
     // The run and what the window shows of it. Declared after m_ui, so it is released before
     // the widgets and the form that its runner's last status event (fired on release, with a
     // child still held) would update.
