@@ -7,6 +7,7 @@
 #include "TfrmHelpDialog.h"
 #include "TfrmSplash.h"
 
+#include "HelpLinks.h"
 #include "RunView.h"
 #include "WindowPlacement.h"
 
@@ -51,7 +52,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     MakeParts();
     ConnectSkins();
     ConnectSettings();
-    ConnectHelp();
 
     platform::Guarded([this] { FormCreate(); });
 }
@@ -73,6 +73,8 @@ void TfrmMain::BindActions()
     BindButtonToAction(m_ui->buttonMoveDown, m_ui->ActionFileMoveDown);
     BindButtonToAction(m_ui->buttonConvert, m_ui->ActionConvertNow);
     BindButtonToAction(m_ui->BitBtnOutput, m_ui->ActionSetDirectory);
+
+    ConnectAction(m_ui->ActionExit, &TfrmMain::ActionExitExecute);
 
     PopupMenuList = new QMenu(this);
     PopupMenuList->setObjectName("PopupMenuList");
@@ -134,11 +136,26 @@ void TfrmMain::ArrangeForResizing()
 
 void TfrmMain::MakeParts()
 {
-    // The shared context's paths are fixed for the process, so they are taken here, once: it
-    // is released at the close while the window and its parts live on.
+    // The shared context's paths and addresses are fixed for the process, so they are taken
+    // here, once: it is released at the close while the window and its parts live on. What it
+    // does (the updater) is asked of it while it is there.
     const TfrmCommon* shared = frmCommon;
     const std::string configFile = shared ? shared->ConfigFile : std::string();
     m_placement = std::make_unique<WindowPlacement>(this, configFile);
+
+    HelpLinksContext help;
+    help.Window = this;
+    help.Form = m_ui.get();
+    help.Texts = &Texts;
+    if (shared)
+        help.Addresses = {shared->HelpPageUrl, shared->HomePageUrl, shared->SupportUrl, shared->FeedbackUrl,
+                          shared->SiteUrl};
+    help.Open = &TfrmCommon::OpenUrl;
+    help.UpdaterAvailable = [] { return frmCommon && frmCommon->UpdaterAvailable(); };
+    help.StartUpdater = [] {
+        if (frmCommon) frmCommon->StartUpdater();
+    };
+    m_helpLinks = std::make_unique<HelpLinks>(std::move(help));
 }
 
 void TfrmMain::RestoreWindowPlacement() { m_placement->Restore(); }

@@ -37,6 +37,7 @@ class QMenu;
 class QTimer;
 class TConsoleIO;
 class DesktopNotification;
+class HelpLinks;
 class RunView;
 class WindowPlacement;
 
@@ -141,7 +142,7 @@ public:
     // Marks the current skin, the chosen language and the log setting as config.ini has them.
     void ShowSettingsInMenus();
 
-    // ---- help, links and update (TfrmMainHelp.cpp)
+    // ---- help, links and update (HelpLinks, TfrmMainHelp.cpp)
     void N_LocalHelpClick();
     void N_HomePageClick();
     void N_SupportClick();
@@ -168,7 +169,6 @@ private:
     void ConnectRun();
     void ConnectSkins();
     void ConnectSettings();
-    void ConnectHelp();
     // Makes the objects the window is made of, handing them what they need of the shared
     // context.
     void MakeParts();
@@ -176,6 +176,7 @@ private:
     std::unique_ptr<Ui::TfrmMain> m_ui;
     // The window's parts: after m_ui, as they hold its widgets.
     std::unique_ptr<WindowPlacement> m_placement;
+    std::unique_ptr<HelpLinks> m_helpLinks;
     // The run and what the window shows of it. Declared after m_ui, so it is released before
     // the widgets and the form that its runner's last status event (fired on release, with a
     // child still held) would update.
