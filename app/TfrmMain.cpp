@@ -9,7 +9,10 @@
 
 #include "HelpLinks.h"
 #include "RunView.h"
+#include "SettingsMenus.h"
 #include "WindowPlacement.h"
+
+#include "app/skin/TsuiSkinEngine.h"
 
 #include "platform/Desktop.h"
 #include "profiles/TFormatList.h"
@@ -50,8 +53,6 @@ TfrmMain::TfrmMain(QWidget* parent)
     ConnectProfiles();
     ConnectRun();
     MakeParts();
-    ConnectSkins();
-    ConnectSettings();
 
     platform::Guarded([this] { FormCreate(); });
 }
@@ -138,10 +139,26 @@ void TfrmMain::MakeParts()
 {
     // The shared context's paths and addresses are fixed for the process, so they are taken
     // here, once: it is released at the close while the window and its parts live on. What it
-    // does (the updater) is asked of it while it is there.
+    // does (the log setting, the updater) is asked of it while it is there.
     const TfrmCommon* shared = frmCommon;
     const std::string configFile = shared ? shared->ConfigFile : std::string();
     m_placement = std::make_unique<WindowPlacement>(this, configFile);
+
+    auto* skinEngine = new skin::TsuiSkinEngine(this);
+    skinEngine->setObjectName("suiSkinEngine");
+    SettingsMenusContext settings;
+    settings.Window = this;
+    settings.Form = m_ui.get();
+    settings.SkinEngine = skinEngine;
+    settings.Texts = &Texts;
+    settings.ConfigFile = configFile;
+    if (shared) {
+        settings.ProgramDir = shared->ProgramDir;
+        settings.LanguageInUse = shared->LanguageId;
+    }
+    settings.LogEnabled = [] { return frmCommon && frmCommon->LogFileEnabled(); };
+    settings.JobsChanged = [this] { m_runView->ApplyJobs(); };
+    m_settingsMenus = std::make_unique<SettingsMenus>(std::move(settings));
 
     HelpLinksContext help;
     help.Window = this;
@@ -165,7 +182,7 @@ void TfrmMain::FormShow()
 {
     LoadLanguage(frmCommon->LanguageFile);
     // A broken skin file is reported, and the window still comes up with the rest of its state.
-    platform::Guarded([this] { WMApplySkin(frmCommon->ReadSkinNumber()); });
+    platform::Guarded([this] { m_settingsMenus->ApplyStoredSkin(); });
     LoadOutputFolder();
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
     ShowSettingsInMenus();
