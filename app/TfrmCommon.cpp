@@ -88,7 +88,7 @@ std::string TfrmCommon::ReadProductName() const
     return LoadLanguageSource(LanguageFile).Texts.Read("frmMain", "caption", "");
 }
 
-void TfrmCommon::OpenUrl(const std::string& address) const
+void TfrmCommon::OpenUrl(const std::string& address)
 {
     platform::OpenAddress(QString::fromUtf8(address.c_str()));
 }

@@ -45,7 +45,7 @@ public:
     // be read (it is then never written over).
     std::string SettingsProblem;
 
-    void OpenUrl(const std::string& address) const;
+    static void OpenUrl(const std::string& address);
     void OpenHomePage() const;
     void OpenSupport() const;
     void OpenFeedback() const;

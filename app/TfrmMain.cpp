@@ -7,10 +7,14 @@
 #include "TfrmHelpDialog.h"
 #include "TfrmSplash.h"
 
+#include "HelpLinks.h"
 #include "RunView.h"
+#include "SettingsMenus.h"
+#include "WindowPlacement.h"
+
+#include "app/skin/TsuiSkinEngine.h"
 
 #include "platform/Desktop.h"
-#include "platform/IniFile.h"
 #include "profiles/TFormatList.h"
 #include "profiles/TSettingsPanel.h"
 #include "sources/SourceItemEditor.h"
@@ -19,17 +23,14 @@
 #include "sources/TfrmOverWrite.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
-#include <QScreen>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include <climits>
 #include <unistd.h>
 
 TfrmMain* frmMain = nullptr;
@@ -51,9 +52,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     m_ui->listViewFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
-    ConnectSkins();
-    ConnectSettings();
-    ConnectHelp();
+    MakeParts();
 
     platform::Guarded([this] { FormCreate(); });
 }
@@ -75,6 +74,8 @@ void TfrmMain::BindActions()
     BindButtonToAction(m_ui->buttonMoveDown, m_ui->ActionFileMoveDown);
     BindButtonToAction(m_ui->buttonConvert, m_ui->ActionConvertNow);
     BindButtonToAction(m_ui->BitBtnOutput, m_ui->ActionSetDirectory);
+
+    ConnectAction(m_ui->ActionExit, &TfrmMain::ActionExitExecute);
 
     PopupMenuList = new QMenu(this);
     PopupMenuList->setObjectName("PopupMenuList");
@@ -134,41 +135,54 @@ void TfrmMain::ArrangeForResizing()
     central->setMinimumSize(designed);
 }
 
-void TfrmMain::RestoreWindowPlacement()
+void TfrmMain::MakeParts()
 {
-    const std::string& ini = frmCommon->ConfigFile;
-    const int width = platform::ReadIniInt(ini, "window", "width", 0);
-    const int height = platform::ReadIniInt(ini, "window", "height", 0);
-    if (width > 0 && height > 0) resize(width, height);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int left = platform::ReadIniInt(ini, "window", "left", INT_MIN);
-    const int top = platform::ReadIniInt(ini, "window", "top", INT_MIN);
-    // A remembered place is used only while the window's top left is on a screen still there.
-    if (left != INT_MIN && top != INT_MIN && QGuiApplication::screenAt(QPoint(left, top) + QPoint(20, 20))) {
-        move(left, top);
-        if (platform::ReadIniInt(ini, "window", "maximized", 0) == 1)
-            setWindowState(windowState() | Qt::WindowMaximized);
-    } else if (screen) {
-        move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+    // The shared context's paths and addresses are fixed for the process, so they are taken
+    // here, once: it is released at the close while the window and its parts live on. What it
+    // does (the log setting, the updater) is asked of it while it is there.
+    const TfrmCommon* shared = frmCommon;
+    const std::string configFile = shared ? shared->ConfigFile : std::string();
+    m_placement = std::make_unique<WindowPlacement>(this, configFile);
+
+    auto* skinEngine = new skin::TsuiSkinEngine(this);
+    skinEngine->setObjectName("suiSkinEngine");
+    SettingsMenusContext settings;
+    settings.Window = this;
+    settings.Form = m_ui.get();
+    settings.SkinEngine = skinEngine;
+    settings.Texts = &Texts;
+    settings.ConfigFile = configFile;
+    if (shared) {
+        settings.ProgramDir = shared->ProgramDir;
+        settings.LanguageInUse = shared->LanguageId;
     }
+    settings.LogEnabled = [] { return frmCommon && frmCommon->LogFileEnabled(); };
+    settings.JobsChanged = [this] { m_runView->ApplyJobs(); };
+    m_settingsMenus = std::make_unique<SettingsMenus>(std::move(settings));
+
+    HelpLinksContext help;
+    help.Window = this;
+    help.Form = m_ui.get();
+    help.Texts = &Texts;
+    if (shared)
+        help.Addresses = {shared->HelpPageUrl, shared->HomePageUrl, shared->SupportUrl, shared->FeedbackUrl,
+                          shared->SiteUrl};
+    help.Open = &TfrmCommon::OpenUrl;
+    help.UpdaterAvailable = [] { return frmCommon && frmCommon->UpdaterAvailable(); };
+    help.StartUpdater = [] {
+        if (frmCommon) frmCommon->StartUpdater();
+    };
+    m_helpLinks = std::make_unique<HelpLinks>(std::move(help));
 }
 
-void TfrmMain::SaveWindowPlacement()
-{
-    const std::string& ini = frmCommon->ConfigFile;
-    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
-    platform::WriteIniInt(ini, "window", "width", normal.width());
-    platform::WriteIniInt(ini, "window", "height", normal.height());
-    platform::WriteIniInt(ini, "window", "left", frameGeometry().left());
-    platform::WriteIniInt(ini, "window", "top", frameGeometry().top());
-    platform::WriteIniInt(ini, "window", "maximized", isMaximized() ? 1 : 0);
-}
+void TfrmMain::RestoreWindowPlacement() { m_placement->Restore(); }
+void TfrmMain::SaveWindowPlacement() { m_placement->Save(); }
 
 void TfrmMain::FormShow()
 {
     LoadLanguage(frmCommon->LanguageFile);
     // A broken skin file is reported, and the window still comes up with the rest of its state.
-    platform::Guarded([this] { WMApplySkin(frmCommon->ReadSkinNumber()); });
+    platform::Guarded([this] { m_settingsMenus->ApplyStoredSkin(); });
     LoadOutputFolder();
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
     ShowSettingsInMenus();
@@ -179,7 +193,7 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (FirstPaintDone || m_shownOnce) return;
     m_shownOnce = true;
-    if (frmCommon) RestoreWindowPlacement();
+    RestoreWindowPlacement();
     platform::Guarded([this] { FormShow(); });
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // The main window: the source list, the progress, the output format and its settings, the
 // output folder and the Convert button. Handlers stay thin: they read the controls, call the
-// logic in the libraries and write the result back. The handlers of each concern live in a
-// file of their own (TfrmMain*.cpp).
+// logic in the libraries and write the result back. The run (RunView), the settings menus
+// (SettingsMenus), the Help menu (HelpLinks) and the window's size and place (WindowPlacement)
+// are objects of their own, handed what they need as the window makes them; the window keeps
+// the handler names that menus, buttons and tests call, each forwarding to its object. The
+// handlers of each concern live in a file of their own (TfrmMain*.cpp).
 #include "LanguageLoader.h"
 
 #include "profiles/TVideoProfile.h"
@@ -25,9 +28,6 @@ namespace profiles {
 class TFormatList;
 class TSettingsPanel;
 } // namespace profiles
-namespace skin {
-class TsuiSkinEngine;
-}
 namespace sources {
 class SourceList;
 class SourceItemEditor;
@@ -37,7 +37,10 @@ class QMenu;
 class QTimer;
 class TConsoleIO;
 class DesktopNotification;
+class HelpLinks;
 class RunView;
+class SettingsMenus;
+class WindowPlacement;
 
 class TfrmMain : public QMainWindow
 {
@@ -123,24 +126,18 @@ public:
     // True once the close handling has run.
     bool Closing() const { return m_closing; }
 
-    // ---- skins (TfrmMainSkins.cpp)
-    skin::TsuiSkinEngine* suiSkinEngine = nullptr;
+    // ---- the Skin menu and the settings in the Tools menu (SettingsMenus, TfrmMainSettings.cpp)
     void N_SkinClick(int number); // N_Skin1Click ... N_Skin18Click
     void WMApplySkin(int number);
-
-    // ---- settings in the Skin and Tools menus (TfrmMainSettings.cpp)
     void N_LanguageClick(int languageId); // N_LanguageChinese (1), N_LanguageEnglish (2)
     void N_KeepLogClick();
-    // Tools -> Conversions at Once: `jobs` encoders at once, 0 for Automatic; written to
-    // config.ini and applied to a run that is under way.
+    // Tools -> Conversions at Once: `jobs` encoders at once, 0 for Automatic.
     void N_ParallelJobsClick(int jobs);
-    // Encoders at once as config.ini [setting] parallelJobs says: a number, "auto" or 0 for
-    // Automatic (engine::AutomaticJobs); 1 when the key is missing or holds something else.
+    // Encoders at once as config.ini says.
     int ConfiguredJobs() const;
-    // Marks the current skin, the chosen language and the log setting as config.ini has them.
     void ShowSettingsInMenus();
 
-    // ---- help, links and update (TfrmMainHelp.cpp)
+    // ---- help, links and update (HelpLinks, TfrmMainHelp.cpp)
     void N_LocalHelpClick();
     void N_HomePageClick();
     void N_SupportClick();
@@ -165,11 +162,16 @@ private:
     void ConnectSources();
     void ConnectProfiles();
     void ConnectRun();
-    void ConnectSkins();
-    void ConnectSettings();
-    void ConnectHelp();
+    // Makes the objects the window is made of, handing them what they need of the shared
+    // context.
+    void MakeParts();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
+    // The window's parts: after m_ui, as they hold its widgets; before m_runView, which asks
+    // the settings menus for the conversions at once, so that they outlive it.
+    std::unique_ptr<WindowPlacement> m_placement;
+    std::unique_ptr<SettingsMenus> m_settingsMenus;
+    std::unique_ptr<HelpLinks> m_helpLinks;
     // The run and what the window shows of it. Declared after m_ui, so it is released before
     // the widgets and the form that its runner's last status event (fired on release, with a
     // child still held) would update.

@@ -1,56 +1,14 @@
+// The Help menu as the window's handlers reach it: each forwards to the help links.
 #include "TfrmMain.h"
-#include "ui_TfrmMain.h"
 
-#include "TfrmCommon.h"
+#include "HelpLinks.h"
 
-#include "platform/Desktop.h"
-
-namespace {
-// The other-products pages, on the site of the language set.
-constexpr const char* kProductPages[] = {"/dvd-ripper.htm",     "/audio-extractor.htm", "/video-joiner.htm",
-                                         "/video-splitter.htm", "/gif-maker.htm",       "/screen-recorder.htm",
-                                         "/subtitle-studio.htm"};
-} // namespace
-
-void TfrmMain::ConnectHelp()
-{
-    ConnectAction(m_ui->N_LocalHelp, &TfrmMain::N_LocalHelpClick);
-    ConnectAction(m_ui->N_HomePage, &TfrmMain::N_HomePageClick);
-    ConnectAction(m_ui->N_Support, &TfrmMain::N_SupportClick);
-    ConnectAction(m_ui->N_FeedBack, &TfrmMain::N_FeedBackClick);
-    ConnectAction(m_ui->N_Update, &TfrmMain::N_UpdateClick);
-    ConnectAction(m_ui->ActionExit, &TfrmMain::ActionExitExecute);
-    const QList<QAction*> products = m_ui->N_OtherProducts->actions();
-    for (int i = 0; i < products.size(); ++i) {
-        const int number = i + 1;
-        connect(products[i], &QAction::triggered, this,
-                [this, number] { platform::Guarded([&] { N_ProductClick(number); }); });
-    }
-}
-
-void TfrmMain::N_LocalHelpClick() { frmCommon->OpenHelpPage(); }
-void TfrmMain::N_HomePageClick() { frmCommon->OpenHomePage(); }
-void TfrmMain::N_SupportClick() { frmCommon->OpenSupport(); }
-void TfrmMain::N_FeedBackClick() { frmCommon->OpenFeedback(); }
-void TfrmMain::N_UpdateClick()
-{
-    if (frmCommon->UpdaterAvailable()) {
-        frmCommon->StartUpdater();
-        return;
-    }
-    // Installed from a package: the package manager brings new versions, and ending the
-    // program here would only lose the list.
-    if (platform::Ask(this, Texts.msgUpdateFromPackage, QMessageBox::Yes | QMessageBox::No, QMessageBox::Information)
-        == QMessageBox::Yes)
-        frmCommon->OpenHomePage();
-}
-
-std::string TfrmMain::ProductUrl(int number) const
-{
-    if (!frmCommon || number < 1 || number > 7) return {};
-    return frmCommon->SiteUrl + kProductPages[number - 1];
-}
-
-void TfrmMain::N_ProductClick(int number) { frmCommon->OpenUrl(ProductUrl(number)); }
+void TfrmMain::N_LocalHelpClick() { m_helpLinks->OpenHelpPage(); }
+void TfrmMain::N_HomePageClick() { m_helpLinks->OpenHomePage(); }
+void TfrmMain::N_SupportClick() { m_helpLinks->OpenSupport(); }
+void TfrmMain::N_FeedBackClick() { m_helpLinks->OpenFeedback(); }
+void TfrmMain::N_UpdateClick() { m_helpLinks->CheckForUpdates(); }
+void TfrmMain::N_ProductClick(int number) { m_helpLinks->OpenProduct(number); }
+std::string TfrmMain::ProductUrl(int number) const { return m_helpLinks->ProductUrl(number); }
 
 void TfrmMain::ActionExitExecute() { close(); }
