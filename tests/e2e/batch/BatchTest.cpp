@@ -387,6 +387,38 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     EXPECT_EQ(notStarted["file"].toString().toStdString(), root + "/in/a.avi");
 }
 
+// A source name of 251 bytes, converted again and again with --if-exists rename: each new name
+// gives up whole characters of the stem for its "(1)" and stays within 255 bytes, and no
+// working file is left behind.
+TEST_F(BatchE2E, RenameMakesRoomInALongName)
+{
+    std::string stem = "x";
+    for (int i = 0; i < 123; ++i) stem += "\xc3\xa9"; // 247 bytes of é
+    fs::copy_file(root + "/in/a.avi", root + "/in/" + stem + ".avi");
+    const std::string out = root + "/out/";
+    for (const char* numbers : {"", "(1)", "(1)(1)", "(1)(1)(1)"}) {
+        SCOPED_TRACE(numbers);
+        const Result r = Batch({"-p", "01-mp4-mpeg4", "--if-exists", "rename", "-o", QString::fromStdString(out),
+                                QString::fromStdString(root + "/in/" + stem + ".avi")});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::string ending = std::string(numbers) + ".mp4";
+        std::vector<std::string> made;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".converting"), std::string::npos) << name;
+            EXPECT_LE(name.size(), 255u) << name;
+            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0
+                && name.find(std::string(numbers) + "(1)") == std::string::npos)
+                made.push_back(name);
+        }
+        ASSERT_EQ(made.size(), 1u) << r.out;
+        const std::string kept = made[0].substr(0, made[0].size() - ending.size());
+        EXPECT_EQ(stem.compare(0, kept.size(), kept), 0) << made[0];
+        EXPECT_EQ(kept.size() % 2, 1u) << "cut inside a character: " << made[0];
+        EXPECT_GT(fs::file_size(out + made[0]), 0u);
+    }
+}
+
 } // namespace
 
 namespace {
