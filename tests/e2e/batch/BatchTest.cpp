@@ -387,6 +387,21 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     EXPECT_EQ(notStarted["file"].toString().toStdString(), root + "/in/a.avi");
 }
 
+// Twenty links to the one folder that holds a clip: twenty paths, one file, one row.
+TEST_F(BatchE2E, AFileReachedThroughManyLinksIsOneRow)
+{
+    const std::string tree = root + "/linked/";
+    fs::create_directories(tree + "clips");
+    fs::copy_file(root + "/in/a.avi", tree + "clips/a.avi");
+    for (int i = 0; i < 20; ++i) fs::create_directory_symlink("clips", tree + "link" + std::to_string(i));
+
+    const Result r = Batch({"--dry-run", "--recursive", "-p", "01-mp4-mpeg4", "-o",
+                            QString::fromStdString(root + "/out"), QString::fromStdString(tree)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+    EXPECT_NE(r.out.find(tree + "clips/a.avi"), std::string::npos) << r.out;
+}
+
 // A source name of 251 bytes, converted again and again with --if-exists rename: each new name
 // gives up whole characters of the stem for its "(1)" and stays within 255 bytes, and no
 // working file is left behind.
