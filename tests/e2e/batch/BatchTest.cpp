@@ -77,6 +77,12 @@ protected:
         fs::create_directories(root + "/out");
         MakeClip(root + "/in/a.avi", 1);
     }
+    // QTemporaryDir can't name what is not UTF-8, so it would leave such files behind.
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
     static void MakeClip(const std::string& path, int seconds)
     {
         QByteArray err;
@@ -385,6 +391,68 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     EXPECT_LT(stopped["reached_seconds"].toInt(), 60);
     EXPECT_EQ(notStarted["verdict"], "not_started");
     EXPECT_EQ(notStarted["file"].toString().toStdString(), root + "/in/a.avi");
+}
+
+// The events of a --json run, each line parsed.
+std::vector<QJsonObject> Events(const std::string& out)
+{
+    std::vector<QJsonObject> events;
+    for (const std::string& line : Lines(out)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+        events.push_back(doc.object());
+    }
+    return events;
+}
+
+// A name that is not UTF-8 can only be shown with replacement characters; the JSON gives its
+// bytes as well, so a script finds the file again. UTF-8 names get the text alone.
+TEST_F(BatchE2E, JsonGivesTheExactBytesOfANameThatIsNotUtf8)
+{
+    const std::string in = root + "/latin1/";
+    fs::create_directories(in);
+    const std::string clip = in + "caf\xe9.avi", junk = in + "d\xe9j\xe0.avi";
+    fs::copy_file(root + "/in/a.avi", clip);
+    fs::copy_file(root + "/in/a.avi", in + "plain.avi");
+    std::ofstream(junk) << "not a video";
+
+    const Result r = Batch(
+        {"-p", "01-mp4-mpeg4", "--json", "-o", QString::fromStdString(root + "/out"), QString::fromStdString(in)});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const auto bytes = [](const QJsonObject& o, const char* key) {
+        return QByteArray::fromBase64(o[key].toString().toLatin1()).toStdString();
+    };
+    std::map<std::string, std::vector<QJsonObject>> byFile; // by the exact bytes
+    QJsonObject summary;
+    for (const QJsonObject& o : Events(r.out)) {
+        if (o["event"] == "summary") {
+            summary = o;
+            continue;
+        }
+        if (o.contains("file_bytes")) {
+            EXPECT_TRUE(o["file"].toString().contains(QChar::ReplacementCharacter)) << "shown as text as well";
+            byFile[bytes(o, "file_bytes")].push_back(o);
+        } else {
+            byFile[o["file"].toString().toStdString()].push_back(o);
+        }
+    }
+    ASSERT_EQ(byFile.size(), 3u) << r.out;
+    for (const QJsonObject& o : byFile[clip]) {
+        if (o["event"] != "ended") continue;
+        EXPECT_EQ(o["verdict"], "converted");
+        EXPECT_EQ(bytes(o, "output_bytes"), root + "/out/caf\xe9.mp4");
+        EXPECT_TRUE(fs::exists(bytes(o, "output_bytes")));
+    }
+    for (const QJsonObject& o : byFile[in + "plain.avi"]) {
+        EXPECT_FALSE(o.contains("file_bytes")) << "valid UTF-8 stays plain";
+        EXPECT_FALSE(o.contains("output_bytes"));
+    }
+    for (const auto& [file, events] : byFile) EXPECT_GE(events.size(), 2u) << file << ": started and ended";
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 1) << r.out;
+    EXPECT_EQ(bytes(files[0].toObject(), "file_bytes"), junk);
+    EXPECT_EQ(files[0].toObject()["verdict"], "failed");
 }
 
 // Twenty links to the one folder that holds a clip: twenty paths, one file, one row.
