@@ -37,10 +37,12 @@ std::string FileLine(engine::RowState state, const std::string& source)
 {
     std::string name = VerdictName(state);
     std::replace(name.begin(), name.end(), '_', ' ');
-    return name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + Shown(source).toStdString();
+    return name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + PlainText(source);
 }
 
 } // namespace
+
+std::string PlainText(const std::string& bytes) { return platform::ControlsEscaped(Shown(bytes).toStdString()); }
 
 std::string VerdictName(engine::RowState state)
 {
@@ -96,11 +98,11 @@ void BatchReport::DrawProgress()
 
 void BatchReport::Started(int row, const std::string& source)
 {
-    m_running[row] = {-1, Shown(source).toStdString()};
+    m_running[row] = {-1, PlainText(source)};
     if (m_style == Style::Json) {
         Line(JsonLine(WithPath({{"event", "started"}, {"row", row + 1}}, "file", source)));
     } else if (!m_quiet && !m_terminal) {
-        Line("converting " + Shown(source).toStdString());
+        Line("converting " + PlainText(source));
     } else if (!m_quiet) {
         ClearProgress();
         DrawProgress();
@@ -138,9 +140,9 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
         return;
     }
     if (verdict.State == engine::RowState::Failed)
-        Line(FileLine(verdict.State, source) + ": " + Shown(verdict.Reason).toStdString());
+        Line(FileLine(verdict.State, source) + ": " + PlainText(verdict.Reason));
     else if (!m_quiet)
-        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + Shown(output).toStdString()));
+        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + PlainText(output)));
 }
 
 void BatchReport::Command(const std::string& source, const std::string& commandLine)
@@ -148,7 +150,9 @@ void BatchReport::Command(const std::string& source, const std::string& commandL
     if (m_style == Style::Json)
         Line(JsonLine(WithPath({{"event", "command"}, {"command", Shown(commandLine)}}, "file", source)));
     else
-        Line(commandLine);
+        // The line's own bytes, not the locale's text: a name that is not UTF-8 must reach sh as
+        // it is. Only control bytes are written out.
+        Line(platform::ControlsEscaped(commandLine));
 }
 
 void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)

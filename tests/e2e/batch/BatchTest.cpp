@@ -455,6 +455,37 @@ TEST_F(BatchE2E, JsonGivesTheExactBytesOfANameThatIsNotUtf8)
     EXPECT_EQ(files[0].toObject()["verdict"], "failed");
 }
 
+// A name may hold an escape sequence or a line break; a plain line shows them written out, so
+// the name can neither drive the terminal nor pass for a line of its own.
+TEST_F(BatchE2E, PlainLinesWriteOutControlCharacters)
+{
+    const std::string in = root + "/odd/";
+    fs::create_directories(in);
+    const std::string name = "e\x1b[2Jvil\nline";
+    const std::string shown = "e\\e[2Jvil\\nline";
+    fs::copy_file(root + "/in/a.avi", in + name + ".avi");
+    std::ofstream(root + "/\x1b[2J.txt") << "x";
+    const QString out = QString::fromStdString(root + "/out");
+
+    const Result run = Batch({"-p", "01-mp4-mpeg4", "-o", out, QString::fromStdString(in)});
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(run.out + run.err);
+    const Result dry = Batch({"--dry-run", "-p", "01-mp4-mpeg4", "--if-exists", "overwrite", "-o", out,
+                              QString::fromStdString(in), QString::fromStdString(root + "/\x1b[2J.txt")});
+    EXPECT_EQ(dry.status, 0) << testing::PrintToString(dry.out + dry.err);
+    // Printed through PrintToString, so a failure does not clear the screen of whoever reads it.
+    for (const std::string& text : {run.out, dry.out, dry.err})
+        EXPECT_EQ(text.find_first_of("\x1b\r"), std::string::npos) << testing::PrintToString(text);
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{"converting " + in + shown + ".avi",
+                                        "converted  " + in + shown + ".avi -> " + root + "/out/" + shown + ".mp4",
+                                        "1 converted, 0 skipped, 0 failed"}));
+    ASSERT_EQ(Lines(dry.out).size(), 1u) << testing::PrintToString(dry.out);
+    EXPECT_NE(dry.out.find(in + shown + ".avi"), std::string::npos) << testing::PrintToString(dry.out);
+    EXPECT_EQ(dry.err,
+              "corvane-batch: not converting " + root + "/\\e[2J.txt: it is not a type of file Corvane reads\n");
+    EXPECT_TRUE(fs::exists(root + "/out/" + name + ".mp4"));
+}
+
 // Twenty links to the one folder that holds a clip: twenty paths, one file, one row.
 TEST_F(BatchE2E, AFileReachedThroughManyLinksIsOneRow)
 {
