@@ -1,6 +1,7 @@
 #include "BatchReport.h"
 
 #include "platform/CodePage.h"
+#include "platform/ShellWords.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,22 @@ namespace {
 
 QString Shown(const std::string& bytes) { return platform::FromSystemBytes(bytes); }
 
+// A path in a JSON event: the text under `key`, and where the name is not UTF-8 (so the text
+// had to stand in for bytes it cannot hold), its exact bytes in base64 under key + "_bytes",
+// for a script that must find the file again.
+void InsertPath(QJsonObject& o, const QString& key, const std::string& path)
+{
+    o.insert(key, Shown(path));
+    if (!platform::IsValidUtf8(path))
+        o.insert(key + "_bytes", QString::fromLatin1(QByteArray::fromStdString(path).toBase64()));
+}
+
+QJsonObject WithPath(QJsonObject o, const QString& key, const std::string& path)
+{
+    InsertPath(o, key, path);
+    return o;
+}
+
 std::string JsonLine(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
 
 // A plain line about one file: its verdict in a column of its own, then the file.
@@ -20,10 +37,12 @@ std::string FileLine(engine::RowState state, const std::string& source)
 {
     std::string name = VerdictName(state);
     std::replace(name.begin(), name.end(), '_', ' ');
-    return name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + Shown(source).toStdString();
+    return name + std::string(name.size() < 11 ? 11 - name.size() : 1, ' ') + PlainText(source);
 }
 
 } // namespace
+
+std::string PlainText(const std::string& bytes) { return platform::ControlsEscaped(Shown(bytes).toStdString()); }
 
 std::string VerdictName(engine::RowState state)
 {
@@ -79,11 +98,11 @@ void BatchReport::DrawProgress()
 
 void BatchReport::Started(int row, const std::string& source)
 {
-    m_running[row] = {-1, Shown(source).toStdString()};
+    m_running[row] = {-1, PlainText(source)};
     if (m_style == Style::Json) {
-        Line(JsonLine({{"event", "started"}, {"row", row + 1}, {"file", Shown(source)}}));
+        Line(JsonLine(WithPath({{"event", "started"}, {"row", row + 1}}, "file", source)));
     } else if (!m_quiet && !m_terminal) {
-        Line("converting " + Shown(source).toStdString());
+        Line("converting " + PlainText(source));
     } else if (!m_quiet) {
         ClearProgress();
         DrawProgress();
@@ -97,7 +116,7 @@ void BatchReport::Progress(int row, const std::string& source, int percent)
     if (running == m_running.end() || running->second.first == percent) return;
     running->second.first = percent;
     if (m_style == Style::Json) {
-        Line(JsonLine({{"event", "progress"}, {"row", row + 1}, {"file", Shown(source)}, {"percent", percent}}));
+        Line(JsonLine(WithPath({{"event", "progress"}, {"row", row + 1}, {"percent", percent}}, "file", source)));
     } else if (!m_quiet && m_terminal) {
         ClearProgress();
         DrawProgress();
@@ -111,9 +130,9 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
     m_running.erase(row);
     const std::string name = VerdictName(verdict.State);
     if (m_style == Style::Json) {
-        QJsonObject o{
-            {"event", "ended"}, {"row", row + 1}, {"file", Shown(source)}, {"verdict", QString::fromStdString(name)}};
-        if (!output.empty()) o.insert("output", Shown(output));
+        QJsonObject o{{"event", "ended"}, {"row", row + 1}, {"verdict", QString::fromStdString(name)}};
+        InsertPath(o, "file", source);
+        if (!output.empty()) InsertPath(o, "output", output);
         if (!verdict.Reason.empty()) o.insert("reason", Shown(verdict.Reason));
         if (verdict.State == engine::RowState::Failed)
             o.insert("kind", QString::fromStdString(FailureKindName(verdict.Kind)));
@@ -121,17 +140,19 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
         return;
     }
     if (verdict.State == engine::RowState::Failed)
-        Line(FileLine(verdict.State, source) + ": " + Shown(verdict.Reason).toStdString());
+        Line(FileLine(verdict.State, source) + ": " + PlainText(verdict.Reason));
     else if (!m_quiet)
-        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + Shown(output).toStdString()));
+        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + PlainText(output)));
 }
 
 void BatchReport::Command(const std::string& source, const std::string& commandLine)
 {
     if (m_style == Style::Json)
-        Line(JsonLine({{"event", "command"}, {"file", Shown(source)}, {"command", Shown(commandLine)}}));
+        Line(JsonLine(WithPath({{"event", "command"}, {"command", Shown(commandLine)}}, "file", source)));
     else
-        Line(commandLine);
+        // The line's own bytes, not the locale's text: a name that is not UTF-8 must reach sh as
+        // it is. Only control bytes are written out.
+        Line(platform::ControlsEscaped(commandLine));
 }
 
 void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
@@ -141,9 +162,8 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
     if (m_style == Style::Json) {
         QJsonArray files;
         for (const engine::RunSummary::Entry& e : summary.Entries()) {
-            QJsonObject f{{"row", e.Row + 1},
-                          {"file", Shown(e.Source)},
-                          {"verdict", QString::fromStdString(VerdictName(e.State))}};
+            QJsonObject f{{"row", e.Row + 1}, {"verdict", QString::fromStdString(VerdictName(e.State))}};
+            InsertPath(f, "file", e.Source);
             if (e.State == RowState::Failed) {
                 f.insert("reason", Shown(e.Reason));
                 f.insert("kind", QString::fromStdString(FailureKindName(e.Kind)));
@@ -151,7 +171,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
             if (e.State == RowState::Stopped) {
                 f.insert("reached_seconds", static_cast<qint64>(e.ReachedSeconds));
                 f.insert("span_seconds", static_cast<qint64>(e.SpanSeconds));
-                if (!e.OutputPath.empty()) f.insert("output", Shown(e.OutputPath));
+                if (!e.OutputPath.empty()) InsertPath(f, "output", e.OutputPath);
             }
             files.append(f);
         }

@@ -44,6 +44,11 @@ private:
     std::map<int, std::pair<int, std::string>> m_running; // row -> percent, file, in row order
 };
 
+// A name, reason or message as a plain line shows it: in the locale's character set, with
+// control characters written out (platform::ControlsEscaped), so a file name can't move the
+// cursor, clear the screen or start a line of its own.
+std::string PlainText(const std::string& bytes);
+
 // A verdict's name in the JSON events: converted, skipped, failed, stopped, left_out or
 // not_started (in plain lines with a space for the underscore).
 std::string VerdictName(engine::RowState state);

@@ -3,6 +3,7 @@
 #include "console/TConsoleIO.h"
 #include "engine/RowCommand.h"
 #include "platform/AppPaths.h"
+#include "platform/CodePage.h"
 #include "platform/OutputPaths.h"
 #include "profiles/ProfileSettings.h"
 #include "profiles/ProfileFolder.h"
@@ -58,9 +59,9 @@ std::vector<std::string> BatchRun::ProfileList()
     for (const std::string& path : profiles::ProfilePaths(profiles::DefaultProfileFolder())) {
         try {
             p.LoadFromFile(path);
-            lines.push_back(LabelOf(p) + "\t" + path);
+            lines.push_back(platform::ControlsEscaped(LabelOf(p)) + "\t" + platform::ControlsEscaped(path));
         } catch (const std::exception& e) {
-            lines.push_back("(unreadable)\t" + path + ": " + e.what());
+            lines.push_back("(unreadable)\t" + platform::ControlsEscaped(path + ": " + e.what()));
         }
     }
     return lines;
@@ -130,7 +131,7 @@ void BatchRun::CollectInputs()
         } else if (!platform::FileExists(input)) {
             throw UsageError("no file or folder " + input);
         } else if (const auto verdict = sources::Intake::Check(input); verdict != sources::Intake::Verdict::Taken) {
-            std::fprintf(stderr, "corvane-batch: not converting %s: %s\n", input.c_str(),
+            std::fprintf(stderr, "corvane-batch: not converting %s: %s\n", platform::ControlsEscaped(input).c_str(),
                          sources::Intake::Reason(verdict));
         } else {
             add(input);

@@ -5,6 +5,7 @@
 
 #include "console/TerminationSignals.h"
 #include "engine/EncoderCommand.h"
+#include "platform/CodePage.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     try {
         options = batch::ParseBatchOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const batch::UsageError& e) {
-        std::fprintf(stderr, "corvane-batch: %s\n", e.what());
+        std::fprintf(stderr, "corvane-batch: %s\n", platform::ControlsEscaped(e.what()).c_str());
         return 2;
     }
     if (options.Help) {
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
     try {
         run.Prepare();
     } catch (const batch::UsageError& e) {
-        std::fprintf(stderr, "corvane-batch: %s\n", e.what());
+        std::fprintf(stderr, "corvane-batch: %s\n", platform::ControlsEscaped(e.what()).c_str());
         return 2;
     }
     if (dryRun) return run.DryRun();

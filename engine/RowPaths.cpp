@@ -38,37 +38,21 @@ RowPaths RowPathsFor(const std::string& longSource, const OutputFolders& folders
 namespace {
 
 // Names the run derives keep room for a few "(1)" that MakeUniqueFileName may add when the
-// name is taken.
+// name is taken, before it has to cut into ".converting" or " (partial)".
 constexpr std::size_t kLongestDerivedName = platform::kFileNameMax - 4 * 3;
-
-// `path` with `suffix` between the file name's stem and its extension. A stem too long for the
-// result to be a valid file name loses bytes from its end, whole UTF-8 characters at a time,
-// so a long source name still gets its working and partial files.
-std::string WithSuffixBeforeExtension(const std::string& path, const std::string& suffix)
-{
-    const std::string ext = platform::ExtensionOf(path);
-    const std::size_t slash = path.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    std::string stem = path.substr(nameStart, path.size() - ext.size() - nameStart);
-    const std::size_t fixed = suffix.size() + ext.size();
-    if (stem.size() + fixed > kLongestDerivedName) {
-        std::size_t keep = kLongestDerivedName > fixed ? kLongestDerivedName - fixed : 0;
-        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
-        stem.resize(keep);
-    }
-    return path.substr(0, nameStart) + stem + suffix + ext;
-}
 
 } // namespace
 
 std::string EncoderTargetFor(const RowPaths& paths)
 {
-    return platform::MakeUniqueFileName(WithSuffixBeforeExtension(paths.LongOutput, ".converting"));
+    return platform::MakeUniqueFileName(
+        platform::WithSuffixBeforeExtension(paths.LongOutput, ".converting", kLongestDerivedName));
 }
 
 std::string PartialOutputPath(const std::string& longOutput)
 {
-    return platform::MakeUniqueFileName(WithSuffixBeforeExtension(longOutput, " (partial)"));
+    return platform::MakeUniqueFileName(
+        platform::WithSuffixBeforeExtension(longOutput, " (partial)", kLongestDerivedName));
 }
 
 int MoveOutputToResolved(const std::string& target, const std::string& resolved, bool replace)

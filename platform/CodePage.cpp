@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -93,6 +94,32 @@ std::string ToSystemBytes(const QString& text)
     const std::string cs = SystemCodeset();
     if (cs == "ANSI_X3.4-1968") return text.toUtf8().toStdString();
     return EncodeText(text, cs.c_str()).toStdString();
+}
+
+std::string ControlsEscaped(const std::string& text)
+{
+    const auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), isControl)) return text;
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(text.size() + 8);
+    for (const char c : text) {
+        if (!isControl(c)) {
+            shown += c;
+            continue;
+        }
+        switch (c) {
+        case '\n': shown += "\\n"; break;
+        case '\t': shown += "\\t"; break;
+        case '\r': shown += "\\r"; break;
+        case '\x1b': shown += "\\e"; break;
+        default:
+            shown += "\\x";
+            shown += kHex[(c >> 4) & 0xF];
+            shown += kHex[c & 0xF];
+        }
+    }
+    return shown;
 }
 
 namespace {

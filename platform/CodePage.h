@@ -17,6 +17,13 @@ inline bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 QString FromSystemBytes(const std::string& bytes);
 std::string ToSystemBytes(const QString& text);
 
+// `text` as a terminal may be given it: each control byte (0x00 to 0x1F and 0x7F), which a
+// terminal would act on rather than show, written as \n, \t, \r, \e (escape) or \xNN (the
+// byte in hexadecimal, such as \x7f). Those bytes never stand inside a character in UTF-8 or
+// in the double-byte code pages, so every other byte is kept as it is: a backslash too, so an
+// ordinary name reads as it always did. Where the exact name matters, give its bytes apart.
+std::string ControlsEscaped(const std::string& text);
+
 // The exact bytes of the file or folder that the display text `text` names. Names that are not
 // valid in the locale's charset (a Latin-1 name on a UTF-8 desktop) reach the program from
 // dialogs only as text with replacement characters; such a path is found again by matching

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -40,7 +41,10 @@ bool WildMatch(const char* p, const char* n)
     return *p == '\0';
 }
 
-// Folders on the way down, by device and inode, so a link back up is not followed forever.
+// Folders by device and inode, as the scan has them open anyway: one entered is not entered
+// again, so a link back up is not followed forever and a folder that several links lead to
+// gives its files once. (Going by each file instead would catch hard links too, but a stat of
+// every file costs more than all the rest of the scan.)
 using FolderId = std::pair<dev_t, ino_t>;
 
 struct Entry
@@ -80,7 +84,7 @@ public:
             return true;
         }
         const FolderId id{st.st_dev, st.st_ino};
-        if (std::find(m_path.begin(), m_path.end(), id) != m_path.end()) {
+        if (!m_entered.insert(id).second) {
             close(fd);
             return true;
         }
@@ -97,7 +101,6 @@ public:
         }
         std::sort(entries.begin(), entries.end(), NameOrder);
 
-        m_path.push_back(id);
         // "/" + name would double the separator after a folder that already ends in one.
         const std::string prefix = platform::WithTrailingSlash(folder);
         bool go_on = true;
@@ -113,7 +116,6 @@ public:
             m_pump.Tick();
             if (!go_on) break;
         }
-        m_path.pop_back();
         closedir(dir);
         return go_on;
     }
@@ -133,7 +135,7 @@ private:
     bool m_subfolders;
     std::string m_pattern;
     const ScanSink& m_found;
-    std::vector<FolderId> m_path;
+    std::set<FolderId> m_entered;
     EventPump m_pump;
 };
 } // namespace

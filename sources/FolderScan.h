@@ -20,7 +20,9 @@ bool MatchesScanPattern(const std::string& name, const std::string& ext);
 // place (depth first); without it, folders are passed over. What is passed on may still be
 // anything but a folder (a pipe, a dangling link): Intake::Check decides whether it is taken.
 // An empty `ext` means "*". A missing or unreadable folder yields nothing;
-// nothing is reported. A folder that links back to one being scanned is not entered again.
+// nothing is reported. A folder is entered once however many paths lead to it: not again
+// through a link back up, nor through a second link to it, so its files are found once (under
+// the first path, in scan order).
 // Pending window events are processed every few tens of milliseconds so the window stays
 // live during a long scan.
 void ScanFolder(const std::string& folder, bool subfolders, const std::string& ext, const ScanSink& found);

@@ -77,6 +77,12 @@ protected:
         fs::create_directories(root + "/out");
         MakeClip(root + "/in/a.avi", 1);
     }
+    // QTemporaryDir can't name what is not UTF-8, so it would leave such files behind.
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
     static void MakeClip(const std::string& path, int seconds)
     {
         QByteArray err;
@@ -385,6 +391,146 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     EXPECT_LT(stopped["reached_seconds"].toInt(), 60);
     EXPECT_EQ(notStarted["verdict"], "not_started");
     EXPECT_EQ(notStarted["file"].toString().toStdString(), root + "/in/a.avi");
+}
+
+// The events of a --json run, each line parsed.
+std::vector<QJsonObject> Events(const std::string& out)
+{
+    std::vector<QJsonObject> events;
+    for (const std::string& line : Lines(out)) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+        events.push_back(doc.object());
+    }
+    return events;
+}
+
+// A name that is not UTF-8 can only be shown with replacement characters; the JSON gives its
+// bytes as well, so a script finds the file again. UTF-8 names get the text alone.
+TEST_F(BatchE2E, JsonGivesTheExactBytesOfANameThatIsNotUtf8)
+{
+    const std::string in = root + "/latin1/";
+    fs::create_directories(in);
+    const std::string clip = in + "caf\xe9.avi", junk = in + "d\xe9j\xe0.avi";
+    fs::copy_file(root + "/in/a.avi", clip);
+    fs::copy_file(root + "/in/a.avi", in + "plain.avi");
+    std::ofstream(junk) << "not a video";
+
+    const Result r = Batch(
+        {"-p", "01-mp4-mpeg4", "--json", "-o", QString::fromStdString(root + "/out"), QString::fromStdString(in)});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const auto bytes = [](const QJsonObject& o, const char* key) {
+        return QByteArray::fromBase64(o[key].toString().toLatin1()).toStdString();
+    };
+    std::map<std::string, std::vector<QJsonObject>> byFile; // by the exact bytes
+    QJsonObject summary;
+    for (const QJsonObject& o : Events(r.out)) {
+        if (o["event"] == "summary") {
+            summary = o;
+            continue;
+        }
+        if (o.contains("file_bytes")) {
+            EXPECT_TRUE(o["file"].toString().contains(QChar::ReplacementCharacter)) << "shown as text as well";
+            byFile[bytes(o, "file_bytes")].push_back(o);
+        } else {
+            byFile[o["file"].toString().toStdString()].push_back(o);
+        }
+    }
+    ASSERT_EQ(byFile.size(), 3u) << r.out;
+    for (const QJsonObject& o : byFile[clip]) {
+        if (o["event"] != "ended") continue;
+        EXPECT_EQ(o["verdict"], "converted");
+        EXPECT_EQ(bytes(o, "output_bytes"), root + "/out/caf\xe9.mp4");
+        EXPECT_TRUE(fs::exists(bytes(o, "output_bytes")));
+    }
+    for (const QJsonObject& o : byFile[in + "plain.avi"]) {
+        EXPECT_FALSE(o.contains("file_bytes")) << "valid UTF-8 stays plain";
+        EXPECT_FALSE(o.contains("output_bytes"));
+    }
+    for (const auto& [file, events] : byFile) EXPECT_GE(events.size(), 2u) << file << ": started and ended";
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 1) << r.out;
+    EXPECT_EQ(bytes(files[0].toObject(), "file_bytes"), junk);
+    EXPECT_EQ(files[0].toObject()["verdict"], "failed");
+}
+
+// A name may hold an escape sequence or a line break; a plain line shows them written out, so
+// the name can neither drive the terminal nor pass for a line of its own.
+TEST_F(BatchE2E, PlainLinesWriteOutControlCharacters)
+{
+    const std::string in = root + "/odd/";
+    fs::create_directories(in);
+    const std::string name = "e\x1b[2Jvil\nline";
+    const std::string shown = "e\\e[2Jvil\\nline";
+    fs::copy_file(root + "/in/a.avi", in + name + ".avi");
+    std::ofstream(root + "/\x1b[2J.txt") << "x";
+    const QString out = QString::fromStdString(root + "/out");
+
+    const Result run = Batch({"-p", "01-mp4-mpeg4", "-o", out, QString::fromStdString(in)});
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(run.out + run.err);
+    const Result dry = Batch({"--dry-run", "-p", "01-mp4-mpeg4", "--if-exists", "overwrite", "-o", out,
+                              QString::fromStdString(in), QString::fromStdString(root + "/\x1b[2J.txt")});
+    EXPECT_EQ(dry.status, 0) << testing::PrintToString(dry.out + dry.err);
+    // Printed through PrintToString, so a failure does not clear the screen of whoever reads it.
+    for (const std::string& text : {run.out, dry.out, dry.err})
+        EXPECT_EQ(text.find_first_of("\x1b\r"), std::string::npos) << testing::PrintToString(text);
+    EXPECT_EQ(Lines(run.out),
+              (std::vector<std::string>{"converting " + in + shown + ".avi",
+                                        "converted  " + in + shown + ".avi -> " + root + "/out/" + shown + ".mp4",
+                                        "1 converted, 0 skipped, 0 failed"}));
+    ASSERT_EQ(Lines(dry.out).size(), 1u) << testing::PrintToString(dry.out);
+    EXPECT_NE(dry.out.find(in + shown + ".avi"), std::string::npos) << testing::PrintToString(dry.out);
+    EXPECT_EQ(dry.err,
+              "corvane-batch: not converting " + root + "/\\e[2J.txt: it is not a type of file Corvane reads\n");
+    EXPECT_TRUE(fs::exists(root + "/out/" + name + ".mp4"));
+}
+
+// Twenty links to the one folder that holds a clip: twenty paths, one file, one row.
+TEST_F(BatchE2E, AFileReachedThroughManyLinksIsOneRow)
+{
+    const std::string tree = root + "/linked/";
+    fs::create_directories(tree + "clips");
+    fs::copy_file(root + "/in/a.avi", tree + "clips/a.avi");
+    for (int i = 0; i < 20; ++i) fs::create_directory_symlink("clips", tree + "link" + std::to_string(i));
+
+    const Result r = Batch({"--dry-run", "--recursive", "-p", "01-mp4-mpeg4", "-o",
+                            QString::fromStdString(root + "/out"), QString::fromStdString(tree)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(Lines(r.out).size(), 1u) << r.out;
+    EXPECT_NE(r.out.find(tree + "clips/a.avi"), std::string::npos) << r.out;
+}
+
+// A source name of 251 bytes, converted again and again with --if-exists rename: each new name
+// gives up whole characters of the stem for its "(1)" and stays within 255 bytes, and no
+// working file is left behind.
+TEST_F(BatchE2E, RenameMakesRoomInALongName)
+{
+    std::string stem = "x";
+    for (int i = 0; i < 123; ++i) stem += "\xc3\xa9"; // 247 bytes of é
+    fs::copy_file(root + "/in/a.avi", root + "/in/" + stem + ".avi");
+    const std::string out = root + "/out/";
+    for (const char* numbers : {"", "(1)", "(1)(1)", "(1)(1)(1)"}) {
+        SCOPED_TRACE(numbers);
+        const Result r = Batch({"-p", "01-mp4-mpeg4", "--if-exists", "rename", "-o", QString::fromStdString(out),
+                                QString::fromStdString(root + "/in/" + stem + ".avi")});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        const std::string ending = std::string(numbers) + ".mp4";
+        std::vector<std::string> made;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_EQ(name.find(".converting"), std::string::npos) << name;
+            EXPECT_LE(name.size(), 255u) << name;
+            if (name.size() > ending.size() && name.compare(name.size() - ending.size(), ending.size(), ending) == 0
+                && name.find(std::string(numbers) + "(1)") == std::string::npos)
+                made.push_back(name);
+        }
+        ASSERT_EQ(made.size(), 1u) << r.out;
+        const std::string kept = made[0].substr(0, made[0].size() - ending.size());
+        EXPECT_EQ(stem.compare(0, kept.size(), kept), 0) << made[0];
+        EXPECT_EQ(kept.size() % 2, 1u) << "cut inside a character: " << made[0];
+        EXPECT_GT(fs::file_size(out + made[0]), 0u);
+    }
 }
 
 } // namespace

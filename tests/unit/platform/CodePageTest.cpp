@@ -17,6 +17,25 @@ TEST(CodePage, GbkBytesDecodeToChinese)
 
 TEST(CodePage, AsciiKeepsEveryByte) { EXPECT_EQ(platform::DecodeBytes("Add\xE9", "ASCII").size(), 4); }
 
+// What a terminal would act on is written out; every other byte, a backslash, a character of
+// UTF-8 or GBK or a byte that is neither, is left as it is.
+TEST(CodePage, ControlsEscapedForATerminal)
+{
+    const struct
+    {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"plain clip \xc3\xa9.avi", "plain clip \xc3\xa9.avi"},
+        {"a\\b \xD7\xAA\xBB\xBB caf\xE9", "a\\b \xD7\xAA\xBB\xBB caf\xE9"},
+        {"\x1b]0;owned\x07.avi", "\\e]0;owned\\x07.avi"},
+        {"line\nbreak\tand\rback", "line\\nbreak\\tand\\rback"},
+        {"del\x7f \x1f", "del\\x7f \\x1f"},
+        {std::string("nul\0", 4), "nul\\x00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::ControlsEscaped(c.text), c.shown) << c.text;
+}
+
 // A dialog hands over a name that is not valid UTF-8 as text with replacement characters; the
 // file's real bytes are found again, along the whole path.
 TEST(PathBytesOf, FindsNamesShownWithReplacementCharacters)

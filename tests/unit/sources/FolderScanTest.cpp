@@ -76,6 +76,21 @@ TEST(ScanFolder, LinkBackToAnOpenFolderIsNotEnteredAgain)
     EXPECT_EQ(Scan(dir.path().toStdString(), true, "*"), std::vector<std::string>{"Sub/d.avi"});
 }
 
+// Twenty links to one folder, at two depths and none leading back up: the folder's file is
+// found once, under the first path the scan comes to.
+TEST(ScanFolder, AFolderReachedByManyLinksIsScannedOnce)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString();
+    sources_test::Touch(dir.path(), "b/clips/c.avi");
+    sources_test::Touch(dir.path(), "other.avi");
+    sources_test::MakeFolder(dir.path(), "a/deeper");
+    sources_test::MakeFolder(dir.path(), "links");
+    ASSERT_EQ(symlink("../../b/clips", (root + "/a/deeper/clips").c_str()), 0);
+    for (int i = 0; i < 19; ++i) ASSERT_EQ(symlink("../b/clips", (root + "/links/l" + std::to_string(i)).c_str()), 0);
+    EXPECT_EQ(Scan(root, true, "*"), (std::vector<std::string>{"a/deeper/clips/c.avi", "other.avi"}));
+}
+
 TEST(ScanFolder, SinkCanStopTheScan)
 {
     sources_test::ScanTree tree;

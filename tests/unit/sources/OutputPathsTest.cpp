@@ -49,6 +49,36 @@ TEST(MakeUniqueFileName, Table)
     }
 }
 
+// A name near the file system's 255 bytes: the stem gives up whole characters to make room for
+// each "(1)", and every name it hands out is one the file system takes.
+TEST(MakeUniqueFileName, ALongNameIsShortenedToFit)
+{
+    QTemporaryDir dir;
+    const std::string root = dir.path().toStdString() + "/";
+    std::string stem = "x";
+    for (int i = 0; i < 123; ++i) stem += "\xc3\xa9"; // 247 bytes; cut anywhere, an é would break
+    std::string name = stem + ".mp4";
+    Touch(root + name);
+    std::vector<std::string> made;
+    for (const char* numbers : {"(1)", "(1)(1)", "(1)(1)(1)"}) {
+        SCOPED_TRACE(numbers);
+        const std::string path = MakeUniqueFileName(root + name);
+        ASSERT_EQ(path.compare(0, root.size(), root), 0) << path;
+        const std::string got = path.substr(root.size());
+        EXPECT_LE(got.size(), 255u) << got;
+        const std::string ending = std::string(numbers) + ".mp4";
+        ASSERT_GT(got.size(), ending.size());
+        EXPECT_EQ(got.substr(got.size() - ending.size()), ending) << got;
+        const std::string kept = got.substr(0, got.size() - ending.size());
+        EXPECT_EQ(stem.compare(0, kept.size(), kept), 0) << got;
+        EXPECT_EQ((kept.size() - 1) % 2, 0u) << "cut inside a character: " << got;
+        for (const std::string& before : made) EXPECT_NE(got, before);
+        made.push_back(got);
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << "the file system takes " << got;
+    }
+}
+
 // The file-exists dialog stands in as a list of answers; asking with none left fails.
 class FakeDialog
 {
