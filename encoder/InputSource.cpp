@@ -180,15 +180,7 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
         format = av_find_input_format(options.inputFormat.c_str());
         if (!format) throw EncoderError("unknown input format '" + options.inputFormat + "' for -f", ExitBadOptions);
     }
-    if (!format) {
-        const auto [probed, score] = ProbeStart(m_path, true);
-        if (probed && score > 0 && ReadsOtherFiles(probed->name))
-            throw EncoderError("cannot read input " + m_path + origin + ": it is a list of other files ("
-                                   + probed->long_name
-                                   + "), and Corvane converts only the file it is given; convert the media files it "
-                                     "names instead",
-                               ExitInput);
-    } else if (ReadsOtherFiles(format->name)) {
+    if (format && ReadsOtherFiles(format->name)) {
         throw EncoderError("the input format '" + options.inputFormat
                                + "' reads other files than the one named; Corvane converts only the file it is given",
                            ExitBadOptions);
@@ -213,6 +205,17 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
     av_dict_free(&opts);
     if (err == AVERROR_EXIT)
         throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
+    if (err < 0 && !format) {
+        // The reader list turned it away: say what the file is rather than "invalid argument".
+        // Only a failed open looks again; a good one reads the file's start once.
+        const auto [probed, score] = ProbeStart(m_path, true);
+        if (probed && score > 0 && ReadsOtherFiles(probed->name))
+            throw EncoderError("cannot read input " + m_path + origin + ": it is a list of other files ("
+                                   + probed->long_name
+                                   + "), and Corvane converts only the file it is given; convert the media files it "
+                                     "names instead",
+                               ExitInput);
+    }
     if (err == AVERROR_INVALIDDATA && !ContentLooksLikeMedia(m_path))
         throw EncoderError("cannot read input " + m_path + origin + ": not a video or audio file this encoder can read",
                            ExitNotMedia);

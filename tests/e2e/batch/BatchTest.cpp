@@ -549,15 +549,24 @@ TEST_F(BatchE2E, OverwriteReplacesOnlyTheUsersRegularFiles)
         return Batch(args << inputs);
     };
 
-    // The output folder is the source folder: a.mp4 would be replaced by its own conversion.
+    // The output folder is the source folder: each source would be replaced by its own
+    // conversion, whatever its name holds.
     const std::string self = root + "/self/";
     fs::create_directories(self);
     MakeClip(self + "a.mp4", 1);
     const std::string before = Read(self + "a.mp4");
-    Result r = run({QString::fromStdString(self + "a.mp4")}, self);
+    const std::vector<std::string> names = {"a.mp4",     "a b.mp4",    "say \"hi\".mp4", "line\nfeed.mp4",
+                                            "-dash.mp4", "caf\xe9.mp4"}; // the folder scan hands the bytes over
+    for (const std::string& name : names)
+        if (name != "a.mp4") fs::copy_file(self + "a.mp4", self + name);
+    Result r = run({QString::fromStdString(self)}, self);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.out.find("is one of the files this run converts"), std::string::npos) << r.out;
-    EXPECT_EQ(Read(self + "a.mp4"), before);
+    EXPECT_NE(r.out.find(std::to_string(names.size()) + " failed"), std::string::npos) << r.out;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Read(self + name), before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(self), {}), static_cast<std::ptrdiff_t>(names.size()));
 
     // a.avi and a.mkv both make a.mp4: the first is written, the second refused.
     MakeClip(root + "/in/a.mkv", 2);
