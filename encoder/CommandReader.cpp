@@ -4,6 +4,7 @@
 #include "StderrWriter.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <poll.h>
 #include <string>
@@ -12,6 +13,13 @@
 #include <unistd.h>
 
 namespace encoder {
+namespace {
+// How long a start-up (opening the input, setting up an encoder) may go on after a stop before
+// the process ends without it; what is left of the half second goes to ending the process.
+constexpr std::chrono::milliseconds kStartStopGrace{350};
+// How often the reader looks at that deadline while a stop is pending.
+constexpr int kDeadlineTickMs = 25;
+} // namespace
 
 sigset_t StopSignals()
 {
@@ -59,7 +67,8 @@ void CommandReader::Run()
     std::string pending;
     for (;;) {
         pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        int n = ::poll(fds, 3, -1);
+        int n = ::poll(fds, 3, m_control.StopRequested() ? kDeadlineTickMs : -1);
+        m_control.EndStartIfOverdue(kStartStopGrace);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;
@@ -71,8 +80,10 @@ void CommandReader::Run()
                 if (++signals == 1) {
                     WriteStderrLine("stopping on signal " + std::to_string(info.ssi_signo) + "; finishing the output");
                     m_control.RequestStop(true);
-                } else {
-                    m_control.Fail(EncoderError("stopped by a second signal; the output was not written", ExitSignal));
+                } else if (signals == 2) {
+                    // Whoever sends another one will not wait long; what was converted stays.
+                    WriteStderrLine("stopping at once on a second signal; keeping what was converted");
+                    m_control.Hurry();
                 }
             }
         }

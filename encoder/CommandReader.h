@@ -8,7 +8,7 @@ class RunControl;
 
 // Reads commands from standard input, one per line: "q" or "quit" stops the conversion so that
 // the output is finalised up to where it got. End of input changes nothing. SIGINT, SIGTERM
-// and SIGHUP stop it the same way (a second one gives up on the output). Create it before
+// and SIGHUP stop it the same way (a second one ends it at once, keeping what was converted). Create it before
 // any other thread so that those signals reach only this reader.
 // The signals that stop a conversion as "q" does: SIGINT, SIGTERM and SIGHUP.
 sigset_t StopSignals();

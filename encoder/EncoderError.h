@@ -26,6 +26,10 @@ enum ExitStatus : int {
     // a document under a media name). Told apart from ExitInput so that the converter does not
     // blame a missing decoder for it.
     ExitNotMedia = 5,
+    // Converted to the end of what could be read, which is less than half of what the input
+    // says it lasts (a file cut short, damage that ends the reading, a length that lies). The
+    // output is complete and in place; the run must not pass it off as the whole source.
+    ExitShort = 6,
     // Stopped by SIGINT/SIGTERM; the output was still finalised. Also a stop ("q" too) that
     // came while the input was being opened, before any output existed.
     ExitSignal = 255,

@@ -173,6 +173,10 @@ void OutputFile::WriteHeader(AVDictionary** muxerOptions)
 void OutputFile::WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase)
 {
     std::lock_guard<std::mutex> lock(m_writeMutex);
+    if (m_sealed) {
+        av_packet_unref(packet);
+        return;
+    }
     AVStream* st = m_context->streams[streamIndex];
     packet->stream_index = streamIndex;
     av_packet_rescale_ts(packet, timeBase, st->time_base);
@@ -186,6 +190,7 @@ void OutputFile::WritePacket(AVPacket* packet, int streamIndex, AVRational timeB
         if (end > m_streamEnds[streamIndex]) m_streamEnds[streamIndex] = end;
     }
     int err = av_interleaved_write_frame(m_context, packet);
+    if (err >= 0) m_packets++;
     if (err < 0 && m_writeErrno.load() == 0 && err != AVERROR(ENOMEM)) {
         // Nothing failed to reach the disk: the muxer refused the packet for what it holds (a
         // jump in time it cannot represent), which comes from the input, not from the output.
@@ -225,6 +230,19 @@ void OutputFile::MarkStreamFinished(int streamIndex)
         m_streamFinished.resize(streamIndex + 1, false);
     }
     m_streamFinished[streamIndex] = true;
+}
+
+void OutputFile::Seal()
+{
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    m_sealed = true;
+}
+
+void OutputFile::Abandon()
+{
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    m_sealed = true;
+    if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
 }
 
 void OutputFile::Finish()

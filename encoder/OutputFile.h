@@ -34,6 +34,14 @@ public:
     void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
     // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.
     void Finish();
+    // From here packets are dropped instead of written: the stages that still run are left
+    // behind (a stop that they did not obey in time) and the trailer goes out with what is in.
+    void Seal();
+    // Removes the working file at once (what was written is not worth keeping).
+    void Abandon();
+
+    const std::string& workingPath() const { return m_tempPath; }
+    int64_t PacketsWritten() const { return m_packets.load(); }
 
     // How far the output has got, in microseconds from its start: the end of the latest packet
     // of the stream that lags most, so that the number shown is what plays in every stream.
@@ -63,6 +71,8 @@ private:
     std::vector<int64_t> m_streamEnds; // per stream
     std::vector<bool> m_streamFinished;
     std::atomic<int64_t> m_bytes{0};
+    std::atomic<int64_t> m_packets{0};
+    bool m_sealed = false; // under m_writeMutex
     std::atomic<int> m_writeErrno{0};
 };
 

@@ -6,19 +6,33 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace encoder {
 
 // Shared by the threads of one conversion: the first failure wins and stops every stage;
 // a stop request (the "q" command or a signal) ends the reading so that the stages drain and
 // the output is finalised.
+//
+// A stop must end the process soon whatever a codec library is doing: a library may hold a
+// stage's thread for seconds, or for ever (an encoder flushed before it saw a picture). So a
+// stop is also a deadline. While the conversion starts up (opening the input and the codecs)
+// the command reader ends the process at the deadline with nothing written (EndStartIfOverdue);
+// once it runs, the transcoder finishes the output with what was written and leaves the
+// stages behind.
 class RunControl
 {
 public:
     void SetAbortHook(std::function<void()> hook)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_abortHook = std::move(hook);
+        std::function<void()> now;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_abortHook = std::move(hook);
+            // A failure that came before the stages existed still has to release them.
+            if (m_error) now = m_abortHook;
+        }
+        if (now) now();
     }
 
     void Fail(const EncoderError& error)
@@ -47,16 +61,43 @@ public:
         if (bySignal) m_stoppedBySignal = true;
         if (!m_stopRequested.exchange(true)) m_stopTime = std::chrono::steady_clock::now().time_since_epoch().count();
     }
-    // True once a stop has been pending for longer than the time allowed to finish the output.
+    // A second stop signal: whoever sends it will not wait. The stop is overdue at once, so
+    // the output is finished with what was converted so far instead of draining the stages.
+    void Hurry()
+    {
+        RequestStop(true);
+        m_hurry = true;
+    }
+    // True once a stop has been pending for longer than `allowed`, or was hurried.
     bool StopOverdue(std::chrono::milliseconds allowed) const
     {
         if (!m_stopRequested.load()) return false;
+        if (m_hurry.load()) return true;
         auto since = std::chrono::steady_clock::now().time_since_epoch()
                      - std::chrono::steady_clock::duration(m_stopTime.load());
         return since > allowed;
     }
     bool StopRequested() const { return m_stopRequested.load(); }
     bool StoppedBySignal() const { return m_stoppedBySignal.load(); }
+
+    // Start-up: `work` runs under the start-up lock, so that a process ended by a stop during
+    // start-up never leaves a working file that was created but not yet registered.
+    template <class Work>
+    void DuringStart(Work&& work)
+    {
+        std::lock_guard<std::mutex> lock(m_phaseMutex);
+        work();
+    }
+    void SetWorkingFile(std::string path) { m_workingFile = std::move(path); } // under DuringStart
+    // The conversion runs: from here the transcoder keeps the deadline itself.
+    void EnterRunning()
+    {
+        std::lock_guard<std::mutex> lock(m_phaseMutex);
+        m_running = true;
+    }
+    // Called by the command reader while a stop is pending. A start-up that outlasts `allowed`
+    // ends the process: the working file goes, nothing else was written.
+    void EndStartIfOverdue(std::chrono::milliseconds allowed);
 
 private:
     mutable std::mutex m_mutex;
@@ -65,7 +106,11 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_stoppedBySignal{false};
+    std::atomic<bool> m_hurry{false};
     std::atomic<std::chrono::steady_clock::rep> m_stopTime{0};
+    std::mutex m_phaseMutex;
+    bool m_running = false;
+    std::string m_workingFile;
 };
 
 } // namespace encoder

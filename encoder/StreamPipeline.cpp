@@ -59,22 +59,25 @@ void StreamPipeline::Abort()
     m_frames.Abort();
 }
 
-void StreamPipeline::DetachCodecs()
-{
-    Join();
-    (void)m_encoder.release();
-    (void)m_decoder.release();
-}
-
 void StreamPipeline::DecodeLoop()
 {
+    // However this thread ends, the encoding thread must hear of it: it waits on the frames
+    // queue, and a queue left open keeps it (and the join of the whole run) waiting for ever.
+    // Only a complete stream closes it; anything else aborts it.
+    bool complete = false;
+    struct EndFrames
+    {
+        BoundedQueue<FramePtr>& frames;
+        const bool& complete;
+        ~EndFrames() { complete ? frames.Close() : frames.Abort(); }
+    } endFrames{m_frames, complete};
     PacketPtr packet;
     while (m_packets.Pop(packet)) {
         if (!Decode(packet.get())) return;
         packet.reset();
     }
     if (m_packets.Aborted() || m_control->Failed()) return;
-    if (Decode(nullptr)) m_frames.Close();
+    complete = Decode(nullptr);
 }
 
 // Sends one packet (or the end, nullptr) and queues every frame that comes out, with its
@@ -320,6 +323,9 @@ void StreamPipeline::FinishEncoder()
         m_pendingRepeat.reset();
     }
     m_lastPicture.reset();
+    // An encoder that never saw a frame has nothing to give, and some (the AV1 encoder) never
+    // return from a flush in that state.
+    if (m_framesEncoded.load() == 0) return;
     Encode(nullptr);
 }
 

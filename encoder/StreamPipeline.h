@@ -44,9 +44,11 @@ public:
     void Start(RunControl& control);
     void Join();
     void Abort(); // releases every thread of this stream at once
-    // Once the threads have ended: leaves the codec contexts unfreed, for a process that ends
-    // now and must not wait for an encoder's own threads to wind down.
-    void DetachCodecs();
+    // For a process that ends right after the conversion: the codec contexts are left unfreed
+    // at destruction. Closing an encoder waits for its own threads (a second or more with a
+    // long look-ahead at a large size), and the AV1 encoder never returns from closing when it
+    // was given no picture; the process's end drops them anyway.
+    void LeaveCodecsAtEnd() { m_leaveCodecs = true; }
 
     std::string Description() const; // output settings, for the human-readable log
     std::string Summary() const;     // frames and such, once finished
@@ -126,6 +128,7 @@ private:
     std::atomic<int64_t> m_framesEncoded{0};
     std::atomic<int64_t> m_decodeErrors{0};
     std::atomic<int64_t> m_bytesEncoded{0};
+    bool m_leaveCodecs = false;
 };
 
 } // namespace encoder

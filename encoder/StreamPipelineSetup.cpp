@@ -122,6 +122,10 @@ StreamPipeline::~StreamPipeline()
 {
     Abort();
     Join();
+    if (m_leaveCodecs) {
+        (void)m_encoder.release();
+        (void)m_decoder.release();
+    }
     av_channel_layout_uninit(&m_graphLayout);
     if (m_passLog) std::fclose(m_passLog);
     if (m_videoStats) std::fclose(m_videoStats);

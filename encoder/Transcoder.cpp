@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -21,6 +23,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMarkerInterval = std::chrono::milliseconds(250);
+// A stop ends the process within half a second: the stages get this long to finish the output
+// in order, then it is finished without them (what is left goes to the trailer and the sync).
+constexpr auto kStopGrace = std::chrono::milliseconds(300);
+constexpr auto kStopTick = std::chrono::milliseconds(20);
+// Only an input that claims at least this much is checked for an output far shorter than it.
+constexpr int64_t kShortCheckFrom = 2 * AV_TIME_BASE;
 // How far the video may run past the content it was made from (the last picture's length,
 // rounding) and how much of it may go missing (pictures the frame rate conversion drops
 // where timestamps step back within the repair's tolerance) before the run is a failure.
@@ -91,7 +99,16 @@ private:
                     WriteStderrLine("warning: the input ends with damaged data (" + AvErrorText(err) + ")");
                     break;
                 }
-                throw EncoderError("cannot read input " + m_path + ": " + AvFailureReason(err), ExitInput);
+                const std::string reason = "cannot read input " + m_path + ": " + AvFailureReason(err);
+                if (m_queued == 0) throw EncoderError(reason, ExitInput);
+                // What was read up to the damage converts as usual and is kept; the run still
+                // fails, so that the file is not taken for the whole source.
+                const int64_t readEnd = m_repair.ReadEnd();
+                const std::string where =
+                    readEnd == AV_NOPTS_VALUE ? std::string() : " after " + FormatClock(std::max<int64_t>(readEnd - m_inputStart, 0));
+                m_damage = EncoderError(reason + where + "; what was converted up to there is kept", ExitInput);
+                WriteStderrLine("warning: " + reason + where + "; finishing the output with what was read");
+                break;
             }
             auto it = m_streams.find(packet->stream_index);
             if (it == m_streams.end()) {
@@ -122,6 +139,7 @@ private:
             }
             PacketPtr queued = MakePacket();
             av_packet_move_ref(queued.get(), packet.get());
+            ++m_queued;
             if (!it->second->packets().Push(std::move(queued))) {
                 // That stream has its whole range; stop reading when every stream has.
                 bool all = true;
@@ -131,8 +149,15 @@ private:
         }
     }
 
+public:
+    // A read failure past the start: the output is finished with what came before it.
+    const std::optional<EncoderError>& Damage() const { return m_damage; }
+
+private:
     AVFormatContext* m_input;
     std::string m_path;
+    int64_t m_queued = 0;
+    std::optional<EncoderError> m_damage;
     const EncoderOptions& m_options;
     int64_t m_inputStart;
     std::map<int, StreamPipeline*> m_streams;
@@ -157,11 +182,15 @@ std::string RunawayMessage(const std::string& path, int64_t output, int64_t cont
 
 // Video is where content can run away (the frame rate conversion repeats pictures to fill
 // time) or go missing (it drops pictures that go back in time); sound is timed by counting
-// its samples and cannot do either.
-void CheckVideoFollowsContent(const std::vector<std::unique_ptr<StreamPipeline>>& pipelines, const OutputFile& output,
-                              const TimestampRepair& repair, int64_t inputStart, const EncoderOptions& o,
-                              const std::string& path)
+// its samples and cannot do either. Runaway video is pictures repeated without end and is
+// thrown away (this throws); video with pictures missing is what could be converted, kept
+// under the failure this returns.
+std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::unique_ptr<StreamPipeline>>& pipelines,
+                                                     const OutputFile& output, const TimestampRepair& repair,
+                                                     int64_t inputStart, const EncoderOptions& o,
+                                                     const std::string& path)
 {
+    std::optional<EncoderError> loss;
     for (const auto& p : pipelines) {
         if (p->type() != AVMEDIA_TYPE_VIDEO) continue;
         int64_t contentEnd = repair.StreamEnd(p->inputIndex());
@@ -170,13 +199,75 @@ void CheckVideoFollowsContent(const std::vector<std::unique_ptr<StreamPipeline>>
         int64_t produced = output.StreamEnd(p->outputIndex());
         if (produced > expected + kRunawayMargin)
             throw EncoderError(RunawayMessage(path, produced, expected), ExitInput);
-        if (produced < expected - kLossAllowed)
-            throw EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the "
-                                   + FormatClock(expected) + " of video in " + path
-                                   + " could be converted; the input is damaged (pictures that cannot be "
-                                     "decoded, or timestamps that cannot be followed)",
-                               ExitInput);
+        if (produced < expected - kLossAllowed && !loss)
+            loss = EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the "
+                                    + FormatClock(expected) + " of video in " + path
+                                    + " could be converted; the input is damaged (pictures that cannot be "
+                                      "decoded, or timestamps that cannot be followed); what was converted is kept",
+                                ExitInput);
     }
+    return loss;
+}
+
+// The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none.
+int64_t ClaimedLength(int64_t inputDuration, const EncoderOptions& o)
+{
+    if (inputDuration == AV_NOPTS_VALUE || inputDuration <= 0) return AV_NOPTS_VALUE;
+    int64_t length = inputDuration - o.start.value_or(0);
+    if (o.duration) length = std::min(length, *o.duration);
+    return length;
+}
+
+} // namespace
+
+namespace {
+
+void ReportDone(const OutputFile& output, Clock::time_point started, bool benchmark)
+{
+    WriteStderrLine(TimeMarker(output.Position()));
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    char summary[160];
+    std::snprintf(summary, sizeof summary, "Done: %s of output, %lld kB, in %.2f s (%.1fx)",
+                  FormatClock(output.Position()).c_str(), static_cast<long long>((output.BytesWritten() + 512) / 1024),
+                  seconds, seconds > 0 ? output.Position() / 1e6 / seconds : 0.0);
+    WriteStderrLine(summary);
+    if (!benchmark) return;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    char bench[160];
+    std::snprintf(bench, sizeof bench, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs maxrss=%ldkB",
+                  usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
+                  usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6, seconds, usage.ru_maxrss);
+    WriteStderrLine(bench);
+}
+
+int StopStatus(const RunControl& control) { return control.StoppedBySignal() ? ExitSignal : ExitOk; }
+
+constexpr const char* kNothingConverted = "stopped on request before anything was converted; nothing was written";
+
+// A stop that the stages did not obey in time: a codec library holds a thread (a flush that
+// takes seconds, or never returns). The output is finished with what reached it and the
+// process ends here, leaving those threads to the kernel; returning would wait for them.
+[[noreturn]] void EndLeavingStages(OutputFile& output, const RunControl& control, Clock::time_point started,
+                                   bool benchmark)
+{
+    output.Seal();
+    if (output.PacketsWritten() == 0) {
+        output.Abandon();
+        WriteStderrLine(kNothingConverted);
+        std::_Exit(StopStatus(control));
+    }
+    try {
+        output.Finish();
+    } catch (const EncoderError& e) {
+        output.Abandon();
+        WriteStderrLine(std::string("error: ") + e.what());
+        std::_Exit(e.exitStatus());
+    }
+    ReportDone(output, started, benchmark);
+    WriteStderrLine("stopped on request; the encoder did not finish in time, so the output holds what was "
+                    "written until then");
+    std::_Exit(StopStatus(control));
 }
 
 } // namespace
@@ -198,7 +289,12 @@ int Transcoder::Run(RunControl& control)
     CheckNotSameFile(input.path(), m_options.output);
     CheckNotSameFile(m_options.input, m_options.output);
 
-    OutputFile output(m_options.output, m_options.outputFormat, m_options.overwrite);
+    std::unique_ptr<OutputFile> outputFile;
+    control.DuringStart([&] {
+        outputFile = std::make_unique<OutputFile>(m_options.output, m_options.outputFormat, m_options.overwrite);
+        control.SetWorkingFile(outputFile->workingPath());
+    });
+    OutputFile& output = *outputFile;
     AVFormatContext* oc = output.context();
     std::vector<int> selected = input.SelectStreams(m_options, oc->oformat);
 
@@ -213,6 +309,7 @@ int Transcoder::Run(RunControl& control)
         setup.inputStart = input.startTime();
         setup.output = &output;
         pipelines.push_back(std::make_unique<StreamPipeline>(setup));
+        if (m_exitAfterRun) pipelines.back()->LeaveCodecsAtEnd();
         byInput[index] = pipelines.back().get();
     }
 
@@ -243,6 +340,7 @@ int Transcoder::Run(RunControl& control)
     });
     TimestampRepair repair;
     Demuxer demuxer(input.context(), input.path(), m_options, input.startTime(), byInput, repair, control);
+    control.EnterRunning();
     for (const auto& p : pipelines) p->Start(control);
 
     std::mutex doneMutex;
@@ -256,15 +354,20 @@ int Transcoder::Run(RunControl& control)
         doneChanged.notify_all();
     });
     bool stopHandled = false;
+    Clock::time_point lastMarker = Clock::now();
     {
         std::unique_lock<std::mutex> lock(doneMutex);
         while (!done) {
-            doneChanged.wait_for(lock, kMarkerInterval, [&] { return done; });
+            doneChanged.wait_for(lock, control.StopRequested() ? kStopTick : kMarkerInterval, [&] { return done; });
             if (done) break;
             if (control.StopRequested() && !stopHandled) {
                 // Release a reader that waits on a full queue; the stages then drain and finish.
                 for (const auto& p : pipelines) p->packets().CloseAndDiscard();
                 stopHandled = true;
+            }
+            if (m_exitAfterRun && control.StopOverdue(kStopGrace)) {
+                lock.unlock();
+                EndLeavingStages(output, control, started, m_options.benchmark);
             }
             // A safety net behind the repair: video that outruns everything read so far is
             // pictures repeated without end.
@@ -277,49 +380,50 @@ int Transcoder::Run(RunControl& control)
                             EncoderError(RunawayMessage(input.path(), produced, limit - kRunawayMargin), ExitInput));
                 }
             }
-            WriteStderrLine(TimeMarker(output.Position()));
+            if (Clock::now() - lastMarker >= kMarkerInterval) {
+                WriteStderrLine(TimeMarker(output.Position()));
+                lastMarker = Clock::now();
+            }
         }
     }
     worker.join();
     control.SetAbortHook(nullptr);
 
     if (auto error = control.Error()) throw *error;
+    if (control.StopRequested() && output.PacketsWritten() == 0) {
+        output.Abandon();
+        WriteStderrLine(kNothingConverted);
+        return StopStatus(control);
+    }
     int64_t frames = 0;
     for (const auto& p : pipelines) frames += p->FramesEncoded();
     if (frames == 0 && !control.StopRequested())
         throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path()
                                + " in the chosen range (the file may be cut short or damaged)",
                            ExitInput);
-    if (!control.StopRequested())
-        CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());
+    std::optional<EncoderError> kept = demuxer.Damage();
+    if (!control.StopRequested()) {
+        std::optional<EncoderError> loss =
+            CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());
+        if (!kept) kept = loss;
+    }
 
     output.Finish();
-    WriteStderrLine(TimeMarker(output.Position()));
-    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    char summary[160];
-    std::snprintf(summary, sizeof summary, "Done: %s of output, %lld kB, in %.2f s (%.1fx)",
-                  FormatClock(output.Position()).c_str(), static_cast<long long>((output.BytesWritten() + 512) / 1024),
-                  seconds, seconds > 0 ? output.Position() / 1e6 / seconds : 0.0);
-    WriteStderrLine(summary);
+    ReportDone(output, started, m_options.benchmark);
     for (const auto& p : pipelines) WriteStderrLine(p->Summary());
     if (control.StopRequested()) WriteStderrLine("stopped on request; the output holds what was converted until then");
-    if (m_options.benchmark) {
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        char bench[160];
-        std::snprintf(bench, sizeof bench, "bench: utime=%.3fs stime=%.3fs rtime=%.3fs maxrss=%ldkB",
-                      usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
-                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6, seconds, usage.ru_maxrss);
-        WriteStderrLine(bench);
+    // Converted work is kept in place under the failure: the converter names it as partial.
+    if (kept) throw *kept;
+    if (control.StopRequested()) return StopStatus(control);
+    const int64_t claimed = ClaimedLength(input.duration(), m_options);
+    if (claimed != AV_NOPTS_VALUE && claimed >= kShortCheckFrom && output.Position() * 2 < claimed) {
+        WriteStderrLine("warning: the output holds only " + FormatClock(output.Position()) + " of the "
+                        + FormatClock(claimed) + " that " + input.path()
+                        + " says it lasts; the rest could not be read (the file is cut short, damaged or gives a "
+                          "wrong length)");
+        return ExitShort;
     }
-    if (control.StopRequested() && m_exitAfterRun) {
-        // The output is complete and on disk. Closing an encoder waits for the pictures its own
-        // threads still work on (a second or more with a long look-ahead at a large size), which
-        // would break the promise to end soon after a stop; the process ends right after this,
-        // so the codecs are left for it to drop.
-        for (auto& p : pipelines) p->DetachCodecs();
-    }
-    return control.StoppedBySignal() ? ExitSignal : ExitOk;
+    return ExitOk;
 }
 
 } // namespace encoder

@@ -7,16 +7,20 @@ class RunControl;
 
 // One conversion from the input to the output, modelled on the decode - filter - encode - mux
 // loop of FFmpeg's examples, with each stream's stages on their own threads. Prints the
-// progress markers, and returns the exit status (0, or 255 when a signal stopped it).
-// Throws EncoderError for every failure, after removing the unfinished output.
+// progress markers, and returns the exit status (0; 255 when a signal stopped it; ExitShort
+// when the output is far shorter than the input claims to be). Throws EncoderError for every
+// failure, after removing the unfinished output, except where converted work is worth keeping
+// (the input breaks off with damage, pictures went missing): then the output is finished in
+// place first. A stop that the stages do not obey in time ends the process from inside Run().
 class Transcoder
 {
 public:
     explicit Transcoder(EncoderOptions options) : m_options(std::move(options)) {}
     int Run(RunControl& control);
 
-    // For a process that ends right after Run(): a stopped run leaves its codecs unfreed so
-    // that closing them cannot delay the end (an encoder waits for its own threads).
+    // For a process that ends right after Run(): the codecs are left unfreed so that closing
+    // them cannot delay the end (an encoder waits for its own threads), and a stop that the
+    // stages do not obey in time ends the process from inside Run().
     void SetExitAfterRun(bool exitAfterRun) { m_exitAfterRun = exitAfterRun; }
 
 private:

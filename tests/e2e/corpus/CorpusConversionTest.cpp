@@ -50,6 +50,19 @@ std::vector<std::string> CorpusFiles()
     return names;
 }
 
+// The length the container's header claims, in seconds; 0 when it claims none.
+double ClaimedSeconds(const std::string& path)
+{
+    QByteArray out;
+    testsupport::RunProgram("ffprobe",
+                            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                             QString::fromStdString(path)},
+                            &out);
+    bool ok = false;
+    const double seconds = out.trimmed().toDouble(&ok);
+    return ok ? seconds : 0;
+}
+
 std::string ProfilePath(const std::string& stem)
 {
     for (const std::string& path : testsupport::ProfileCommandBuilder::ShippedProfiles())
@@ -92,7 +105,13 @@ protected:
             EXPECT_FALSE(fs::exists(command.OutputPath));
             return;
         }
-        ASSERT_EQ(status, 0) << err.toStdString();
+        // A file cut far short of the length its header claims converts to its end and says so
+        // with its own status; every other file converts plainly.
+        const bool claimsTwiceItsContent = ClaimedSeconds(source) > 2 * facts.ContentSeconds() + 0.5;
+        ASSERT_EQ(status, claimsTwiceItsContent ? 6 : 0) << err.toStdString();
+        if (claimsTwiceItsContent) {
+            EXPECT_NE(err.toStdString().find("says it lasts"), std::string::npos) << err.toStdString();
+        }
 
         std::string error;
         const auto written = ProbeMedia(command.OutputPath, false, corpustest::ReadBy::Frames, &error);

@@ -49,12 +49,19 @@ ProcessResult RunProgram(const RunRequest& request)
     const auto start = Clock::now();
     const auto deadline = start + request.timeout;
     bool inputDone = false;
+    std::size_t repeatsSent = 0;
+    bool textSeen = request.afterText.empty();
+    Clock::time_point textTime = start;
     Clock::time_point inputTime = start;
     int fds[2] = {out[0], err[0]};
     bool open[2] = {true, true};
     while (open[0] || open[1]) {
         auto now = Clock::now();
-        if (!inputDone && now >= start + request.inputDelay) {
+        if (!textSeen && result.standardError.find(request.afterText) != std::string::npos) {
+            textSeen = true;
+            textTime = now;
+        }
+        if (!inputDone && textSeen && now >= textTime + request.inputDelay) {
             if (!request.input.empty() && write(in[1], request.input.data(), request.input.size()) < 0) {
                 // the child may already be gone
             }
@@ -63,12 +70,17 @@ ProcessResult RunProgram(const RunRequest& request)
             inputDone = true;
             inputTime = Clock::now();
         }
+        while (inputDone && request.signal && repeatsSent < request.signalRepeats.size()
+               && now >= inputTime + request.signalRepeats[repeatsSent]) {
+            kill(pid, request.signal);
+            ++repeatsSent;
+        }
         if (now > deadline) {
             kill(pid, SIGKILL);
             break;
         }
         pollfd p[2] = {{open[0] ? fds[0] : -1, POLLIN, 0}, {open[1] ? fds[1] : -1, POLLIN, 0}};
-        poll(p, 2, 20);
+        poll(p, 2, request.signalRepeats.empty() ? 20 : 2);
         for (int i = 0; i < 2; ++i) {
             if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[8192];

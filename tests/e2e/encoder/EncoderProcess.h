@@ -24,8 +24,12 @@ struct RunRequest
     // Written to standard input after `inputDelay`; standard input is closed afterwards.
     std::string input;
     std::chrono::milliseconds inputDelay{0};
+    // When set, `inputDelay` counts from the moment standard error first holds this text.
+    std::string afterText;
     // When set, this signal is sent after `inputDelay` too (after the input, if any).
     int signal = 0;
+    // The same signal again, each this long after the first (a second stop, say).
+    std::vector<std::chrono::milliseconds> signalRepeats;
     std::chrono::seconds timeout{120};
 };
 

@@ -173,6 +173,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
                                            SignalCase{"SIGINT", SIGINT, true}, SignalCase{"SIGHUP", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Killed outright, Corvane cannot name the stopped file; the encoder, told by the kernel, still
+// finishes what it converted, whatever other stop signals reach it meanwhile. Repeated: the
+// moment of the kill against the encoder's work matters.
+TEST_F(ShutdownTest, KilledOutrightKeepsTheConvertedPartEveryTime)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        for (const std::string& n : Entries(outputDir)) fs::remove(outputDir + n);
+        StartRun();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(::kill(driver, SIGKILL), 0);
+        ASSERT_TRUE(WaitFor([&] { return Ended(encoder); }, 2000ms)) << "the encoder outlived Corvane by 2 s";
+        ::waitpid(driver, nullptr, 0);
+        driver = 0;
+        const std::vector<std::string> names = Entries(outputDir);
+        ASSERT_EQ(names.size(), 1u) << "the converted part was thrown away (or a working file is left)";
+        EXPECT_NE(names[0], "mkv-600s-1fps.mp4") << "a stopped file took the final name";
+        QByteArray out;
+        EXPECT_EQ(testsupport::RunProgram("ffprobe",
+                                          {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                           QString::fromStdString(outputDir + names[0])},
+                                          &out),
+                  0);
+        EXPECT_GT(out.trimmed().toDouble(), 0.0) << "the kept part does not play: " << out.toStdString();
+    }
+}
+
 // An encoder whose converter died before it could ask to be told (here: it names a parent it
 // does not have) stops at once, finishing its output as on a stop.
 TEST_F(ShutdownTest, EncoderStartedAfterItsParentDiedStopsAtOnce)
