@@ -27,6 +27,9 @@ constexpr Default kDefaults[] = {
     {"libvpx-vp9", "cpu-used", "5"}, {"libvpx-vp9", "row-mt", "1"},
 };
 
+// x265's b-frame delay: 2 with a pyramid of b-frames (its default), 1 without, 0 with none.
+constexpr int64_t kX265LongestFrameDelay = 2;
+
 } // namespace
 
 void ApplyCodecDefaults(AVCodecContext* enc, const AVOutputFormat* output)
@@ -44,6 +47,14 @@ void ApplyCodecDefaults(AVCodecContext* enc, const AVOutputFormat* output)
         && (std::strcmp(output->name, "mp4") == 0 || std::strcmp(output->name, "mov") == 0
             || std::strcmp(output->name, "ipod") == 0))
         enc->codec_tag = MKTAG('h', 'v', 'c', '1');
+}
+
+void RepairEncoderPacketTimes(const AVCodecContext* encoder, int64_t picturesSent, AVPacket* packet)
+{
+    // Packets come out this early only at the end of a stream that short: x265's look-ahead
+    // holds more pictures than that before it gives out the first.
+    if (picturesSent > kX265LongestFrameDelay || std::strcmp(encoder->codec->name, "libx265") != 0) return;
+    packet->dts = packet->pts;
 }
 
 } // namespace encoder

@@ -1,6 +1,7 @@
 // The running part of a stream: the decoding thread and the filtering-and-encoding thread.
 #include "StreamPipeline.h"
 
+#include "CodecDefaults.h"
 #include "OutputFile.h"
 #include "RunControl.h"
 #include "StderrWriter.h"
@@ -351,6 +352,7 @@ void StreamPipeline::Encode(AVFrame* frame)
         if (m_passLog && enc->stats_out) std::fputs(enc->stats_out, m_passLog);
         if (m_videoStats) WriteVideoStats(packet.get());
         m_bytesEncoded += packet->size;
+        RepairEncoderPacketTimes(enc, m_framesEncoded.load(), packet.get());
         m_output.WritePacket(packet.get(), m_outIndex, m_encoderTimeBase);
     }
     if (!frame && m_passLog && enc->stats_out) std::fputs(enc->stats_out, m_passLog);
