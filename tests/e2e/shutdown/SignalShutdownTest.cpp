@@ -35,11 +35,14 @@ const std::string kSource = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/
 using test_support::Processes;
 using test_support::ProcStat;
 
-// The encoder that `parent` started, or 0.
-pid_t EncoderOf(pid_t parent)
+// The encoder that `parent` started to write into `folder`, or 0. The same program also
+// describes the source (roza9d.exe -probe) and ends at once.
+pid_t EncoderOf(pid_t parent, const std::string& folder)
 {
     for (const ProcStat& p : Processes())
-        if (p.ppid == parent && p.name == "roza9d.exe" && p.state != 'Z') return p.pid;
+        if (p.ppid == parent && p.name == "roza9d.exe" && p.state != 'Z')
+            for (const std::string& word : test_support::CommandLineOf(p.pid))
+                if (word.rfind(folder, 0) == 0) return p.pid;
     return 0;
 }
 
@@ -122,7 +125,7 @@ protected:
         // Detached, it is a child of the process that QProcess forks and exits at once, so it
         // comes to this process as an orphan; it is waited for as a child all the same.
         driver = static_cast<pid_t>(pid);
-        ASSERT_TRUE(WaitFor([&] { return (encoder = EncoderOf(driver)) != 0; }, 30s)) << "no encoder started";
+        ASSERT_TRUE(WaitFor([&] { return (encoder = EncoderOf(driver, outputDir)) != 0; }, 30s)) << "no encoder started";
         ASSERT_TRUE(WaitFor([&] { return BytesIn(outputDir) > 32 * 1024; }, 30s)) << "the encoder wrote nothing";
     }
 
@@ -190,6 +193,7 @@ TEST_F(ShutdownTest, KilledOutrightKeepsTheConvertedPartEveryTime)
         const std::vector<std::string> names = Entries(outputDir);
         ASSERT_EQ(names.size(), 1u) << "the converted part was thrown away (or a working file is left)";
         EXPECT_NE(names[0], "mkv-600s-1fps.mp4") << "a stopped file took the final name";
+        SCOPED_TRACE("kept as " + names[0]);
         QByteArray out;
         EXPECT_EQ(testsupport::RunProgram("ffprobe",
                                           {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
