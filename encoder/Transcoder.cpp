@@ -106,7 +106,7 @@ private:
                 const int64_t readEnd = m_repair.ReadEnd();
                 const std::string where =
                     readEnd == AV_NOPTS_VALUE ? std::string() : " after " + FormatClock(std::max<int64_t>(readEnd - m_inputStart, 0));
-                m_damage = EncoderError(reason + where + "; what was converted up to there is kept", ExitInput);
+                m_damage = EncoderError(reason + where, ExitInput);
                 WriteStderrLine("warning: " + reason + where + "; finishing the output with what was read");
                 break;
             }
@@ -203,7 +203,7 @@ std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::uniq
             loss = EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the "
                                     + FormatClock(expected) + " of video in " + path
                                     + " could be converted; the input is damaged (pictures that cannot be "
-                                      "decoded, or timestamps that cannot be followed); what was converted is kept",
+                                      "decoded, or timestamps that cannot be followed)",
                                 ExitInput);
     }
     return loss;
@@ -380,7 +380,8 @@ int Transcoder::Run(RunControl& control)
                             EncoderError(RunawayMessage(input.path(), produced, limit - kRunawayMargin), ExitInput));
                 }
             }
-            if (Clock::now() - lastMarker >= kMarkerInterval) {
+            // The wait may wake a hair early; a marker a tick early is as good as one on time.
+            if (Clock::now() - lastMarker >= kMarkerInterval - kStopTick) {
                 WriteStderrLine(TimeMarker(output.Position()));
                 lastMarker = Clock::now();
             }
@@ -408,7 +409,21 @@ int Transcoder::Run(RunControl& control)
         if (!kept) kept = loss;
     }
 
-    output.Finish();
+    if (kept) {
+        // A failed conversion never takes the place of a file that is there already: whatever
+        // was under the output name stays, and the part is dropped. (The converter's output name
+        // is a fresh working name, so there the part is always kept.)
+        try {
+            output.Finish(false);
+        } catch (const EncoderError& e) {
+            throw EncoderError(std::string(kept->what()) + "; what was converted up to there is not kept (" + e.what()
+                                   + ")",
+                               static_cast<ExitStatus>(kept->exitStatus()));
+        }
+        kept = EncoderError(std::string(kept->what()) + "; what was converted up to there is kept", static_cast<ExitStatus>(kept->exitStatus()));
+    } else {
+        output.Finish();
+    }
     ReportDone(output, started, m_options.benchmark);
     for (const auto& p : pipelines) WriteStderrLine(p->Summary());
     if (control.StopRequested()) WriteStderrLine("stopped on request; the output holds what was converted until then");
