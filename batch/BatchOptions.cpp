@@ -155,8 +155,9 @@ file of a type Corvane does not read is left out, with a line on standard error.
   -h, --help                this text
       --version             the version
 
-Exit status: 0 when every file converted or was skipped, 1 when any failed,
-2 for bad usage, 130 when stopped by Ctrl+C (unfinished outputs are kept as
+Exit status: 0 when every file converted or was skipped, 1 when any failed or
+standard output could not be written (the run stops then, as on Ctrl+C), 2 for
+bad usage, 130 when stopped by Ctrl+C (unfinished outputs are kept as
 "NAME (partial).EXT").
 )";
 }

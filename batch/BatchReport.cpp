@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace batch {
 namespace {
@@ -74,16 +75,30 @@ BatchReport::BatchReport(Style style, bool quiet, std::FILE* out, bool terminal)
 void BatchReport::Line(const std::string& text)
 {
     ClearProgress();
-    std::fprintf(m_out, "%s\n", text.c_str());
+    Put(text + "\n");
     DrawProgress();
-    std::fflush(m_out);
+    Flush();
+}
+
+void BatchReport::Put(const std::string& text)
+{
+    if (m_writeError != 0) return;
+    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size()) m_writeError = errno != 0 ? errno : EIO;
+}
+
+void BatchReport::Flush()
+{
+    if (m_writeError == 0 && std::fflush(m_out) != 0) m_writeError = errno != 0 ? errno : EIO;
+    if (m_writeError == 0 || m_failureTold) return;
+    m_failureTold = true;
+    if (OnWriteFailed) OnWriteFailed(m_writeError);
 }
 
 void BatchReport::ClearProgress()
 {
     if (m_drawnLines == 0) return;
     // Up to the block's first line, and clear from there to the end of the screen.
-    std::fprintf(m_out, "\033[%dA\r\033[J", m_drawnLines);
+    Put("\033[" + std::to_string(m_drawnLines) + "A\r\033[J");
     m_drawnLines = 0;
 }
 
@@ -91,7 +106,8 @@ void BatchReport::DrawProgress()
 {
     if (m_style != Style::Text || m_quiet || !m_terminal) return;
     for (const auto& [row, state] : m_running) {
-        std::fprintf(m_out, "%3d%%  %s\n", std::max(0, state.first), state.second.c_str());
+        const std::string percent = std::to_string(std::max(0, state.first)) + "%";
+        Put(std::string(percent.size() < 4 ? 4 - percent.size() : 0, ' ') + percent + "  " + state.second + "\n");
         ++m_drawnLines;
     }
 }
@@ -106,7 +122,7 @@ void BatchReport::Started(int row, const std::string& source)
     } else if (!m_quiet) {
         ClearProgress();
         DrawProgress();
-        std::fflush(m_out);
+        Flush();
     }
 }
 
@@ -120,7 +136,7 @@ void BatchReport::Progress(int row, const std::string& source, int percent)
     } else if (!m_quiet && m_terminal) {
         ClearProgress();
         DrawProgress();
-        std::fflush(m_out);
+        Flush();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/RunSummary.h"
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <utility>
 #include <string>
@@ -31,15 +32,26 @@ public:
     // then the counts; in JSON one "summary" event with the counts and every file to tell.
     void Summary(const engine::RunSummary& summary, int exitStatus);
 
+    // Called once, with errno, the first time a write to `out` fails (the reader closed the
+    // pipe, a full disk); from then on the report writes nothing more to `out`.
+    std::function<void(int error)> OnWriteFailed;
+    bool WriteFailed() const { return m_writeError != 0; }
+
 private:
     void Line(const std::string& text);
     void ClearProgress();
     void DrawProgress();
+    // Every write to `out` goes through Put, so the first error is kept with its errno.
+    void Put(const std::string& text);
+    // Hands what was put on to `out`, and tells OnWriteFailed of the first error.
+    void Flush();
 
     Style m_style;
     bool m_quiet;
     std::FILE* m_out;
     bool m_terminal;
+    int m_writeError = 0;       // errno of the first failed write; nothing is written after it
+    bool m_failureTold = false; // OnWriteFailed has been called
     int m_drawnLines = 0;                                 // progress lines on the terminal now
     std::map<int, std::pair<int, std::string>> m_running; // row -> percent, file, in row order
 };

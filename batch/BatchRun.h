@@ -38,7 +38,8 @@ public:
     // Starts the run; `onFinished` is called with the exit status once every file is handled.
     void Start(std::function<void(int status)> onFinished);
     // Ctrl+C: the running encoders finish what they have under "(partial)" names, no file
-    // starts any more, and the exit status becomes 130.
+    // starts any more, and the exit status becomes 130. A failed write to the report's output
+    // stops the run the same way, with exit status 1.
     void Interrupt();
 
     const engine::RunSnapshot& Snapshot() const { return m_snapshot; }
@@ -51,6 +52,7 @@ private:
     // The row's verdict as corvane-batch tells it: an output kept under --if-exists fail is a failure.
     engine::RowResult Judged(const engine::RowResult& result) const;
     int ExitStatus(const engine::RunSummary& summary) const;
+    void StopRun();
 
     BatchOptions m_options;
     BatchReport& m_report;

@@ -1,4 +1,5 @@
 // corvane-batch as a script uses it: the real program, the real encoder, the shipped profiles.
+#include "support/Processes.h"
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
 #include "engine/RowCommand.h"
@@ -11,14 +12,22 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -604,6 +613,123 @@ TEST_F(BatchE2E, OverwriteReplacesOnlyTheUsersRegularFiles)
     EXPECT_TRUE(fs::is_symlink(out + "b.mp4"));
     EXPECT_EQ(Read(root + "/victim.txt"), "keep me");
     EXPECT_TRUE(fs::is_fifo(out + "c.mp4"));
+}
+
+// The encoders still running whose argument list names something under `folder`.
+std::vector<pid_t> EncodersWorkingIn(const std::string& folder)
+{
+    std::vector<pid_t> found;
+    for (const test_support::ProcStat& p : test_support::Processes()) {
+        if (p.name != "roza9d.exe" || p.state == 'Z') continue;
+        for (const std::string& arg : test_support::CommandLineOf(p.pid))
+            if (arg.find(folder) != std::string::npos) {
+                found.push_back(p.pid);
+                break;
+            }
+    }
+    return found;
+}
+
+// `corvane-batch ... | head -1`: the reader takes the first line and closes the pipe while
+// several real files convert. The run stops as on Ctrl+C, its encoders finish their outputs,
+// and it ends with status 1 and a word on standard error instead of dying of SIGPIPE with
+// encoders, working files and its temporary folder left behind.
+TEST_F(BatchE2E, AReaderThatClosesTheOutputStopsTheRunAndLeavesNothingBehind)
+{
+    const std::string media = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/";
+    if (!fs::exists(media + "mkv-600s-1fps.mkv"))
+        GTEST_SKIP() << "the media corpus is not there (" << media << ")";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    for (const Case& c : {Case{"json", {"--json"}}, Case{"plain", {}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root + "/out-" + c.name, tmp = root + "/tmp-" + c.name;
+        const std::string errFile = root + "/err-" + c.name + ".txt";
+        fs::create_directories(out);
+        fs::create_directories(tmp);
+        std::vector<std::string> args = {kBatch.toStdString(), "-p", "01-mp4-mpeg4", "--jobs", "2", "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        for (const char* file : {"mkv-600s-1fps.mkv", "msmpeg4v3-wma-160x120.asf", "coremedia-h263-amrnb.3gp",
+                                 "panasonic-mjpeg-pcm-u8.mov"})
+            args.push_back(media + file);
+        // Its private temporary folder goes where this test can see it.
+        std::vector<std::string> env = {"TMPDIR=" + tmp};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.push_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t batch = 0;
+        const int spawned = ::posix_spawn(&batch, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+        // The reader: one line, then the pipe is closed, once the encoders have written
+        // something that a stop must finish.
+        std::string firstLine;
+        char ch = 0;
+        while (::read(pipeFds[0], &ch, 1) == 1 && ch != '\n') firstLine += ch;
+        EXPECT_FALSE(firstLine.empty());
+        const auto written = [&out] {
+            std::uintmax_t bytes = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(out, ec)) bytes += e.is_regular_file(ec) ? e.file_size(ec) : 0;
+            return bytes;
+        };
+        for (int i = 0; i < 1500 && written() < 64 * 1024; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(pipeFds[0]);
+
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(batch, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(batch, SIGKILL);
+                ::waitpid(batch, &status, 0);
+                ADD_FAILURE() << "corvane-batch still ran 60 s after its reader went away";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::vector<pid_t> left = EncodersWorkingIn(out);
+        for (pid_t pid : left) ::kill(pid, SIGKILL);
+        const std::string err = Read(errFile);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << err;
+        EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
+        EXPECT_TRUE(left.empty()) << left.size() << " encoder(s) outlived corvane-batch";
+        EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary folder was left in " << tmp;
+        // Each file in the output folder is finished, under its name or a "(partial)" one; an
+        // encoder stopped as it began may keep no more than the container's header.
+        int playing = 0;
+        for (const auto& e : fs::directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            // The run's working name, "NAME.converting.mp4", or the encoder's, ".NAME.roza9d-PID@HOST".
+            const bool working = name.find(".converting") != std::string::npos || name.find(".roza9d-") != std::string::npos;
+            EXPECT_FALSE(working) << "a working file was left: " << name;
+            if (working) continue;
+            QByteArray duration;
+            EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                             QString::fromStdString(e.path().string())},
+                                 &duration),
+                      0)
+                << name << " is no media file";
+            if (duration.trimmed().toDouble() > 0.0) ++playing;
+        }
+        EXPECT_GT(playing, 0) << "what the encoders had written was not kept";
+    }
 }
 
 } // namespace
