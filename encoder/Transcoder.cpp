@@ -430,7 +430,8 @@ int Transcoder::Run(RunControl& control)
     // Converted work is kept in place under the failure: the converter names it as partial.
     if (kept) throw *kept;
     if (control.StopRequested()) return StopStatus(control);
-    const int64_t claimed = ClaimedLength(input.duration(), m_options);
+    // A timeline with its jumps closed is shorter than the header says on purpose (and says so).
+    const int64_t claimed = repair.Repairs() > 0 ? AV_NOPTS_VALUE : ClaimedLength(input.duration(), m_options);
     if (claimed != AV_NOPTS_VALUE && claimed >= kShortCheckFrom && output.Position() * 2 < claimed) {
         WriteStderrLine("warning: the output holds only " + FormatClock(output.Position()) + " of the "
                         + FormatClock(claimed) + " that " + input.path()
