@@ -16,7 +16,7 @@ namespace encoder {
 namespace {
 // How long a start-up (opening the input, setting up an encoder) may go on after a stop before
 // the process ends without it; what is left of the half second goes to ending the process.
-constexpr std::chrono::milliseconds kStartStopGrace{350};
+constexpr std::chrono::milliseconds kStartStopGrace{300};
 // How often the reader looks at that deadline while a stop is pending.
 constexpr int kDeadlineTickMs = 25;
 } // namespace

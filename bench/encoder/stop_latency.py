@@ -8,7 +8,8 @@ encoder's exit is measured. A run that ends before its stop time is not counted 
 finishes short files before 5 s); the worst case over all profiles is the figure to keep at or
 under 0.5 s.
 
-usage: stop_latency.py BUILD_DIR [RUNS]
+usage: stop_latency.py BUILD_DIR [RUNS] [PROFILE_PART]
+(PROFILE_PART: only the profiles whose file name holds it, e.g. "av1")
 """
 import os
 import shlex
@@ -73,6 +74,7 @@ def main():
         sys.exit(__doc__)
     build = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    only = sys.argv[3] if len(sys.argv) > 3 else ""
     batch = os.path.join(build, "bin", "corvane-batch")
     with tempfile.TemporaryDirectory(prefix="corvane-stop-bench-") as work:
         source = make_source(work)
@@ -82,7 +84,7 @@ def main():
         print(header)
         print("|---" * (len(STOPS) + 1) + "|")
         worst = (0.0, "")
-        for profile in profiles(batch):
+        for profile in (p for p in profiles(batch) if only in os.path.basename(p)):
             argv = command_of(batch, profile, source, out)
             cells = []
             for how, at in STOPS:
