@@ -431,7 +431,11 @@ int Transcoder::Run(RunControl& control)
     if (kept) throw *kept;
     if (control.StopRequested()) return StopStatus(control);
     // A timeline with its jumps closed is shorter than the header says on purpose (and says so).
-    const int64_t claimed = repair.Repairs() > 0 ? AV_NOPTS_VALUE : ClaimedLength(input.duration(), m_options);
+    // Some headers give the time of the end rather than the length (an FLV that starts at
+    // 4150 s and says 4151 s); counted from the input's start, either reads as a length.
+    const int64_t claimed = repair.Repairs() > 0 || input.duration() == AV_NOPTS_VALUE
+                                ? AV_NOPTS_VALUE
+                                : ClaimedLength(input.duration() - std::max<int64_t>(input.startTime(), 0), m_options);
     if (claimed != AV_NOPTS_VALUE && claimed >= kShortCheckFrom && output.Position() * 2 < claimed) {
         WriteStderrLine("warning: the output holds only " + FormatClock(output.Position()) + " of the "
                         + FormatClock(claimed) + " that " + input.path()
