@@ -49,6 +49,7 @@ std::string VerdictName(engine::RowState state)
 {
     switch (state) {
     case engine::RowState::Converted: return "converted";
+    case engine::RowState::Short: return "short";
     case engine::RowState::Skipped: return "skipped";
     case engine::RowState::Stopped: return "stopped";
     case engine::RowState::LeftOut: return "left_out";
@@ -155,8 +156,12 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
         Line(JsonLine(o));
         return;
     }
+    // A short file is there, but not the whole source: the user hears of it as of a failure,
+    // --quiet or not.
     if (verdict.State == engine::RowState::Failed)
         Line(FileLine(verdict.State, source) + ": " + PlainText(verdict.Reason));
+    else if (verdict.State == engine::RowState::Short)
+        Line(FileLine(verdict.State, source) + " -> " + PlainText(output) + ": " + PlainText(verdict.Reason));
     else if (!m_quiet)
         Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + PlainText(output)));
 }
@@ -184,6 +189,10 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                 f.insert("reason", Shown(e.Reason));
                 f.insert("kind", QString::fromStdString(FailureKindName(e.Kind)));
             }
+            if (e.State == RowState::Short) {
+                f.insert("reason", Shown(e.Reason));
+                InsertPath(f, "output", e.OutputPath);
+            }
             if (e.State == RowState::Stopped) {
                 f.insert("reached_seconds", static_cast<qint64>(e.ReachedSeconds));
                 f.insert("span_seconds", static_cast<qint64>(e.SpanSeconds));
@@ -193,6 +202,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
         }
         Line(JsonLine({{"event", "summary"},
                        {"converted", summary.Count(RowState::Converted)},
+                       {"short", summary.Count(RowState::Short)},
                        {"skipped", summary.Count(RowState::Skipped)},
                        {"failed", summary.Count(RowState::Failed)},
                        {"stopped", summary.Count(RowState::Stopped)},
@@ -202,7 +212,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                        {"exit", exitStatus}}));
         return;
     }
-    // The failed and stopped files had their lines as they ended; these never had one.
+    // The failed, short and stopped files had their lines as they ended; these never had one.
     if (!m_quiet)
         for (const engine::RunSummary::Entry& e : summary.Entries())
             if (e.State == RowState::NotStarted || e.State == RowState::LeftOut) Line(FileLine(e.State, e.Source));

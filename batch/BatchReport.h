@@ -25,7 +25,8 @@ public:
 
     void Started(int row, const std::string& source);
     void Progress(int row, const std::string& source, int percent);
-    // `verdict.Reason` says why a file failed; `output` is the file written (or kept).
+    // `verdict.Reason` says why a file failed or came out short; `output` is the file written
+    // (or kept).
     void Ended(int row, const std::string& source, const engine::RowVerdict& verdict, const std::string& output);
     void Command(const std::string& source, const std::string& commandLine); // --dry-run
     // The run's end: the files it never reported (not started, left out) on lines of their own,
@@ -61,7 +62,7 @@ private:
 // cursor, clear the screen or start a line of its own.
 std::string PlainText(const std::string& bytes);
 
-// A verdict's name in the JSON events: converted, skipped, failed, stopped, left_out or
+// A verdict's name in the JSON events: converted, short, skipped, failed, stopped, left_out or
 // not_started (in plain lines with a space for the underscore).
 std::string VerdictName(engine::RowState state);
 // A failure's kind in the JSON events: input, not_media, output, options or other.

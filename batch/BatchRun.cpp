@@ -260,7 +260,10 @@ engine::RowResult BatchRun::Judged(const engine::RowResult& result) const
 int BatchRun::ExitStatus(const engine::RunSummary& summary) const
 {
     if (m_interrupted) return 130;
-    return summary.AnyFailed() || m_report.WriteFailed() ? 1 : 0;
+    if (summary.AnyFailed() || m_report.WriteFailed()) return 1;
+    // Every file is there, but a script that goes on as if all converted whole (deleting the
+    // sources, say) must not take a short one for its source: a status of its own.
+    return summary.AnyShort() ? kExitShort : 0;
 }
 
 } // namespace batch

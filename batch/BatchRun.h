@@ -21,6 +21,10 @@ class TConsoleIO;
 
 namespace batch {
 
+// The exit status of a run in which nothing failed but some file converted far shorter than
+// its source says it lasts.
+inline constexpr int kExitShort = 3;
+
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -51,6 +55,8 @@ private:
     std::string ResolveOutput(const std::string& output, const std::string& source);
     // The row's verdict as corvane-batch tells it: an output kept under --if-exists fail is a failure.
     engine::RowResult Judged(const engine::RowResult& result) const;
+    // 130 after Ctrl+C, 1 when a file failed, kExitShort when none failed but one came out
+    // short, else 0.
     int ExitStatus(const engine::RunSummary& summary) const;
     void StopRun();
 

@@ -1,5 +1,6 @@
 // corvane-batch as a script uses it: the real program, the real encoder, the shipped profiles.
 #include "support/Processes.h"
+#include "support/LyingMp3.h"
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
 #include "engine/RowCommand.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -333,6 +335,82 @@ TEST_F(BatchE2E, TheSummaryListsEachFailedFileWithItsReason)
     EXPECT_EQ(Lines(text.out).back(), "0 converted, 1 skipped, 1 failed") << text.out;
 }
 
+// An MP3 of five seconds whose header claims ten hours converts to its end: the output is
+// complete and under its final name, and the run says it is short of its source, in JSON and in
+// plain lines (with --quiet too), with an exit status of its own. Later rows may not replace it,
+// and a failure outranks it in the exit status.
+TEST_F(BatchE2E, AFileFarShorterThanItClaimsIsToldAsShort)
+{
+    const std::string honest = root + "/honest.mp3", lying = root + "/in/radio show.mp3";
+    QByteArray err;
+    ASSERT_EQ(RunProgram("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=5",
+                          "-c:a", "libmp3lame", "-b:a", "64k", QString::fromStdString(honest)},
+                         nullptr, &err),
+              0)
+        << err.toStdString();
+    std::ofstream(lying, std::ios::binary) << testsupport::ClaimingTenHours(Read(honest));
+    const QString out = QString::fromStdString(root + "/out");
+    const std::string output = root + "/out/radio show.mp3";
+    const auto seconds = [&output] {
+        QByteArray probed;
+        RunProgram(
+            "ffprobe",
+            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", QString::fromStdString(output)},
+            &probed);
+        return probed.trimmed().toDouble();
+    };
+
+    const Result json = Batch({"--json", "-p", "20-mp3", "-o", out, QString::fromStdString(lying),
+                               QString::fromStdString(root + "/in/a.avi")});
+    EXPECT_EQ(json.status, 3) << json.out << json.err;
+    QJsonObject ended, summary;
+    for (const std::string& line : Lines(json.out)) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (o["event"] == "ended" && o["row"].toInt() == 1) ended = o;
+        if (o["event"] == "summary") summary = o;
+    }
+    EXPECT_EQ(ended["verdict"], "short") << json.out;
+    EXPECT_EQ(ended["output"].toString().toStdString(), output);
+    const std::string reason = ended["reason"].toString().toStdString();
+    EXPECT_NE(reason.find("the output holds only 00:00:0"), std::string::npos) << reason;
+    EXPECT_NE(reason.find("of the 10:00:00.00 that " + lying + " says it lasts"), std::string::npos) << reason;
+    EXPECT_FALSE(ended.contains("kind")) << "a short file is no failure";
+    EXPECT_EQ((std::vector<std::string>{"a.mp3", "radio show.mp3"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root + "/out")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }()) << "the short file has its final name, and no working or partial file is left";
+    EXPECT_NEAR(seconds(), 5.0, 0.5) << "all that could be read is converted";
+
+    for (const auto& [key, count] : std::map<QString, int>{{"converted", 1}, {"short", 1}, {"failed", 0}})
+        EXPECT_EQ(summary[key].toInt(-1), count) << key.toStdString();
+    EXPECT_EQ(summary["exit"].toInt(), 3);
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 1) << json.out;
+    const QJsonObject told = files[0].toObject();
+    EXPECT_EQ(told["row"].toInt(), 1);
+    EXPECT_EQ(told["verdict"], "short");
+    EXPECT_EQ(told["reason"], ended["reason"]);
+    EXPECT_EQ(told["output"].toString().toStdString(), output);
+
+    // Plain and quiet, overwriting: the short file's line is printed all the same; a second
+    // source of the same output name may not replace it, and that failure decides the status.
+    fs::create_directories(root + "/in/again");
+    fs::copy_file(root + "/in/a.avi", root + "/in/again/radio show.avi");
+    const Result text =
+        Batch({"--quiet", "--if-exists", "overwrite", "-p", "20-mp3", "-o", out, QString::fromStdString(lying),
+               QString::fromStdString(root + "/in/again/radio show.avi")});
+    EXPECT_EQ(text.status, 1) << text.out << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 3u) << text.out;
+    EXPECT_EQ(lines[0].rfind("short      " + lying + " -> " + output + ": the output holds only ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[1].find("was converted from " + lying + " earlier in this run"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "0 converted, 0 skipped, 1 failed, 1 short");
+    EXPECT_NEAR(seconds(), 5.0, 0.5) << "the one-second clip did not replace the short file";
+}
+
 // The window's folder scan takes clip.MP4 and movie.flv from this folder and nothing else
 // (tests/gui/sources); so does corvane-batch. A file named on the command line that the rule
 // turns away is said on standard error, and the others are converted all the same.
@@ -368,11 +446,17 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     batch.start(kBatch, {"-p", "01-mp4-mpeg4", "--json", "--jobs", "1", "-o", QString::fromStdString(root + "/out"),
                          QString::fromStdString(root + "/in/long.avi"), QString::fromStdString(root + "/in/a.avi")});
     ASSERT_TRUE(batch.waitForStarted());
-    // Once the encoder reports progress it is well under way.
+    // Once the encoder reports progress past the start it is well under way (a stop before the
+    // first packet leaves no file at all).
     std::string seen;
-    while (seen.find("\"progress\"") == std::string::npos && batch.waitForReadyRead(20000))
-        seen += batch.readAllStandardOutput().toStdString();
-    ASSERT_NE(seen.find("\"progress\""), std::string::npos) << seen;
+    const auto underWay = [&seen] {
+        for (const std::string& line : Lines(seen))
+            if (line.find("\"progress\"") != std::string::npos && line.find("\"percent\":0,") == std::string::npos)
+                return true;
+        return false;
+    };
+    while (!underWay() && batch.waitForReadyRead(20000)) seen += batch.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(underWay()) << seen;
     ::kill(static_cast<pid_t>(batch.processId()), SIGINT);
     ASSERT_TRUE(batch.waitForFinished(20000));
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
