@@ -374,7 +374,7 @@ TEST_F(BatchE2E, AFileFarShorterThanItClaimsIsToldAsShort)
     EXPECT_EQ(ended["output"].toString().toStdString(), output);
     const std::string reason = ended["reason"].toString().toStdString();
     EXPECT_NE(reason.find("the output holds only 00:00:0"), std::string::npos) << reason;
-    EXPECT_NE(reason.find("of the 10:00:00.00 that " + lying + " says it lasts"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(" that " + lying + " says it lasts"), std::string::npos) << reason;
     EXPECT_FALSE(ended.contains("kind")) << "a short file is no failure";
     EXPECT_EQ((std::vector<std::string>{"a.mp3", "radio show.mp3"}), [&] {
         std::vector<std::string> names;

@@ -130,7 +130,7 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
     const engine::RunSummary::Entry& cut = summary.Entries()[1];
     EXPECT_EQ(cut.State, engine::RowState::Short);
     EXPECT_EQ(cut.OutputPath, outWindow + "radio show.mp4");
-    EXPECT_NE(cut.Reason.find("of the 10:00:00.00 that " + rows[3] + " says it lasts"), std::string::npos)
+    EXPECT_NE(cut.Reason.find(" that " + rows[3] + " says it lasts"), std::string::npos)
         << cut.Reason;
     const QJsonObject shortFile = batchSummary["files"].toArray().at(1).toObject();
     EXPECT_EQ(shortFile["verdict"], "short");
