@@ -14,7 +14,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -248,10 +251,26 @@ constexpr const char* kNothingConverted = "stopped on request before anything wa
 // A stop that the stages did not obey in time: a codec library holds a thread (a flush that
 // takes seconds, or never returns). The output is finished with what reached it and the
 // process ends here, leaving those threads to the kernel; returning would wait for them.
+// The threads left behind may be many (the AV1 encoder runs dozens) and keep every core busy;
+// the thread that finishes the output must not wait its turn behind them. Lowering another
+// thread's priority needs no privilege.
+void YieldTheOtherThreads()
+{
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* entry = ::readdir(tasks)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        if (tid > 0 && tid != self) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
+    }
+    ::closedir(tasks);
+}
+
 [[noreturn]] void EndLeavingStages(OutputFile& output, const RunControl& control, Clock::time_point started,
                                    bool benchmark)
 {
     output.Seal();
+    YieldTheOtherThreads();
     if (output.PacketsWritten() == 0) {
         output.Abandon();
         WriteStderrLine(kNothingConverted);
@@ -353,17 +372,25 @@ int Transcoder::Run(RunControl& control)
         done = true;
         doneChanged.notify_all();
     });
+    control.SetStopWatcher([&] {
+        std::lock_guard<std::mutex> lock(doneMutex);
+        doneChanged.notify_all();
+    });
     bool stopHandled = false;
     Clock::time_point lastMarker = Clock::now();
     {
         std::unique_lock<std::mutex> lock(doneMutex);
         while (!done) {
-            doneChanged.wait_for(lock, control.StopRequested() ? kStopTick : kMarkerInterval, [&] { return done; });
+            doneChanged.wait_for(lock, control.StopRequested() ? kStopTick : kMarkerInterval,
+                                 [&] { return done || (control.StopRequested() && !stopHandled); });
             if (done) break;
             if (control.StopRequested() && !stopHandled) {
                 // Release a reader that waits on a full queue; the stages then drain and finish.
                 for (const auto& p : pipelines) p->packets().CloseAndDiscard();
                 stopHandled = true;
+                // This thread keeps the deadline: it must get a core when it wakes, however
+                // many threads a codec keeps busy. The others keep their shares among themselves.
+                if (m_exitAfterRun) YieldTheOtherThreads();
             }
             if (m_exitAfterRun && control.StopOverdue(kStopGrace)) {
                 lock.unlock();
@@ -388,7 +415,11 @@ int Transcoder::Run(RunControl& control)
         }
     }
     worker.join();
+    control.SetStopWatcher(nullptr);
     control.SetAbortHook(nullptr);
+    // What a codec's own threads still do after a stop is thrown away; finishing the output
+    // comes first.
+    if (control.StopRequested() && m_exitAfterRun) YieldTheOtherThreads();
 
     if (auto error = control.Error()) throw *error;
     if (control.StopRequested() && output.PacketsWritten() == 0) {
