@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kMarkerInterval = std::chrono::milliseconds(250);
 // A stop ends the process within half a second: the stages get this long to finish the output
 // in order, then it is finished without them (what is left goes to the trailer and the sync).
-constexpr auto kStopGrace = std::chrono::milliseconds(200);
+constexpr auto kStopGrace = std::chrono::milliseconds(120);
 constexpr auto kStopTick = std::chrono::milliseconds(20);
 // Only an input that claims at least this much is checked for an output far shorter than it.
 constexpr int64_t kShortCheckFrom = 2 * AV_TIME_BASE;
