@@ -23,6 +23,11 @@ namespace encoder {
 class RunControl
 {
 public:
+    // How long the stages may take to finish the output in order after a stop, and how long a
+    // start-up may go on after one; the rest of the half second goes to the trailer and the exit.
+    static constexpr std::chrono::milliseconds kStageGrace{120};
+    static constexpr std::chrono::milliseconds kStartGrace{300};
+
     void SetAbortHook(std::function<void()> hook)
     {
         std::function<void()> now;

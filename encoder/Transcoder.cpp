@@ -26,9 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMarkerInterval = std::chrono::milliseconds(250);
-// A stop ends the process within half a second: the stages get this long to finish the output
-// in order, then it is finished without them (what is left goes to the trailer and the sync).
-constexpr auto kStopGrace = std::chrono::milliseconds(120);
 constexpr auto kStopTick = std::chrono::milliseconds(20);
 // Only an input that claims at least this much is checked for an output far shorter than it.
 constexpr int64_t kShortCheckFrom = 2 * AV_TIME_BASE;
@@ -213,10 +210,12 @@ std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::uniq
 }
 
 // The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none.
-int64_t ClaimedLength(int64_t inputDuration, const EncoderOptions& o)
+// Some headers give the time of the end rather than the length (an FLV that starts at 4150 s
+// and says 4151 s); counted from the input's start, either reads as a length.
+int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o)
 {
     if (inputDuration == AV_NOPTS_VALUE || inputDuration <= 0) return AV_NOPTS_VALUE;
-    int64_t length = inputDuration - o.start.value_or(0);
+    int64_t length = inputDuration - std::max<int64_t>(inputStart, 0) - o.start.value_or(0);
     if (o.duration) length = std::min(length, *o.duration);
     return length;
 }
@@ -392,7 +391,7 @@ int Transcoder::Run(RunControl& control)
                 // many threads a codec keeps busy. The others keep their shares among themselves.
                 if (m_exitAfterRun) YieldTheOtherThreads();
             }
-            if (m_exitAfterRun && control.StopOverdue(kStopGrace)) {
+            if (m_exitAfterRun && control.StopOverdue(RunControl::kStageGrace)) {
                 lock.unlock();
                 EndLeavingStages(output, control, started, m_options.benchmark);
             }
@@ -462,11 +461,8 @@ int Transcoder::Run(RunControl& control)
     if (kept) throw *kept;
     if (control.StopRequested()) return StopStatus(control);
     // A timeline with its jumps closed is shorter than the header says on purpose (and says so).
-    // Some headers give the time of the end rather than the length (an FLV that starts at
-    // 4150 s and says 4151 s); counted from the input's start, either reads as a length.
-    const int64_t claimed = repair.Repairs() > 0 || input.duration() == AV_NOPTS_VALUE
-                                ? AV_NOPTS_VALUE
-                                : ClaimedLength(input.duration() - std::max<int64_t>(input.startTime(), 0), m_options);
+    const int64_t claimed =
+        repair.Repairs() > 0 ? AV_NOPTS_VALUE : ClaimedLength(input.duration(), input.startTime(), m_options);
     if (claimed != AV_NOPTS_VALUE && claimed >= kShortCheckFrom && output.Position() * 2 < claimed) {
         WriteStderrLine("warning: the output holds only " + FormatClock(output.Position()) + " of the "
                         + FormatClock(claimed) + " that " + input.path()
