@@ -131,4 +131,25 @@ const AVCodec* DefaultEncoderFor(const AVOutputFormat* format, AVMediaType type)
     return PreferredEncoder(id);
 }
 
+const AVCodec* ChosenEncoder(const std::string& requested, const AVOutputFormat* format, AVMediaType type)
+{
+    const bool video = type == AVMEDIA_TYPE_VIDEO;
+    const AVCodec* codec = nullptr;
+    if (!requested.empty()) {
+        codec = FindEncoderFor(requested, type);
+    } else {
+        codec = DefaultEncoderFor(format, type);
+        if (!codec)
+            throw EncoderError(std::string("the ") + format->name + " format has no default "
+                                   + (video ? "video" : "audio") + " codec: name one with "
+                                   + (video ? "-vcodec" : "-acodec"),
+                               ExitBadOptions);
+    }
+    if (avformat_query_codec(format, codec->id, FF_COMPLIANCE_NORMAL) == 0)
+        throw EncoderError(std::string("the ") + format->name + " format cannot hold " + (video ? "video" : "audio")
+                               + " coded with " + codec->name + "; choose another codec or format",
+                           ExitBadOptions);
+    return codec;
+}
+
 } // namespace encoder

@@ -22,6 +22,10 @@ const AVCodec* PreferredEncoder(AVCodecID id);
 // the library decoders that read them all come first. nullptr when there is none.
 const AVCodec* PreferredDecoder(AVCodecID id);
 
+// The encoder a stream of `type` gets: the one `requested` names (-vcodec/-acodec), or the
+// container's default. Throws EncoderError when there is none or the container can't hold it.
+const AVCodec* ChosenEncoder(const std::string& requested, const AVOutputFormat* format, AVMediaType type);
+
 // The container's default encoder for the type, or nullptr when the container has none.
 const AVCodec* DefaultEncoderFor(const AVOutputFormat* format, AVMediaType type);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <unordered_map>
 
 extern "C" {
@@ -265,6 +266,17 @@ const Table& OptionTable()
         flag("re", [](EncoderOptions& o) { o.readAtNativeRate = true; });
         value("threads", [](EncoderOptions& o, const std::string& v) { o.threads = ParseInt("threads", v, 0, 256); });
         flag("loop", [](EncoderOptions& o) { o.loop = true; });
+        value("vframes", [](EncoderOptions& o, const std::string& v) {
+            o.maxVideoFrames = ParseInt("vframes", v, 1, INT_MAX);
+        });
+        value("parts", [](EncoderOptions& o, const std::string& v) {
+            if (v.empty()) Fail("option -parts needs a folder");
+            o.partsFolder = v;
+        });
+        value("part_seconds",
+              [](EncoderOptions& o, const std::string& v) { o.partSeconds = ParseInt("part_seconds", v, 1, 3600); });
+        value("part_workers",
+              [](EncoderOptions& o, const std::string& v) { o.partWorkers = ParseInt("part_workers", v, 1, 64); });
         return t;
     }();
     return table;
@@ -365,13 +377,35 @@ EncoderOptions ParseCommandLine(const std::vector<std::string>& args)
     return o;
 }
 
+std::vector<std::string> WithoutOutputOptions(const std::vector<std::string>& args, const std::set<std::string>& drop)
+{
+    std::vector<std::string> kept;
+    bool inputSeen = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word.size() < 2 || word[0] != '-') continue; // the output name
+        const std::string name = word.substr(1);
+        auto rule = OptionTable().find(name);
+        const bool takesValue = name == "i" || name == "f" || (rule != OptionTable().end() && rule->second.takesValue);
+        const bool dropped = drop.count(name) > 0 && !(name == "f" && !inputSeen);
+        if (name == "i") inputSeen = true;
+        if (!dropped) kept.push_back(word);
+        if (takesValue && i + 1 < args.size()) {
+            ++i;
+            if (!dropped) kept.push_back(args[i]);
+        }
+    }
+    return kept;
+}
+
 std::string UsageText()
 {
     return "usage: roza9d.exe -i INPUT [-y] [-f FORMAT] [-ss START] [-t DURATION] [-vn|video options] "
            "[-ab RATE] [-ar HZ] [-ac N] [-an] [-acodec CODEC] [-threads N] OUTPUT; video options: -b RATE -r FPS "
            "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
-           "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd\n"
+           "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
+           "-vframes N; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N]\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)";
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "EncoderOptions.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ EncoderOptions ParseCommandLine(const std::vector<std::string>& args);
 int64_t ParseTimeValue(const std::string& option, const std::string& value, bool allowNegative);
 int64_t ParseBitrateValue(const std::string& option, const std::string& value);
 uint32_t ParseCodecTag(const std::string& option, const std::string& value);
+
+// The arguments without the output name and without the options named in `drop` (with their
+// values). "f" drops only the output's format (-f after -i), never the input's.
+std::vector<std::string> WithoutOutputOptions(const std::vector<std::string>& args, const std::set<std::string>& drop);
 
 // The usage text printed for -h.
 std::string UsageText();

@@ -48,14 +48,23 @@ CommandReader::~CommandReader()
     if (m_wakeFd >= 0) ::close(m_wakeFd);
 }
 
-bool CommandReader::IsStopCommand(const char* line, size_t length)
+namespace {
+std::string CommandWord(const char* line, size_t length)
 {
     std::string s(line, length);
     while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
     size_t begin = s.find_first_not_of(" \t");
-    s = begin == std::string::npos ? std::string() : s.substr(begin);
+    return begin == std::string::npos ? std::string() : s.substr(begin);
+}
+} // namespace
+
+bool CommandReader::IsStopCommand(const char* line, size_t length)
+{
+    const std::string s = CommandWord(line, length);
     return s == "q" || s == "quit";
 }
+
+bool CommandReader::IsKeepCommand(const char* line, size_t length) { return CommandWord(line, length) == "keep"; }
 
 void CommandReader::Run()
 {
@@ -99,6 +108,9 @@ void CommandReader::Run()
                 if (IsStopCommand(pending.data(), nl)) {
                     if (!m_control.StopRequested()) WriteStderrLine("stop requested; finishing the output");
                     m_control.RequestStop(false);
+                } else if (IsKeepCommand(pending.data(), nl)) {
+                    if (!m_control.StopRequested()) WriteStderrLine("stop requested; keeping the finished parts");
+                    m_control.RequestKeep();
                 }
                 pending.erase(0, nl + 1);
             }

@@ -31,6 +31,9 @@ enum ExitStatus : int {
     // says it lasts (a file cut short, damage that ends the reading, a length that lies). The
     // output is complete and in place; the run must not pass it off as the whole source.
     ExitShort = 6,
+    // A conversion made in parts stopped with "keep": no output was made, its finished parts
+    // and their journal stay in the parts folder, and the same command continues from them.
+    ExitKept = 7,
     // Stopped by SIGINT/SIGTERM; the output was still finalised. Also a stop ("q" too) that
     // came while the input was being opened, before any output existed.
     ExitSignal = 255,

@@ -87,6 +87,16 @@ struct EncoderOptions
     // -threads: threads for each decoder and encoder; 0 lets the libraries choose (one per
     // processor). A converter running several encoders at once gives each a share.
     int threads = 0;
+
+    // -vframes: at most this many pictures in the output (0: no limit).
+    int64_t maxVideoFrames = 0;
+    // -parts DIR: the conversion is made as parts that each decode on their own, with a journal
+    // in DIR, so that a conversion cut short continues from its last finished part when started
+    // again on the same DIR. -part_seconds sets the length of a part in source time,
+    // -part_workers how many parts are encoded at once.
+    std::string partsFolder;
+    int partSeconds = 20;
+    int partWorkers = 1;
 };
 
 } // namespace encoder

@@ -75,6 +75,8 @@ std::string VideoFilterDescription(const VideoChain& c)
         Append(chain, "format=pix_fmts=" + formats);
     }
     if (!rate.empty() && c.rateLast) Append(chain, rate);
+    // Counted on the output's constant rate: a part of a conversion holds exactly its share.
+    if (c.maxFrames > 0) Append(chain, "trim=end_frame=" + std::to_string(c.maxFrames));
     if (chain.empty()) chain = "null";
     return chain;
 }

@@ -30,6 +30,7 @@ struct VideoChain
     std::string padColor;
     Rational aspect;                       // display aspect ratio, invalid means keep
     std::vector<std::string> pixelFormats; // what the encoder takes; empty means any
+    int64_t maxFrames = 0;                 // pictures out at most (counted at the end); 0: all
 };
 
 struct AudioChain

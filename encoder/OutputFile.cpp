@@ -170,6 +170,28 @@ void OutputFile::WriteHeader(AVDictionary** muxerOptions)
     }
 }
 
+void OutputFile::WriteHeaderFor(const EncoderOptions& options, const AVDictionary* metadata)
+{
+    av_dict_copy(&m_context->metadata, metadata, 0);
+    for (const auto& [key, value] : options.metadata) av_dict_set(&m_context->metadata, key.c_str(), value.c_str(), 0);
+    if (options.bitExact) m_context->flags |= AVFMT_FLAG_BITEXACT;
+    AVDictionary* muxerOptions = nullptr;
+    for (const auto& [key, value] : options.muxerOptions) av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
+    try {
+        WriteHeader(&muxerOptions);
+    } catch (...) {
+        av_dict_free(&muxerOptions);
+        throw;
+    }
+    if (av_dict_count(muxerOptions) > 0) {
+        const std::string unknown = av_dict_get(muxerOptions, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key;
+        av_dict_free(&muxerOptions);
+        throw EncoderError("the " + std::string(m_context->oformat->name) + " format has no setting '" + unknown + "'",
+                           ExitBadOptions);
+    }
+    av_dict_free(&muxerOptions);
+}
+
 void OutputFile::WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase)
 {
     std::lock_guard<std::mutex> lock(m_writeMutex);

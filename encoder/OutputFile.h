@@ -1,4 +1,5 @@
 #pragma once
+#include "EncoderOptions.h"
 #include "Libav.h"
 
 #include <atomic>
@@ -30,6 +31,9 @@ public:
     const std::string& path() const { return m_path; }
 
     void WriteHeader(AVDictionary** muxerOptions);
+    // The header with the source's `metadata`, then what the options add (-metadata, -bitexact,
+    // the muxer's settings); a muxer setting the format does not have is refused.
+    void WriteHeaderFor(const EncoderOptions& options, const AVDictionary* metadata);
     // Thread-safe; takes the packet's data. Timestamps are in timeBase.
     void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
     // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.

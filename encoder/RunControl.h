@@ -69,6 +69,14 @@ public:
             WakeWatcher();
         }
     }
+    // "keep": stop, and keep the finished parts of a conversion made in parts for a later run
+    // instead of making an output of them. A conversion in one piece stops as for "q".
+    void RequestKeep()
+    {
+        m_keep = true;
+        RequestStop(false);
+    }
+    bool KeepRequested() const { return m_keep.load(); }
     // A second stop signal: whoever sends it will not wait. The stop is overdue at once, so
     // the output is finished with what was converted so far instead of draining the stages.
     void Hurry()
@@ -133,6 +141,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_stoppedBySignal{false};
     std::atomic<bool> m_hurry{false};
+    std::atomic<bool> m_keep{false};
     std::atomic<std::chrono::steady_clock::rep> m_stopTime{0};
     std::mutex m_phaseMutex;
     bool m_running = false;

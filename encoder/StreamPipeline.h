@@ -32,6 +32,10 @@ public:
     };
 
     explicit StreamPipeline(const Setup& setup);
+    // The constant rate the video of `stream` is converted to with `codec`: -r, or the source's
+    // own, moved to the nearest one the codec takes. Throws when -r is one the codec can't take.
+    static AVRational VideoRate(const AVCodec* codec, const EncoderOptions& options, AVFormatContext* input,
+                                AVStream* stream);
     ~StreamPipeline();
     StreamPipeline(const StreamPipeline&) = delete;
     StreamPipeline& operator=(const StreamPipeline&) = delete;

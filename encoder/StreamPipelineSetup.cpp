@@ -84,6 +84,26 @@ std::string RateList(const int* rates)
 
 } // namespace
 
+AVRational StreamPipeline::VideoRate(const AVCodec* codec, const EncoderOptions& o, AVFormatContext* input,
+                                     AVStream* stream)
+{
+    AVRational rate = o.frameRate.valid() ? AVRational{o.frameRate.num, o.frameRate.den}
+                                          : av_guess_frame_rate(input, stream, nullptr);
+    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240) rate = AVRational{25, 1};
+    if (codec->supported_framerates) {
+        AVRational nearest = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
+        if (o.frameRate.valid() && av_cmp_q(nearest, rate) != 0)
+            throw EncoderError("the " + CodecLongName(codec) + " encoder cannot take the frame rate "
+                                   + std::to_string(av_q2d(rate)).substr(0, 6)
+                                   + " (-r): it takes standard rates such as 25 or 29.97",
+                               ExitBadOptions);
+        rate = nearest;
+    }
+    // MPEG-4 Part 2 and H.263 carry the time base in 16 bits.
+    if (rate.num > 65535 || rate.den > 65535) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    return rate;
+}
+
 StreamPipeline::StreamPipeline(const Setup& setup)
     : m_options(*setup.options), m_input(setup.input), m_inStream(setup.input->streams[setup.streamIndex]),
       m_inputIndex(setup.streamIndex), m_type(m_inStream->codecpar->codec_type), m_output(*setup.output),
@@ -92,23 +112,8 @@ StreamPipeline::StreamPipeline(const Setup& setup)
 {
     OpenDecoder();
     const bool video = m_type == AVMEDIA_TYPE_VIDEO;
-    const std::string& requested = video ? m_options.videoCodec : m_options.audioCodec;
-    const AVCodec* codec = nullptr;
-    if (!requested.empty()) {
-        codec = FindEncoderFor(requested, m_type);
-    } else {
-        codec = DefaultEncoderFor(m_output.context()->oformat, m_type);
-        if (!codec)
-            throw EncoderError(std::string("the ") + m_output.context()->oformat->name + " format has no default "
-                                   + (video ? "video" : "audio") + " codec: name one with "
-                                   + (video ? "-vcodec" : "-acodec"),
-                               ExitBadOptions);
-    }
-    if (avformat_query_codec(m_output.context()->oformat, codec->id, FF_COMPLIANCE_NORMAL) == 0)
-        throw EncoderError(std::string("the ") + m_output.context()->oformat->name + " format cannot hold "
-                               + (video ? "video" : "audio") + " coded with " + codec->name
-                               + "; choose another codec or format",
-                           ExitBadOptions);
+    const AVCodec* codec =
+        ChosenEncoder(video ? m_options.videoCodec : m_options.audioCodec, m_output.context()->oformat, m_type);
     m_encoder.reset(avcodec_alloc_context3(codec));
     if (!m_encoder) throw std::bad_alloc();
     if (video)
@@ -185,25 +190,12 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft)
 {
     const EncoderOptions& o = m_options;
     AVCodecContext* enc = m_encoder.get();
-
-    AVRational rate = o.frameRate.valid() ? AVRational{o.frameRate.num, o.frameRate.den}
-                                          : av_guess_frame_rate(m_input, m_inStream, nullptr);
-    if (rate.num <= 0 || rate.den <= 0 || av_q2d(rate) > 240) rate = AVRational{25, 1};
-    if (codec->supported_framerates) {
-        AVRational nearest = codec->supported_framerates[av_find_nearest_q_idx(rate, codec->supported_framerates)];
-        if (o.frameRate.valid() && av_cmp_q(nearest, rate) != 0)
-            throw EncoderError("the " + CodecLongName(codec) + " encoder cannot take the frame rate "
-                                   + std::to_string(av_q2d(rate)).substr(0, 6)
-                                   + " (-r): it takes standard rates such as 25 or 29.97",
-                               ExitBadOptions);
-        rate = nearest;
-    }
-    // MPEG-4 Part 2 and H.263 carry the time base in 16 bits.
-    if (rate.num > 65535 || rate.den > 65535) av_reduce(&rate.num, &rate.den, rate.num, rate.den, 65535);
+    const AVRational rate = VideoRate(codec, o, m_input, m_inStream);
 
     m_videoChain.trimStart = o.start;
     if (o.duration) m_videoChain.trimEnd = o.start.value_or(0) + *o.duration;
     if (!o.start && o.inputTimeOffset < 0) m_videoChain.trimStart = 0;
+    m_videoChain.maxFrames = o.maxVideoFrames;
     m_videoChain.deinterlace = o.deinterlace;
     m_videoChain.frameRate = {rate.num, rate.den};
     const AVRational sourceRate = av_guess_frame_rate(m_input, m_inStream, nullptr);

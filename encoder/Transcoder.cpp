@@ -331,24 +331,7 @@ int Transcoder::Run(RunControl& control)
         byInput[index] = pipelines.back().get();
     }
 
-    av_dict_copy(&oc->metadata, input.context()->metadata, 0);
-    for (const auto& [key, value] : m_options.metadata) av_dict_set(&oc->metadata, key.c_str(), value.c_str(), 0);
-    if (m_options.bitExact) oc->flags |= AVFMT_FLAG_BITEXACT;
-    AVDictionary* muxerOptions = nullptr;
-    for (const auto& [key, value] : m_options.muxerOptions) av_dict_set(&muxerOptions, key.c_str(), value.c_str(), 0);
-    try {
-        output.WriteHeader(&muxerOptions);
-    } catch (...) {
-        av_dict_free(&muxerOptions);
-        throw;
-    }
-    if (av_dict_count(muxerOptions) > 0) {
-        std::string unknown = av_dict_get(muxerOptions, "", nullptr, AV_DICT_IGNORE_SUFFIX)->key;
-        av_dict_free(&muxerOptions);
-        throw EncoderError("the " + std::string(oc->oformat->name) + " format has no setting '" + unknown + "'",
-                           ExitBadOptions);
-    }
-    av_dict_free(&muxerOptions);
+    output.WriteHeaderFor(m_options, input.context()->metadata);
 
     WriteStderrLine("Output: " + m_options.output + " (" + oc->oformat->name + ")");
     for (const auto& p : pipelines) WriteStderrLine(p->Description());
@@ -461,16 +444,24 @@ int Transcoder::Run(RunControl& control)
     if (kept) throw *kept;
     if (control.StopRequested()) return StopStatus(control);
     // A timeline with its jumps closed is shorter than the header says on purpose (and says so).
-    const int64_t claimed =
-        repair.Repairs() > 0 ? AV_NOPTS_VALUE : ClaimedLength(input.duration(), input.startTime(), m_options);
-    if (claimed != AV_NOPTS_VALUE && claimed >= kShortCheckFrom && output.Position() * 2 < claimed) {
-        WriteStderrLine("warning: the output holds only " + FormatClock(output.Position()) + " of the "
-                        + FormatClock(claimed) + " that " + input.path()
-                        + " says it lasts; the rest could not be read (the file is cut short, damaged or gives a "
-                          "wrong length)");
-        return ExitShort;
+    if (repair.Repairs() == 0) {
+        const std::string shortness = ShortOutputWarning(input.duration(), input.startTime(), m_options,
+                                                         output.Position(), input.path());
+        if (!shortness.empty()) {
+            WriteStderrLine(shortness);
+            return ExitShort;
+        }
     }
     return ExitOk;
+}
+
+std::string ShortOutputWarning(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o,
+                               int64_t outputLength, const std::string& path)
+{
+    const int64_t claimed = ClaimedLength(inputDuration, inputStart, o);
+    if (claimed == AV_NOPTS_VALUE || claimed < kShortCheckFrom || outputLength * 2 >= claimed) return {};
+    return "warning: the output holds only " + FormatClock(outputLength) + " of the " + FormatClock(claimed) + " that "
+           + path + " says it lasts; the rest could not be read (the file is cut short, damaged or gives a wrong length)";
 }
 
 } // namespace encoder

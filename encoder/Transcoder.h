@@ -1,6 +1,9 @@
 #pragma once
 #include "EncoderOptions.h"
 
+#include <cstdint>
+#include <string>
+
 namespace encoder {
 
 class RunControl;
@@ -27,5 +30,10 @@ private:
     EncoderOptions m_options;
     bool m_exitAfterRun = false;
 };
+
+// The warning line for an output far shorter than the length the input claims for the chosen
+// range (less than half of it, where at least 2 s are claimed), or "" when it is not.
+std::string ShortOutputWarning(int64_t inputDuration, int64_t inputStart, const EncoderOptions& options,
+                               int64_t outputLength, const std::string& path);
 
 } // namespace encoder

@@ -3,6 +3,7 @@
 #include "CommandReader.h"
 #include "EncoderError.h"
 #include "Libav.h"
+#include "PartsRun.h"
 #include "RunControl.h"
 #include "SourceProbe.h"
 #include "StderrWriter.h"
@@ -51,14 +52,17 @@ void HoldStopSignals()
 void StopWithParent()
 {
     const pid_t parentBefore = ::getppid();
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // A part of a conversion made in parts dies with its conductor outright (see PartChild).
+    const char* dieWith = std::getenv("ROZA9D_DIE_WITH_PARENT");
+    const bool outright = dieWith && std::string(dieWith) == "1";
+    ::prctl(PR_SET_PDEATHSIG, outright ? SIGKILL : SIGTERM);
     pid_t expected = parentBefore;
     if (const char* named = std::getenv("ROZA9D_PARENT_PID")) {
         char* end = nullptr;
         const long pid = std::strtol(named, &end, 10);
         if (end != named && *end == '\0' && pid > 0) expected = static_cast<pid_t>(pid);
     }
-    if (::getppid() != expected) ::kill(::getpid(), SIGTERM); // pending until the reader takes it
+    if (::getppid() != expected) ::kill(::getpid(), outright ? SIGKILL : SIGTERM); // SIGTERM waits for the reader
 }
 
 // Runs `work` and turns what it throws into the error line and exit status the converter reads.
@@ -126,6 +130,7 @@ int main(int argc, char** argv)
         encoder::InstallLibavLog(options.debug);
         encoder::RunControl control;
         encoder::CommandReader commands(control);
+        if (!options.partsFolder.empty()) return encoder::RunInParts(args, options, control);
         encoder::Transcoder transcoder(std::move(options));
         transcoder.SetExitAfterRun(true);
         return transcoder.Run(control);
