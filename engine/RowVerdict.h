@@ -8,6 +8,8 @@ class TConsoleIO;
 
 namespace engine {
 
+// The numbers are kept in the window's list store (sources/ListStore.h): a new state goes at
+// the end, and none is renumbered.
 enum class RowState {
     None,       // not part of a run
     Waiting,    // its turn has not come

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+  libqt6sql6-sqlite  # Qt SQL's SQLite driver: the window's list kept in corvane.db
   qt6-translations-l10n  # Qt's own texts (standard buttons, file dialog) in the Chinese interface
   libqt6opengl6-dev libgl-dev libxkbcommon-dev
   libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev libswresample-dev libavutil-dev

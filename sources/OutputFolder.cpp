@@ -18,13 +18,18 @@ QString LoadOutputFolder(const std::string& configFile)
     return platform::FromSystemBytes(platform::ReadIniString(configFile, kSection, kKey, platform::HomeDir()));
 }
 
-void SaveOutputFolder(const std::string& configFile, const QString& folder)
+std::string OutputFolderBytes(const QString& folder)
 {
     // The folder's own bytes: a name the locale can't show (a GBK folder on a UTF-8 desktop) is
     // text with replacement characters here, and writing that back would name no folder at all.
     std::string bytes = platform::PathBytesOf(folder);
     if (folder.endsWith(u'/') && (bytes.empty() || bytes.back() != '/')) bytes += '/'; // as the user typed it
-    platform::WriteIniString(configFile, kSection, kKey, bytes);
+    return bytes;
+}
+
+void SaveOutputFolder(const std::string& configFile, const QString& folder)
+{
+    platform::WriteIniString(configFile, kSection, kKey, OutputFolderBytes(folder));
 }
 
 void LoadOutputFolderInto(QLineEdit* field, const std::string& configFile)

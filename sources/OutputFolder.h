@@ -11,6 +11,9 @@ namespace sources {
 // saved. The folder is not tested: a missing folder shows up when the encoder writes.
 QString LoadOutputFolder(const std::string& configFile);
 
+// The exact bytes of the folder shown as `folder`, ending in "/" when the text does.
+std::string OutputFolderBytes(const QString& folder);
+
 // editOutputFolderChange: writes the folder as shown, trailing "/" or not. Throws
 // std::runtime_error("Unable to write to <file>") when the settings file can't be written.
 void SaveOutputFolder(const std::string& configFile, const QString& folder);

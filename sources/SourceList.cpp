@@ -83,13 +83,15 @@ int SourceList::RowOfId(quint64 id, int hint) const
     return -1;
 }
 
-void SourceList::SetRowState(int row, const QString& text, const QString& reason)
+void SourceList::SetRowState(int row, const QString& text, const QString& reason, int code, const QByteArray& output)
 {
     if (!m_rows->IsRow(row)) return;
     OwnChange own(m_ownChange);
-    m_rows->SetState(row, text, reason);
+    m_rows->SetState(row, text, reason, code, output);
     m_statesShown = true;
 }
+
+int SourceList::RowStateCodeAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).Code : 0; }
 
 QString SourceList::RowStateAt(int row) const { return m_rows->IsRow(row) ? m_rows->At(row).State : QString(); }
 
@@ -270,6 +272,22 @@ void SourceList::Clear()
     m_index.clear();
     m_indexStale = false;
     m_statesShown = false;
+}
+
+void SourceList::RestoreRows(std::vector<SourceRow> rows)
+{
+    EnsureIndex();
+    std::vector<SourceRow> taken;
+    taken.reserve(rows.size());
+    for (SourceRow& row : rows) {
+        if (row.PathBytes.isEmpty() || m_index.contains(row.PathBytes)) continue;
+        m_index.insert(row.PathBytes);
+        row.Id = m_nextId++;
+        if (!row.State.isEmpty() || row.Code != 0) m_statesShown = true;
+        taken.push_back(std::move(row));
+    }
+    OwnChange own(m_ownChange);
+    m_rows->AppendRows(std::move(taken));
 }
 
 bool SourceList::ClearAll(QWidget* owner, const QString& question)

@@ -75,8 +75,11 @@ public:
     bool IsInSourceList(const std::string& path) const;
     bool IsInSourceList(const QString& path) const;
 
-    // The state column: `text` shown, `reason` as its tooltip.
-    void SetRowState(int row, const QString& text, const QString& reason = QString());
+    // The state column: `text` shown, `reason` as its tooltip; `code` is the state as the run
+    // names it and `output` the file it wrote, both kept by the list's store.
+    void SetRowState(int row, const QString& text, const QString& reason = QString(), int code = 0,
+                     const QByteArray& output = {});
+    int RowStateCodeAt(int row) const;
     QString RowStateAt(int row) const;
     QString RowReasonAt(int row) const;
     // Empties the state column of every row.
@@ -124,6 +127,9 @@ public slots:
     void DeleteSelectedRows();
     // Removes every row.
     void Clear();
+    // Puts rows kept from an earlier session at the end of the list, as they were (paths,
+    // times, states), in one insertion. Paths already listed are left out.
+    void RestoreRows(std::vector<SourceRow> rows);
     // Asks `question` (the language text msgClearAll) with OK and Cancel; OK clears the list.
     // The question is asked on an empty list too. Returns true when the list was cleared.
     // Tests answer in advance with platform::QueueAnswer.

@@ -31,6 +31,7 @@ QVariant SourceRows::data(const QModelIndex& index, int role) const
         return index.column() == StateColumn && !row.Reason.isEmpty() ? QVariant(row.Reason) : QVariant();
     case PathBytesRole: return row.PathBytes;
     case RowIdRole: return QVariant::fromValue<quint64>(row.Id);
+    case StateRole: return row.Code;
     default: return {};
     }
 }
@@ -82,6 +83,15 @@ void SourceRows::Append(SourceRow row)
     endInsertRows();
 }
 
+void SourceRows::AppendRows(std::vector<SourceRow> rows)
+{
+    if (rows.empty()) return;
+    const int at = Count();
+    beginInsertRows(QModelIndex(), at, at + static_cast<int>(rows.size()) - 1);
+    for (SourceRow& r : rows) m_rows.push_back(std::move(r));
+    endInsertRows();
+}
+
 void SourceRows::Move(int from, int to)
 {
     if (!IsRow(from) || !IsRow(to) || from == to) return;
@@ -109,14 +119,20 @@ void SourceRows::SetTimes(int row, const QString& start, const QString& duration
     emit dataChanged(index(row, StartColumn), index(row, DurationColumn), {Qt::DisplayRole, Qt::EditRole});
 }
 
-void SourceRows::SetState(int row, const QString& text, const QString& reason)
+void SourceRows::SetState(int row, const QString& text, const QString& reason, int code, const QByteArray& output)
 {
     if (!IsRow(row)) return;
     SourceRow& r = m_rows[static_cast<std::size_t>(row)];
+    const bool stateChanged = r.Code != code || r.Reason != reason || r.Output != output;
     r.State = text;
     r.Reason = reason;
+    r.Code = code;
+    r.Output = output;
     const QModelIndex cell = index(row, StateColumn);
-    emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole});
+    if (stateChanged)
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole, StateRole});
+    else
+        emit dataChanged(cell, cell, {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void SourceRows::ClearStates()
@@ -124,9 +140,12 @@ void SourceRows::ClearStates()
     for (SourceRow& r : m_rows) {
         r.State.clear();
         r.Reason.clear();
+        r.Code = 0;
+        r.Output.clear();
     }
     if (!m_rows.empty())
-        emit dataChanged(index(0, StateColumn), index(Count() - 1, StateColumn), {Qt::DisplayRole, Qt::ToolTipRole});
+        emit dataChanged(index(0, StateColumn), index(Count() - 1, StateColumn),
+                         {Qt::DisplayRole, Qt::ToolTipRole, StateRole});
 }
 
 } // namespace sources

@@ -23,6 +23,8 @@ struct SourceRow
     QString Duration;     // HH:MM:SS, empty for up to the end
     QString State;        // what the last run said of the row
     QString Reason;       // why, shown as the state's tooltip
+    int Code = 0;         // the state as the run names it (engine::RowState), kept by the list's store
+    QByteArray Output;    // the file the run wrote for the row
     quint64 Id = 0;
 };
 
@@ -40,6 +42,9 @@ public:
     // Extra data of the path column.
     static constexpr int PathBytesRole = Qt::UserRole; // QByteArray
     static constexpr int RowIdRole = Qt::UserRole + 1; // quint64
+    // Named in a change of the state column when the state itself changed, not only the text
+    // that shows its progress: what the list's store writes down.
+    static constexpr int StateRole = Qt::UserRole + 2; // int, the Code
 
     explicit SourceRows(QObject* parent = nullptr);
 
@@ -60,12 +65,14 @@ public:
     bool IsRow(int row) const { return row >= 0 && row < Count(); }
 
     void Append(SourceRow row);
+    // Appends many rows as one insertion.
+    void AppendRows(std::vector<SourceRow> rows);
     // Moves the row at `from` to stand at `to`; the rows between close up. Views keep their
     // selection and current row on the row that moved.
     void Move(int from, int to);
     void Clear();
     void SetTimes(int row, const QString& start, const QString& duration);
-    void SetState(int row, const QString& text, const QString& reason);
+    void SetState(int row, const QString& text, const QString& reason, int code = 0, const QByteArray& output = {});
     // Empties the state and reason of every row, in one change.
     void ClearStates();
 
