@@ -2,11 +2,34 @@
 
 #include "TfrmMain.h"
 
+#include "platform/Errors.h"
+
 #include <QApplication>
 #include <QDialog>
 
+namespace {
+
+// Cancels the questions, dialogs and message boxes open now, innermost first.
+void CancelModalWindows()
+{
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+}
+
+} // namespace
+
 void CloseOnTerminationSignal(int)
 {
+    // From here on nobody is there to answer a box: an error on the way out (settings that
+    // can't be saved, a held start-up message) goes to standard error instead of a modal box
+    // that would keep the program from ending.
+    platform::SetErrorPresenter({});
     if (!frmMain || !frmMain->isVisible() || frmMain->Closing()) {
         // Starting up (no window shown yet, nothing to keep) or closing already: queued, so it
         // also ends an event loop that is still to start.
@@ -16,12 +39,5 @@ void CloseOnTerminationSignal(int)
     // The close handling stops the run first; a question the run has open then finds the run
     // aborted when it returns.
     frmMain->close();
-    for (int guard = 0; guard < 16; ++guard) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-    }
+    CancelModalWindows();
 }

@@ -92,6 +92,10 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgReasonOutput") return &t.msgReasonOutput;
     if (name == "msgReasonOptions") return &t.msgReasonOptions;
     if (name == "msgReasonOther") return &t.msgReasonOther;
+    if (name == "msgStateShort") return &t.msgStateShort;
+    if (name == "msgSummaryShort") return &t.msgSummaryShort;
+    if (name == "msgShortFiles") return &t.msgShortFiles;
+    if (name == "msgReasonShort") return &t.msgReasonShort;
     if (name == "msgUpdateFromPackage") return &t.msgUpdateFromPackage;
     if (name == "msgLanguageRestart") return &t.msgLanguageRestart;
     if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
@@ -147,6 +151,9 @@ std::vector<Row> MainRows()
         rows.push_back({s, Target::Stored, s});
     // The end-of-run summary and the reasons of failures.
     for (const char* s : {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles", "msgLeftOutFiles", "msgNotStartedFiles", "msgContinueRun", "msgReasonNotMedia", "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})
+        rows.push_back({s, Target::Stored, s});
+    // A file that came out far shorter than its source says it lasts.
+    for (const char* s : {"msgStateShort", "msgSummaryShort", "msgShortFiles", "msgReasonShort"})
         rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};

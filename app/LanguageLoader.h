@@ -46,6 +46,11 @@ struct TLanguageTexts
     QString msgReasonOutput;
     QString msgReasonOptions;
     QString msgReasonOther;
+    // A file converted to the end of what could be read, far less than the source says it lasts.
+    QString msgStateShort;   // its row's state
+    QString msgSummaryShort; // appended to msgRunSummary: how many
+    QString msgShortFiles;   // heading of the short files
+    QString msgReasonShort;  // its reason: the file's name
     // Help -> Check for Updates where no updater ships: updates come with the package.
     QString msgUpdateFromPackage;
     // Tools -> Language: the choice applies from the next start.

@@ -35,6 +35,13 @@ namespace {
 
 QString Shown(const std::string& path) { return platform::FromSystemBytes(path); }
 
+// A reason as the user reads it: a sentence in the interface's language, then the encoder's own
+// words, where it gave any, as the detail.
+QString WithDetail(const QString& sentence, const std::string& detail)
+{
+    return detail.empty() ? sentence : sentence + QStringLiteral(" (") + Shown(detail) + u')';
+}
+
 // Waits for a stopped run to hand in its last rows while the window is going away, so the
 // cut-off outputs still get their "(partial)" names; bounded, in case an encoder won't end.
 // Not a QEventLoop: once the application has been told to quit, a new event loop returns at
@@ -221,13 +228,15 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
     QString text = Format(m_texts.msgRunSummary,
                           {std::to_string(summary.Count(RowState::Converted)),
                            std::to_string(summary.Count(RowState::Skipped)), std::to_string(summary.Count(RowState::Failed))});
-    const std::pair<RowState, const QString*> more[] = {{RowState::Stopped, &m_texts.msgSummaryStopped},
+    const std::pair<RowState, const QString*> more[] = {{RowState::Short, &m_texts.msgSummaryShort},
+                                                        {RowState::Stopped, &m_texts.msgSummaryStopped},
                                                         {RowState::LeftOut, &m_texts.msgSummaryLeftOut},
                                                         {RowState::NotStarted, &m_texts.msgSummaryNotStarted}};
     for (const auto& [state, pattern] : more)
         if (summary.Count(state) > 0) text += u' ' + Format(*pattern, {std::to_string(summary.Count(state))});
     // Each group of files the user has to hear about, under its heading.
     const std::pair<RowState, const QString*> groups[] = {{RowState::Failed, &m_texts.msgFailedFiles},
+                                                          {RowState::Short, &m_texts.msgShortFiles},
                                                           {RowState::Stopped, &m_texts.msgStoppedFiles},
                                                           {RowState::LeftOut, &m_texts.msgLeftOutFiles},
                                                           {RowState::NotStarted, &m_texts.msgNotStartedFiles}};
@@ -243,7 +252,8 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
             r.OutputPath = e.OutputPath;
             r.ReachedSeconds = e.ReachedSeconds;
             r.SpanSeconds = e.SpanSeconds;
-            const QString reason = state == RowState::Failed || state == RowState::Stopped ? RowStateReason(r) : QString();
+            const bool told = state == RowState::Failed || state == RowState::Short || state == RowState::Stopped;
+            const QString reason = told ? RowStateReason(r) : QString();
             lines << Shown(e.Source) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         }
         if (!lines.isEmpty()) text += QStringLiteral("\n\n") + *heading + u'\n' + lines.join(u'\n');
@@ -273,14 +283,17 @@ void RunView::ReportRun(const engine::RunSummary& summary)
             == QMessageBox::Yes)
             OpenOutputFolder(m_run->Snapshot().OutputFolder);
     };
+    // A short file is there to open, but the user must not take it for the whole source.
+    const QMessageBox::Icon icon =
+        summary.AnyFailed() || summary.AnyShort() ? QMessageBox::Warning : QMessageBox::NoIcon;
     if (summary.Complete()) {
         // Every file there: the short line when all converted, the counts when some were kept.
         const bool plain = summary.Count(RowState::Skipped) == 0 && summary.Count(RowState::LeftOut) == 0;
         openFolder(plain ? m_texts.msgFolderView : text, QMessageBox::NoIcon);
-    } else if (summary.Count(RowState::Converted) == 0) {
-        platform::Ask(owner, text, QMessageBox::Ok, summary.AnyFailed() ? QMessageBox::Warning : QMessageBox::NoIcon);
+    } else if (summary.Count(RowState::Converted) + summary.Count(RowState::Short) == 0) {
+        platform::Ask(owner, text, QMessageBox::Ok, icon);
     } else {
-        openFolder(text, summary.AnyFailed() ? QMessageBox::Warning : QMessageBox::NoIcon);
+        openFolder(text, icon);
     }
 }
 
@@ -328,6 +341,7 @@ QString RunView::RowStateText(const engine::RowResult& r) const
     case engine::RowState::Waiting: return m_texts.msgStateWaiting;
     case engine::RowState::Converting: return Format(m_texts.msgStateConverting, {"0%"});
     case engine::RowState::Converted: return m_texts.msgStateConverted;
+    case engine::RowState::Short: return m_texts.msgStateShort;
     case engine::RowState::Failed: return m_texts.msgStateFailed;
     case engine::RowState::Skipped: return m_texts.msgStateSkipped;
     case engine::RowState::Stopped:
@@ -354,10 +368,11 @@ QString RunView::RowStateReason(const engine::RowResult& r) const
         case engine::FailureKind::Options: lead = &m_texts.msgReasonOptions; break;
         default: break;
         }
-        const QString sentence = Format(*lead, {name});
-        return r.Verdict.Reason.empty() ? sentence
-                                        : sentence + QStringLiteral(" (") + Shown(r.Verdict.Reason) + u')';
+        return WithDetail(Format(*lead, {name}), r.Verdict.Reason);
     }
+    case engine::RowState::Short:
+        // The encoder's words say how much of how much the file holds.
+        return WithDetail(Format(m_texts.msgReasonShort, {platform::FileNameOf(r.Source)}), r.Verdict.Reason);
     case engine::RowState::Stopped:
         return r.OutputPath.empty() ? RowStateText(r) : RowStateText(r) + QStringLiteral(" → ") + Shown(r.OutputPath);
     case engine::RowState::Converted:
@@ -549,8 +564,11 @@ QString RunView::BatchStatusText() const
     // Counted as the rows stand now (a summary would take the running ones for stopped).
     int done = 0, failed = 0;
     for (const engine::RowResult& r : m_run->Results()) {
-        if (r.Verdict.State == engine::RowState::Converted || r.Verdict.State == engine::RowState::Skipped) ++done;
-        if (r.Verdict.State == engine::RowState::Failed || r.Verdict.State == engine::RowState::Stopped) ++failed;
+        const engine::RowState state = r.Verdict.State;
+        if (state == engine::RowState::Converted || state == engine::RowState::Short
+            || state == engine::RowState::Skipped)
+            ++done;
+        if (state == engine::RowState::Failed || state == engine::RowState::Stopped) ++failed;
     }
     return Format(m_texts.msgStatusBatch,
                   {std::to_string(m_run->ConvertingRows().size()), std::to_string(m_run->Results().size()),

@@ -112,8 +112,9 @@ public:
     // Sends the end-of-run notification; made at the first end when none was set.
     DesktopNotification*& Notifier() { return m_notifier; }
 
-    // The end-of-run summary in the interface's language: the counts, then each failed, stopped,
-    // left-out and not-started file under its heading, a failure with its reason.
+    // The end-of-run summary in the interface's language: the counts, then each failed, short,
+    // stopped, left-out and not-started file under its heading, a failed or short one with its
+    // reason.
     QString SummaryText(const engine::RunSummary& summary) const;
     // The text a row's state column shows for `result`, and its reason (the tooltip).
     QString RowStateText(const engine::RowResult& result) const;

@@ -151,13 +151,15 @@ file of a type Corvane does not read is left out, with a line on standard error.
   -j, --jobs N|auto         convert N files at once (default: 1)
       --dry-run             print each encoder command line and convert nothing
       --json                one JSON object per line for each event, then a summary
-  -q, --quiet               print only failures and the summary
+  -q, --quiet               print only failures, short files and the summary
   -h, --help                this text
       --version             the version
 
-Exit status: 0 when every file converted or was skipped, 1 when any failed,
-2 for bad usage, 130 when stopped by Ctrl+C (unfinished outputs are kept as
-"NAME (partial).EXT").
+Exit status: 0 when every file converted or was skipped, 1 when any failed or
+standard output could not be written (the run stops then, as on Ctrl+C), 3 when
+none failed but any came out short (converted to the end of what could be read,
+far less than the file says it lasts), 2 for bad usage, 130 when stopped by
+Ctrl+C (unfinished outputs are kept as "NAME (partial).EXT").
 )";
 }
 

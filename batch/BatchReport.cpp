@@ -8,6 +8,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace batch {
 namespace {
@@ -48,6 +49,7 @@ std::string VerdictName(engine::RowState state)
 {
     switch (state) {
     case engine::RowState::Converted: return "converted";
+    case engine::RowState::Short: return "short";
     case engine::RowState::Skipped: return "skipped";
     case engine::RowState::Stopped: return "stopped";
     case engine::RowState::LeftOut: return "left_out";
@@ -74,16 +76,30 @@ BatchReport::BatchReport(Style style, bool quiet, std::FILE* out, bool terminal)
 void BatchReport::Line(const std::string& text)
 {
     ClearProgress();
-    std::fprintf(m_out, "%s\n", text.c_str());
+    Put(text + "\n");
     DrawProgress();
-    std::fflush(m_out);
+    Flush();
+}
+
+void BatchReport::Put(const std::string& text)
+{
+    if (m_writeError != 0) return;
+    if (std::fwrite(text.data(), 1, text.size(), m_out) != text.size()) m_writeError = errno != 0 ? errno : EIO;
+}
+
+void BatchReport::Flush()
+{
+    if (m_writeError == 0 && std::fflush(m_out) != 0) m_writeError = errno != 0 ? errno : EIO;
+    if (m_writeError == 0 || m_failureTold) return;
+    m_failureTold = true;
+    if (OnWriteFailed) OnWriteFailed(m_writeError);
 }
 
 void BatchReport::ClearProgress()
 {
     if (m_drawnLines == 0) return;
     // Up to the block's first line, and clear from there to the end of the screen.
-    std::fprintf(m_out, "\033[%dA\r\033[J", m_drawnLines);
+    Put("\033[" + std::to_string(m_drawnLines) + "A\r\033[J");
     m_drawnLines = 0;
 }
 
@@ -91,7 +107,8 @@ void BatchReport::DrawProgress()
 {
     if (m_style != Style::Text || m_quiet || !m_terminal) return;
     for (const auto& [row, state] : m_running) {
-        std::fprintf(m_out, "%3d%%  %s\n", std::max(0, state.first), state.second.c_str());
+        const std::string percent = std::to_string(std::max(0, state.first)) + "%";
+        Put(std::string(percent.size() < 4 ? 4 - percent.size() : 0, ' ') + percent + "  " + state.second + "\n");
         ++m_drawnLines;
     }
 }
@@ -106,7 +123,7 @@ void BatchReport::Started(int row, const std::string& source)
     } else if (!m_quiet) {
         ClearProgress();
         DrawProgress();
-        std::fflush(m_out);
+        Flush();
     }
 }
 
@@ -120,7 +137,7 @@ void BatchReport::Progress(int row, const std::string& source, int percent)
     } else if (!m_quiet && m_terminal) {
         ClearProgress();
         DrawProgress();
-        std::fflush(m_out);
+        Flush();
     }
 }
 
@@ -139,8 +156,12 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
         Line(JsonLine(o));
         return;
     }
+    // A short file is there, but not the whole source: the user hears of it as of a failure,
+    // --quiet or not.
     if (verdict.State == engine::RowState::Failed)
         Line(FileLine(verdict.State, source) + ": " + PlainText(verdict.Reason));
+    else if (verdict.State == engine::RowState::Short)
+        Line(FileLine(verdict.State, source) + " -> " + PlainText(output) + ": " + PlainText(verdict.Reason));
     else if (!m_quiet)
         Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + PlainText(output)));
 }
@@ -168,6 +189,10 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                 f.insert("reason", Shown(e.Reason));
                 f.insert("kind", QString::fromStdString(FailureKindName(e.Kind)));
             }
+            if (e.State == RowState::Short) {
+                f.insert("reason", Shown(e.Reason));
+                InsertPath(f, "output", e.OutputPath);
+            }
             if (e.State == RowState::Stopped) {
                 f.insert("reached_seconds", static_cast<qint64>(e.ReachedSeconds));
                 f.insert("span_seconds", static_cast<qint64>(e.SpanSeconds));
@@ -177,6 +202,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
         }
         Line(JsonLine({{"event", "summary"},
                        {"converted", summary.Count(RowState::Converted)},
+                       {"short", summary.Count(RowState::Short)},
                        {"skipped", summary.Count(RowState::Skipped)},
                        {"failed", summary.Count(RowState::Failed)},
                        {"stopped", summary.Count(RowState::Stopped)},
@@ -186,7 +212,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                        {"exit", exitStatus}}));
         return;
     }
-    // The failed and stopped files had their lines as they ended; these never had one.
+    // The failed, short and stopped files had their lines as they ended; these never had one.
     if (!m_quiet)
         for (const engine::RunSummary::Entry& e : summary.Entries())
             if (e.State == RowState::NotStarted || e.State == RowState::LeftOut) Line(FileLine(e.State, e.Source));

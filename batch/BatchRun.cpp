@@ -11,6 +11,7 @@
 #include "sources/Intake.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -48,7 +49,18 @@ bool IsRegularFile(const std::string& path)
 
 BatchRun::BatchRun(BatchOptions options, BatchReport& report, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_report(report)
-{}
+{
+    // Standard output gone (`| head -1` has read its line, a full disk): nobody learns what
+    // the run does any more, so it stops as on Ctrl+C and leaves its outputs finished or
+    // "(partial)". Queued: the failed write may be inside one of the run's own events.
+    m_report.OnWriteFailed = [this](int error) {
+        std::fprintf(stderr,
+                     "corvane-batch: cannot write to standard output (%s), so the run stops; give it an "
+                     "output that takes everything it writes (a reader that reads to the end, a disk with room)\n",
+                     std::strerror(error));
+        QMetaObject::invokeMethod(this, [this] { StopRun(); }, Qt::QueuedConnection);
+    };
+}
 
 BatchRun::~BatchRun() = default;
 
@@ -186,6 +198,7 @@ int BatchRun::DryRun()
     inputs.Threads = engine::ThreadBudget(engine::ProcessorCount(), m_snapshot.Jobs);
     int status = 0;
     for (const engine::RunRow& row : m_snapshot.Rows) {
+        if (m_report.WriteFailed()) break; // nobody reads the lines any more
         try {
             const engine::RowPaths paths = engine::RowPathsFor(row.Path, folders, m_snapshot.Command.CurrentExtension);
             if (ResolveOutput(paths.LongOutput, row.Path).empty()) continue; // kept as it is
@@ -197,7 +210,7 @@ int BatchRun::DryRun()
             status = 1;
         }
     }
-    return m_refusedExisting.empty() ? status : 1;
+    return m_refusedExisting.empty() && !m_report.WriteFailed() ? status : 1;
 }
 
 void BatchRun::Start(std::function<void(int)> onFinished)
@@ -216,9 +229,9 @@ void BatchRun::Start(std::function<void(int)> onFinished)
         std::vector<engine::RowResult> results;
         for (const engine::RowResult& r : m_run->Results()) results.push_back(Judged(r));
         const engine::RunSummary summary(results);
-        const int status = ExitStatus(summary);
-        m_report.Summary(summary, status);
-        if (onFinished) onFinished(status);
+        m_report.Summary(summary, ExitStatus(summary));
+        // Again: the summary may be the write that finds standard output gone.
+        if (onFinished) onFinished(ExitStatus(summary));
     };
     m_run->Start(m_snapshot);
 }
@@ -226,6 +239,11 @@ void BatchRun::Start(std::function<void(int)> onFinished)
 void BatchRun::Interrupt()
 {
     m_interrupted = true;
+    StopRun();
+}
+
+void BatchRun::StopRun()
+{
     if (m_run) m_run->Stop();
 }
 
@@ -242,7 +260,10 @@ engine::RowResult BatchRun::Judged(const engine::RowResult& result) const
 int BatchRun::ExitStatus(const engine::RunSummary& summary) const
 {
     if (m_interrupted) return 130;
-    return summary.AnyFailed() ? 1 : 0;
+    if (summary.AnyFailed() || m_report.WriteFailed()) return 1;
+    // Every file is there, but a script that goes on as if all converted whole (deleting the
+    // sources, say) must not take a short one for its source: a status of its own.
+    return summary.AnyShort() ? kExitShort : 0;
 }
 
 } // namespace batch

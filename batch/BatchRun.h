@@ -21,6 +21,10 @@ class TConsoleIO;
 
 namespace batch {
 
+// The exit status of a run in which nothing failed but some file converted far shorter than
+// its source says it lasts.
+inline constexpr int kExitShort = 3;
+
 class BatchRun : public QObject
 {
     Q_OBJECT
@@ -38,7 +42,8 @@ public:
     // Starts the run; `onFinished` is called with the exit status once every file is handled.
     void Start(std::function<void(int status)> onFinished);
     // Ctrl+C: the running encoders finish what they have under "(partial)" names, no file
-    // starts any more, and the exit status becomes 130.
+    // starts any more, and the exit status becomes 130. A failed write to the report's output
+    // stops the run the same way, with exit status 1.
     void Interrupt();
 
     const engine::RunSnapshot& Snapshot() const { return m_snapshot; }
@@ -50,7 +55,10 @@ private:
     std::string ResolveOutput(const std::string& output, const std::string& source);
     // The row's verdict as corvane-batch tells it: an output kept under --if-exists fail is a failure.
     engine::RowResult Judged(const engine::RowResult& result) const;
+    // 130 after Ctrl+C, 1 when a file failed, kExitShort when none failed but one came out
+    // short, else 0.
     int ExitStatus(const engine::RunSummary& summary) const;
+    void StopRun();
 
     BatchOptions m_options;
     BatchReport& m_report;

@@ -9,17 +9,37 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 #ifndef CORVANE_VERSION
 #define CORVANE_VERSION "unknown"
 #endif
 
+namespace {
+
+// The status of a program that printed its answer with printf, which fails quietly: 1 and a
+// line on standard error when the answer did not reach standard output.
+int Printed(int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "corvane-batch: cannot write to standard output (%s)\n", std::strerror(errno));
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "");
+    // A reader that closes standard output early (`| head -1`) must not kill the program in
+    // the middle of a run, leaving working files and encoders behind: the write fails instead,
+    // and the report stops the run (BatchRun). The encoders start with default handlers.
+    std::signal(SIGPIPE, SIG_IGN);
     engine::AnnounceEncoderParent(); // before any thread starts
     QCoreApplication app(argc, argv);
 
@@ -32,15 +52,15 @@ int main(int argc, char** argv)
     }
     if (options.Help) {
         std::fputs(batch::BatchUsage().c_str(), stdout);
-        return 0;
+        return Printed(0);
     }
     if (options.Version) {
         std::printf("corvane-batch %s\n", CORVANE_VERSION);
-        return 0;
+        return Printed(0);
     }
     if (options.ListProfiles) {
         for (const std::string& line : batch::BatchRun::ProfileList()) std::printf("%s\n", line.c_str());
-        return 0;
+        return Printed(0);
     }
 
     const bool json = options.Json;
@@ -57,7 +77,7 @@ int main(int argc, char** argv)
     if (dryRun) return run.DryRun();
     if (run.Snapshot().Rows.empty()) {
         report.Summary(engine::RunSummary(), 0);
-        return 0;
+        return report.WriteFailed() ? 1 : 0;
     }
 
     // Ctrl+C, a terminal closing or `kill`: the encoders finish what they have and stop.

@@ -14,9 +14,6 @@
 
 namespace encoder {
 namespace {
-// How long a start-up (opening the input, setting up an encoder) may go on after a stop before
-// the process ends without it; what is left of the half second goes to ending the process.
-constexpr std::chrono::milliseconds kStartStopGrace{350};
 // How often the reader looks at that deadline while a stop is pending.
 constexpr int kDeadlineTickMs = 25;
 } // namespace
@@ -68,7 +65,7 @@ void CommandReader::Run()
     for (;;) {
         pollfd fds[3] = {{m_wakeFd, POLLIN, 0}, {m_signalFd, POLLIN, 0}, {stdinOpen ? STDIN_FILENO : -1, POLLIN, 0}};
         int n = ::poll(fds, 3, m_control.StopRequested() ? kDeadlineTickMs : -1);
-        m_control.EndStartIfOverdue(kStartStopGrace);
+        m_control.EndStartIfOverdue(RunControl::kStartGrace);
         if (n < 0) {
             if (errno == EINTR) continue;
             return;

@@ -4,9 +4,10 @@
 
 namespace encoder {
 
-// Exit statuses of roza9d.exe. The converter counts any status but 0 (and 255 after its own
-// stop) as a failed file; the kind of failure tells a script, a log reader or a support
-// request at once where to look: the command line, the input or the output.
+// Exit statuses of roza9d.exe. The converter counts any status but 0, 6 (a converted file that
+// is short of what its source claims) and 255 after its own stop as a failed file; the kind of
+// failure tells a script, a log reader or a support request at once where to look: the command
+// line, the input or the output.
 enum ExitStatus : int {
     ExitOk = 0,
     // The command line asks something impossible: an unknown option, codec or format, a value

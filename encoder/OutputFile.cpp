@@ -245,7 +245,7 @@ void OutputFile::Abandon()
     if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
 }
 
-void OutputFile::Finish()
+void OutputFile::Finish(bool mayReplace)
 {
     std::lock_guard<std::mutex> lock(m_writeMutex);
     int err = av_write_trailer(m_context);
@@ -263,7 +263,7 @@ void OutputFile::Finish()
     // is no more replaced than it would have been at the start.
     const std::string refusal = platform::CheckWriteTarget(m_path).refusal;
     if (!refusal.empty()) throw EncoderError("cannot write " + m_path + ": " + refusal, ExitOutput);
-    int e = RenameInPlace(m_tempPath, m_path, m_overwrite);
+    int e = RenameInPlace(m_tempPath, m_path, m_overwrite && mayReplace);
     if (e == EEXIST)
         throw EncoderError("output " + m_path
                                + " appeared while converting; it was left untouched (add -y to replace it)",

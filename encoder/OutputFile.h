@@ -33,7 +33,9 @@ public:
     // Thread-safe; takes the packet's data. Timestamps are in timeBase.
     void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
     // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.
-    void Finish();
+    // `mayReplace` false: a file already under the output name is never replaced, even with
+    // overwrite on (for work kept from a failed conversion, which must not take a name's place).
+    void Finish(bool mayReplace = true);
     // From here packets are dropped instead of written: the stages that still run are left
     // behind (a stop that they did not obey in time) and the trailer goes out with what is in.
     void Seal();

@@ -23,6 +23,11 @@ namespace encoder {
 class RunControl
 {
 public:
+    // How long the stages may take to finish the output in order after a stop, and how long a
+    // start-up may go on after one; the rest of the half second goes to the trailer and the exit.
+    static constexpr std::chrono::milliseconds kStageGrace{120};
+    static constexpr std::chrono::milliseconds kStartGrace{300};
+
     void SetAbortHook(std::function<void()> hook)
     {
         std::function<void()> now;
@@ -59,7 +64,10 @@ public:
     void RequestStop(bool bySignal)
     {
         if (bySignal) m_stoppedBySignal = true;
-        if (!m_stopRequested.exchange(true)) m_stopTime = std::chrono::steady_clock::now().time_since_epoch().count();
+        if (!m_stopRequested.exchange(true)) {
+            m_stopTime = std::chrono::steady_clock::now().time_since_epoch().count();
+            WakeWatcher();
+        }
     }
     // A second stop signal: whoever sends it will not wait. The stop is overdue at once, so
     // the output is finished with what was converted so far instead of draining the stages.
@@ -67,6 +75,13 @@ public:
     {
         RequestStop(true);
         m_hurry = true;
+        WakeWatcher();
+    }
+    // Whoever keeps the deadline sleeps between its rounds; a stop wakes it at once.
+    void SetStopWatcher(std::function<void()> wake)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_wakeWatcher = std::move(wake);
     }
     // True once a stop has been pending for longer than `allowed`, or was hurried.
     bool StopOverdue(std::chrono::milliseconds allowed) const
@@ -100,7 +115,18 @@ public:
     void EndStartIfOverdue(std::chrono::milliseconds allowed);
 
 private:
+    void WakeWatcher()
+    {
+        std::function<void()> wake;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            wake = m_wakeWatcher;
+        }
+        if (wake) wake();
+    }
+
     mutable std::mutex m_mutex;
+    std::function<void()> m_wakeWatcher;
     std::optional<EncoderError> m_error;
     std::function<void()> m_abortHook;
     std::atomic<bool> m_failed{false};

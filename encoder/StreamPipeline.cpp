@@ -19,8 +19,6 @@ extern "C" {
 
 namespace encoder {
 namespace {
-// A stop must end the run within half a second; the rest of it goes to the trailer and the sync.
-constexpr std::chrono::milliseconds kStopAllowance{200};
 // Sound may run this far behind its stated times before silence fills the hole: less than
 // anyone notices as lip sync, more than the rounding of millisecond timestamps.
 constexpr int64_t kAudioHoleAllowed = 40000; // microseconds
@@ -348,7 +346,7 @@ void StreamPipeline::Encode(AVFrame* frame)
         // The converter kills an encoder that has not ended a second after "q". Every packet
         // written is a complete prefix of the stream in decoding order, so leaving the rest of a
         // long look-ahead unwritten still gives a file that plays.
-        if (!frame && m_control->StopOverdue(kStopAllowance)) break;
+        if (!frame && m_control->StopOverdue(RunControl::kStageGrace)) break;
         if (m_passLog && enc->stats_out) std::fputs(enc->stats_out, m_passLog);
         if (m_videoStats) WriteVideoStats(packet.get());
         m_bytesEncoded += packet->size;

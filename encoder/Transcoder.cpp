@@ -14,7 +14,10 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <dirent.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -23,9 +26,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kMarkerInterval = std::chrono::milliseconds(250);
-// A stop ends the process within half a second: the stages get this long to finish the output
-// in order, then it is finished without them (what is left goes to the trailer and the sync).
-constexpr auto kStopGrace = std::chrono::milliseconds(300);
 constexpr auto kStopTick = std::chrono::milliseconds(20);
 // Only an input that claims at least this much is checked for an output far shorter than it.
 constexpr int64_t kShortCheckFrom = 2 * AV_TIME_BASE;
@@ -106,7 +106,7 @@ private:
                 const int64_t readEnd = m_repair.ReadEnd();
                 const std::string where =
                     readEnd == AV_NOPTS_VALUE ? std::string() : " after " + FormatClock(std::max<int64_t>(readEnd - m_inputStart, 0));
-                m_damage = EncoderError(reason + where + "; what was converted up to there is kept", ExitInput);
+                m_damage = EncoderError(reason + where, ExitInput);
                 WriteStderrLine("warning: " + reason + where + "; finishing the output with what was read");
                 break;
             }
@@ -203,17 +203,19 @@ std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::uniq
             loss = EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the "
                                     + FormatClock(expected) + " of video in " + path
                                     + " could be converted; the input is damaged (pictures that cannot be "
-                                      "decoded, or timestamps that cannot be followed); what was converted is kept",
+                                      "decoded, or timestamps that cannot be followed)",
                                 ExitInput);
     }
     return loss;
 }
 
 // The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none.
-int64_t ClaimedLength(int64_t inputDuration, const EncoderOptions& o)
+// Some headers give the time of the end rather than the length (an FLV that starts at 4150 s
+// and says 4151 s); counted from the input's start, either reads as a length.
+int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o)
 {
     if (inputDuration == AV_NOPTS_VALUE || inputDuration <= 0) return AV_NOPTS_VALUE;
-    int64_t length = inputDuration - o.start.value_or(0);
+    int64_t length = inputDuration - std::max<int64_t>(inputStart, 0) - o.start.value_or(0);
     if (o.duration) length = std::min(length, *o.duration);
     return length;
 }
@@ -248,10 +250,26 @@ constexpr const char* kNothingConverted = "stopped on request before anything wa
 // A stop that the stages did not obey in time: a codec library holds a thread (a flush that
 // takes seconds, or never returns). The output is finished with what reached it and the
 // process ends here, leaving those threads to the kernel; returning would wait for them.
+// The threads left behind may be many (the AV1 encoder runs dozens) and keep every core busy;
+// the thread that finishes the output must not wait its turn behind them. Lowering another
+// thread's priority needs no privilege.
+void YieldTheOtherThreads()
+{
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return;
+    while (const dirent* entry = ::readdir(tasks)) {
+        const long tid = std::strtol(entry->d_name, nullptr, 10);
+        if (tid > 0 && tid != self) ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 19);
+    }
+    ::closedir(tasks);
+}
+
 [[noreturn]] void EndLeavingStages(OutputFile& output, const RunControl& control, Clock::time_point started,
                                    bool benchmark)
 {
     output.Seal();
+    YieldTheOtherThreads();
     if (output.PacketsWritten() == 0) {
         output.Abandon();
         WriteStderrLine(kNothingConverted);
@@ -353,19 +371,27 @@ int Transcoder::Run(RunControl& control)
         done = true;
         doneChanged.notify_all();
     });
+    control.SetStopWatcher([&] {
+        std::lock_guard<std::mutex> lock(doneMutex);
+        doneChanged.notify_all();
+    });
     bool stopHandled = false;
     Clock::time_point lastMarker = Clock::now();
     {
         std::unique_lock<std::mutex> lock(doneMutex);
         while (!done) {
-            doneChanged.wait_for(lock, control.StopRequested() ? kStopTick : kMarkerInterval, [&] { return done; });
+            doneChanged.wait_for(lock, control.StopRequested() ? kStopTick : kMarkerInterval,
+                                 [&] { return done || (control.StopRequested() && !stopHandled); });
             if (done) break;
             if (control.StopRequested() && !stopHandled) {
                 // Release a reader that waits on a full queue; the stages then drain and finish.
                 for (const auto& p : pipelines) p->packets().CloseAndDiscard();
                 stopHandled = true;
+                // This thread keeps the deadline: it must get a core when it wakes, however
+                // many threads a codec keeps busy. The others keep their shares among themselves.
+                if (m_exitAfterRun) YieldTheOtherThreads();
             }
-            if (m_exitAfterRun && control.StopOverdue(kStopGrace)) {
+            if (m_exitAfterRun && control.StopOverdue(RunControl::kStageGrace)) {
                 lock.unlock();
                 EndLeavingStages(output, control, started, m_options.benchmark);
             }
@@ -380,14 +406,19 @@ int Transcoder::Run(RunControl& control)
                             EncoderError(RunawayMessage(input.path(), produced, limit - kRunawayMargin), ExitInput));
                 }
             }
-            if (Clock::now() - lastMarker >= kMarkerInterval) {
+            // The wait may wake a hair early; a marker a tick early is as good as one on time.
+            if (Clock::now() - lastMarker >= kMarkerInterval - kStopTick) {
                 WriteStderrLine(TimeMarker(output.Position()));
                 lastMarker = Clock::now();
             }
         }
     }
     worker.join();
+    control.SetStopWatcher(nullptr);
     control.SetAbortHook(nullptr);
+    // What a codec's own threads still do after a stop is thrown away; finishing the output
+    // comes first.
+    if (control.StopRequested() && m_exitAfterRun) YieldTheOtherThreads();
 
     if (auto error = control.Error()) throw *error;
     if (control.StopRequested() && output.PacketsWritten() == 0) {
@@ -408,14 +439,30 @@ int Transcoder::Run(RunControl& control)
         if (!kept) kept = loss;
     }
 
-    output.Finish();
+    if (kept) {
+        // A failed conversion never takes the place of a file that is there already: whatever
+        // was under the output name stays, and the part is dropped. (The converter's output name
+        // is a fresh working name, so there the part is always kept.)
+        try {
+            output.Finish(false);
+        } catch (const EncoderError& e) {
+            throw EncoderError(std::string(kept->what()) + "; what was converted up to there is not kept (" + e.what()
+                                   + ")",
+                               static_cast<ExitStatus>(kept->exitStatus()));
+        }
+        kept = EncoderError(std::string(kept->what()) + "; what was converted up to there is kept", static_cast<ExitStatus>(kept->exitStatus()));
+    } else {
+        output.Finish();
+    }
     ReportDone(output, started, m_options.benchmark);
     for (const auto& p : pipelines) WriteStderrLine(p->Summary());
     if (control.StopRequested()) WriteStderrLine("stopped on request; the output holds what was converted until then");
     // Converted work is kept in place under the failure: the converter names it as partial.
     if (kept) throw *kept;
     if (control.StopRequested()) return StopStatus(control);
-    const int64_t claimed = ClaimedLength(input.duration(), m_options);
+    // A timeline with its jumps closed is shorter than the header says on purpose (and says so).
+    const int64_t claimed =
+        repair.Repairs() > 0 ? AV_NOPTS_VALUE : ClaimedLength(input.duration(), input.startTime(), m_options);
     if (claimed != AV_NOPTS_VALUE && claimed >= kShortCheckFrom && output.Position() * 2 < claimed) {
         WriteStderrLine("warning: the output holds only " + FormatClock(output.Position()) + " of the "
                         + FormatClock(claimed) + " that " + input.path()

@@ -33,8 +33,8 @@ void BatchProgress::EndRow(int row, RowState state)
     if (row < 0 || row >= Rows()) return;
     Row& r = m_rows[row];
     r.Ended = true;
-    r.Short = state == RowState::Stopped || state == RowState::NotStarted || state == RowState::Waiting;
-    if (state == RowState::Converted) r.Done = 1;
+    r.CutOff = state == RowState::Stopped || state == RowState::NotStarted || state == RowState::Waiting;
+    if (state == RowState::Converted || state == RowState::Short) r.Done = 1;
     Refresh();
 }
 
@@ -60,8 +60,8 @@ double BatchProgress::Weight(const Row& row) const
 
 void BatchProgress::Refresh()
 {
-    const bool anyShort = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.Short; });
-    if (Ended() == Rows() && !anyShort) {
+    const bool anyCutOff = std::any_of(m_rows.begin(), m_rows.end(), [](const Row& r) { return r.CutOff; });
+    if (Ended() == Rows() && !anyCutOff) {
         m_shown = m_done = 1;
         return;
     }
@@ -69,7 +69,7 @@ void BatchProgress::Refresh()
     for (const Row& r : m_rows) {
         // A row that ended on its own without converting anything (skipped, left out, failed
         // at its start) is no part of the batch's work; one cut short still is, undone.
-        const bool whole = r.Ended && !r.Short;
+        const bool whole = r.Ended && !r.CutOff;
         if (whole && r.Done <= 0) continue;
         const double w = Weight(r);
         total += w;

@@ -6,7 +6,7 @@
 // it got and one the run never reached as nothing done, so a stopped run ends below 1; rows
 // that ended at once (skipped, failed at the start, left out) drop out of the batch: they are
 // neither work done nor work to come. The share never goes back, and is 1 exactly when every
-// row has ended on its own (converted, failed, skipped or left out). The time left comes from
+// row has ended on its own (converted, short, failed, skipped or left out). The time left comes from
 // the work done so far and the time it took.
 #include "RowVerdict.h"
 
@@ -25,10 +25,10 @@ public:
     void SetSpan(int row, double seconds);
     // How much of the row's span is converted (0..1); a lower value than before is ignored.
     void SetDone(int row, double fraction);
-    // The row has ended as `state` says: Converted, all of its span is done; Failed, Skipped or
-    // LeftOut, nothing more is to be done for it (with nothing converted it drops out of the
-    // batch); Stopped, NotStarted (or still Waiting when the run ended), what was done stays and
-    // the rest stays undone.
+    // The row has ended as `state` says: Converted or Short (the encoder read all there was to
+    // read), all of its span is done; Failed, Skipped or LeftOut, nothing more is to be done for
+    // it (with nothing converted it drops out of the batch); Stopped, NotStarted (or still
+    // Waiting when the run ended), what was done stays and the rest stays undone.
     void EndRow(int row, RowState state);
     // As EndRow(row, Converted) or, for false, EndRow(row, Failed).
     void EndRow(int row, bool converted);
@@ -40,7 +40,7 @@ public:
     int Percent() const;
     // The share of the work really done now, in whole percent: unlike Percent it may go back (a
     // long file's length learned late, a stop that leaves rows undone). 100 only when every row
-    // ended and none short.
+    // ended and none was cut off.
     int DonePercent() const;
     // Seconds still needed at `now`, from the rate of the work done so far; none before any
     // work was done and after the end.
@@ -54,7 +54,7 @@ private:
         double Span = 0; // 0: not known
         double Done = 0; // 0..1
         bool Ended = false;
-        bool Short = false; // ended before its end (stopped, not started): the rest stays undone
+        bool CutOff = false; // ended before its end (stopped, not started): the rest stays undone
     };
     double Weight(const Row& row) const;
     void Refresh();

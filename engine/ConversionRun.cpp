@@ -538,7 +538,9 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
     if ((end == TProcessEnd::Killed || end == TProcessEnd::Crashed) && runner.LastProcessId() > 0)
         platform::RemoveWorkingFile(platform::EncoderWorkingFileName(slot.Target, runner.LastProcessId()));
 
-    if (result.Verdict.State == RowState::Converted) {
+    // A short file is as complete as a converted one, only shorter than its source claims: it
+    // takes its final name, and no later row of this run may replace it.
+    if (result.Verdict.State == RowState::Converted || result.Verdict.State == RowState::Short) {
         if (!platform::NameTaken(slot.Target)) {
             result = FailedRow(source.Path, FailureKind::Other,
                                "the encoder reported success but wrote no file " + slot.Resolved);

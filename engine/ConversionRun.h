@@ -78,7 +78,7 @@ struct RowResult
 {
     RowVerdict Verdict;
     std::string Source;              // the row's path
-    std::string OutputPath;          // converted: the file written; stopped: the "(partial)" file, or ""
+    std::string OutputPath;          // converted, short: the file written; stopped: the "(partial)" file, or ""
     std::int64_t ReachedSeconds = 0; // stopped: how far the encoder got
     std::int64_t SpanSeconds = 0;    // stopped: of how much
 };

@@ -25,6 +25,25 @@ std::string Abnormal(const EncoderEnd& end)
     }
 }
 
+// The text after `tag` on the last line of `errorText` that starts with it, else the last line
+// that is not a progress marker; "" when there is neither.
+std::string LastLineTagged(const std::string& errorText, const std::string& tag)
+{
+    std::string lastTagged, lastLine;
+    std::size_t from = 0;
+    while (from < errorText.size()) {
+        std::size_t to = errorText.find_first_of("\r\n", from);
+        if (to == std::string::npos) to = errorText.size();
+        const std::string line = TrimText(errorText.substr(from, to - from));
+        if (!line.empty() && !IsMarkerLine(line)) {
+            lastLine = line;
+            if (line.compare(0, tag.size(), tag) == 0) lastTagged = TrimText(line.substr(tag.size()));
+        }
+        from = to + 1;
+    }
+    return lastTagged.empty() ? lastLine : lastTagged;
+}
+
 } // namespace
 
 EncoderEnd EncoderEndOf(const TConsoleIO& runner)
@@ -50,6 +69,13 @@ RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std:
     }
     if (end.how == EncoderEnd::How::Exited && end.exitCode == 0) {
         v.State = RowState::Converted;
+        return v;
+    }
+    if (end.how == EncoderEnd::How::Exited && end.exitCode == encoder::ExitShort) {
+        // Its last words are the warning that says how much of how much the output holds.
+        v.State = RowState::Short;
+        v.Reason = LastLineTagged(errorText, "warning: ");
+        if (v.Reason.empty()) v.Reason = "the output is far shorter than the source says it lasts";
         return v;
     }
     v.State = RowState::Failed;
@@ -80,23 +106,7 @@ RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std:
     return v;
 }
 
-std::string EncoderReason(const std::string& errorText)
-{
-    static const std::string kError = "error: ";
-    std::string lastError, lastLine;
-    std::size_t from = 0;
-    while (from < errorText.size()) {
-        std::size_t to = errorText.find_first_of("\r\n", from);
-        if (to == std::string::npos) to = errorText.size();
-        const std::string line = TrimText(errorText.substr(from, to - from));
-        if (!line.empty() && !IsMarkerLine(line)) {
-            lastLine = line;
-            if (line.compare(0, kError.size(), kError) == 0) lastError = TrimText(line.substr(kError.size()));
-        }
-        from = to + 1;
-    }
-    return lastError.empty() ? lastLine : lastError;
-}
+std::string EncoderReason(const std::string& errorText) { return LastLineTagged(errorText, "error: "); }
 
 void AppendBounded(std::string& tail, const std::string& piece, std::size_t limit)
 {

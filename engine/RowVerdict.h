@@ -15,6 +15,9 @@ enum class RowState {
     Waiting,    // its turn has not come
     Converting, // its encoder runs
     Converted,
+    // Converted to the end of what could be read, far less than the source says it lasts: the
+    // file has its final name, and the reason says how much of the source it holds.
+    Short,
     Failed,
     Skipped, // an existing output was kept, as the user chose
     Stopped, // stopped before its end; what was converted is kept under a "(partial)" name
@@ -35,7 +38,7 @@ struct RowVerdict
 {
     RowState State = RowState::None;
     FailureKind Kind = FailureKind::None;
-    std::string Reason; // for Failed: the encoder's own words where it gave any, else ours
+    std::string Reason; // Failed, Short: the encoder's own words where it gave any, else ours
 };
 
 // How the encoder ended, as the runner reports it.
@@ -58,7 +61,9 @@ inline constexpr const char* kNotMediaReason = "not a video or audio file Corvan
 
 // The verdict on a file from how its encoder ended, whether the run had asked it to stop, and
 // what it wrote to its error stream. The encoder's exit status (encoder/EncoderError.h) tells
-// the kind of failure. A stop the run asked for gives Stopped however the encoder ended.
+// the kind of failure, or that the file converted but holds far less than the source claims
+// (Short, with the encoder's warning as the reason). A stop the run asked for gives Stopped
+// however the encoder ended.
 RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std::string& errorText);
 
 // The encoder's reason for failing: the text of its last "error: " line in `errorText`, else

@@ -25,6 +25,7 @@ RunSummary::RunSummary(const std::vector<RowResult>& results) : m_rows(static_ca
         const RowState state = FinalState(r.Verdict.State);
         switch (state) {
         case RowState::Converted: ++m_converted; continue;
+        case RowState::Short: ++m_short; break;
         case RowState::Skipped: ++m_skipped; continue;
         case RowState::Failed: ++m_failed; break;
         case RowState::Stopped: ++m_stopped; break;
@@ -38,6 +39,9 @@ RunSummary::RunSummary(const std::vector<RowResult>& results) : m_rows(static_ca
         if (state == RowState::Failed) {
             e.Kind = r.Verdict.Kind;
             e.Reason = r.Verdict.Reason;
+        } else if (state == RowState::Short) {
+            e.Reason = r.Verdict.Reason;
+            e.OutputPath = r.OutputPath;
         } else if (state == RowState::Stopped) {
             e.OutputPath = r.OutputPath;
             e.ReachedSeconds = r.ReachedSeconds;
@@ -51,6 +55,7 @@ int RunSummary::Count(RowState state) const
 {
     switch (state) {
     case RowState::Converted: return m_converted;
+    case RowState::Short: return m_short;
     case RowState::Skipped: return m_skipped;
     case RowState::Failed: return m_failed;
     case RowState::Stopped: return m_stopped;
@@ -65,7 +70,7 @@ std::string RunSummary::CountsText() const
     std::string text = std::to_string(m_converted) + " converted, " + std::to_string(m_skipped) + " skipped, "
                        + std::to_string(m_failed) + " failed";
     const std::pair<int, const char*> more[] = {
-        {m_stopped, " stopped"}, {m_leftOut, " left out"}, {m_notStarted, " not started"}};
+        {m_short, " short"}, {m_stopped, " stopped"}, {m_leftOut, " left out"}, {m_notStarted, " not started"}};
     for (const auto& [count, name] : more)
         if (count > 0) text += ", " + std::to_string(count) + name;
     return text;

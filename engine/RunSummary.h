@@ -1,6 +1,6 @@
 #pragma once
 // What a finished run comes to: how many files ended each way, and the files the user has to
-// hear about one by one (failed, stopped, left out, not started), in row order. Both front ends
+// hear about one by one (failed, short, stopped, left out, not started), in row order. Both front ends
 // count from here, so the window and corvane-batch never tell one run two ways.
 #include "ConversionRun.h"
 #include "RowVerdict.h"
@@ -14,15 +14,16 @@ namespace engine {
 class RunSummary
 {
 public:
-    // A file that did not end as asked: failed, stopped, left out or not started.
+    // A file that did not end as asked: failed, short, stopped, left out or not started.
     struct Entry
     {
         int Row = 0;                          // the row's place in the run, from 0
         std::string Source;                   // the source's exact bytes
-        RowState State = RowState::None;      // Failed, Stopped, LeftOut or NotStarted
+        RowState State = RowState::None;      // Failed, Short, Stopped, LeftOut or NotStarted
         FailureKind Kind = FailureKind::None; // failed: the kind of failure
-        std::string Reason;                   // failed: why, as the verdict says it
-        std::string OutputPath;               // stopped: the "(partial)" file, or "" when none was kept
+        std::string Reason;                   // failed, short: why, as the verdict says it
+        // short: the file written; stopped: the "(partial)" file, or "" when none was kept
+        std::string OutputPath;
         std::int64_t ReachedSeconds = 0;      // stopped: how far the encoder got
         std::int64_t SpanSeconds = 0;         // stopped: of how much
     };
@@ -32,27 +33,31 @@ public:
     // (the run ended before its turn); one still converting as stopped (its end was never told).
     explicit RunSummary(const std::vector<RowResult>& results);
 
-    // The files that ended as `state` (Converted, Skipped, Failed, Stopped, LeftOut or
-    // NotStarted; any other state counts 0).
+    // The files that ended as `state` (Converted, Short, Skipped, Failed, Stopped, LeftOut or
+    // NotStarted; any other state counts 0). A short file counts as short, not as converted.
     int Count(RowState state) const;
     int Rows() const { return m_rows; }
     const std::vector<Entry>& Entries() const { return m_entries; }
 
     bool AnyFailed() const { return Count(RowState::Failed) > 0; }
+    // Some file converted far shorter than its source says it lasts: it is there, but the user
+    // has to hear that it is not the whole source.
+    bool AnyShort() const { return Count(RowState::Short) > 0; }
     // Some file stopped short or never started: the user stopped the run or a row of it.
     bool WasStopped() const { return Count(RowState::Stopped) + Count(RowState::NotStarted) > 0; }
-    // Every file the run was left with converted, or kept an existing output: nothing failed,
-    // stopped or waits for another run. Rows the user left out do not count against it.
-    bool Complete() const { return !AnyFailed() && !WasStopped(); }
+    // Every file the run was left with converted whole, or kept an existing output: nothing
+    // failed, came out short, stopped or waits for another run. Rows the user left out do not
+    // count against it.
+    bool Complete() const { return !AnyFailed() && !AnyShort() && !WasStopped(); }
 
     // The counts in English, for corvane-batch and logs: "3 converted, 1 skipped, 1 failed",
-    // then ", 2 stopped", ", 1 left out", ", 1 not started" for those that happened. The first
+    // then ", 1 short", ", 2 stopped", ", 1 left out", ", 1 not started" for those that happened. The first
     // three always stand first, so readers of the older line still match.
     std::string CountsText() const;
 
 private:
     int m_rows = 0;
-    int m_converted = 0, m_skipped = 0, m_failed = 0, m_stopped = 0, m_leftOut = 0, m_notStarted = 0;
+    int m_converted = 0, m_short = 0, m_skipped = 0, m_failed = 0, m_stopped = 0, m_leftOut = 0, m_notStarted = 0;
     std::vector<Entry> m_entries;
 };
 

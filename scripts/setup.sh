@@ -21,7 +21,7 @@ PACKAGES=(
   parallel  # GNU parallel, the batch benchmark's yardstick
   locales
   desktop-file-utils appstream dpkg-dev
-  parallel rsync openssh-server openssh-client  # corvane-batch spread over machines, tested on a private sshd
+  parallel rsync  # corvane-batch spread over machines: the README recipe, tested with a stand-in for ssh
   libclang-rt-14-dev clang
 )
 

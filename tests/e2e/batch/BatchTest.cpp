@@ -1,4 +1,6 @@
 // corvane-batch as a script uses it: the real program, the real encoder, the shipped profiles.
+#include "support/Processes.h"
+#include "support/LyingMp3.h"
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
 #include "engine/RowCommand.h"
@@ -11,14 +13,23 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
+#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -324,6 +335,82 @@ TEST_F(BatchE2E, TheSummaryListsEachFailedFileWithItsReason)
     EXPECT_EQ(Lines(text.out).back(), "0 converted, 1 skipped, 1 failed") << text.out;
 }
 
+// An MP3 of five seconds whose header claims ten hours converts to its end: the output is
+// complete and under its final name, and the run says it is short of its source, in JSON and in
+// plain lines (with --quiet too), with an exit status of its own. Later rows may not replace it,
+// and a failure outranks it in the exit status.
+TEST_F(BatchE2E, AFileFarShorterThanItClaimsIsToldAsShort)
+{
+    const std::string honest = root + "/honest.mp3", lying = root + "/in/radio show.mp3";
+    QByteArray err;
+    ASSERT_EQ(RunProgram("ffmpeg",
+                         {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=5",
+                          "-c:a", "libmp3lame", "-b:a", "64k", QString::fromStdString(honest)},
+                         nullptr, &err),
+              0)
+        << err.toStdString();
+    std::ofstream(lying, std::ios::binary) << testsupport::ClaimingTenHours(Read(honest));
+    const QString out = QString::fromStdString(root + "/out");
+    const std::string output = root + "/out/radio show.mp3";
+    const auto seconds = [&output] {
+        QByteArray probed;
+        RunProgram(
+            "ffprobe",
+            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", QString::fromStdString(output)},
+            &probed);
+        return probed.trimmed().toDouble();
+    };
+
+    const Result json = Batch({"--json", "-p", "20-mp3", "-o", out, QString::fromStdString(lying),
+                               QString::fromStdString(root + "/in/a.avi")});
+    EXPECT_EQ(json.status, 3) << json.out << json.err;
+    QJsonObject ended, summary;
+    for (const std::string& line : Lines(json.out)) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (o["event"] == "ended" && o["row"].toInt() == 1) ended = o;
+        if (o["event"] == "summary") summary = o;
+    }
+    EXPECT_EQ(ended["verdict"], "short") << json.out;
+    EXPECT_EQ(ended["output"].toString().toStdString(), output);
+    const std::string reason = ended["reason"].toString().toStdString();
+    EXPECT_NE(reason.find("the output holds only 00:00:0"), std::string::npos) << reason;
+    EXPECT_NE(reason.find(" that " + lying + " says it lasts"), std::string::npos) << reason;
+    EXPECT_FALSE(ended.contains("kind")) << "a short file is no failure";
+    EXPECT_EQ((std::vector<std::string>{"a.mp3", "radio show.mp3"}), [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root + "/out")) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }()) << "the short file has its final name, and no working or partial file is left";
+    EXPECT_NEAR(seconds(), 5.0, 0.5) << "all that could be read is converted";
+
+    for (const auto& [key, count] : std::map<QString, int>{{"converted", 1}, {"short", 1}, {"failed", 0}})
+        EXPECT_EQ(summary[key].toInt(-1), count) << key.toStdString();
+    EXPECT_EQ(summary["exit"].toInt(), 3);
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 1) << json.out;
+    const QJsonObject told = files[0].toObject();
+    EXPECT_EQ(told["row"].toInt(), 1);
+    EXPECT_EQ(told["verdict"], "short");
+    EXPECT_EQ(told["reason"], ended["reason"]);
+    EXPECT_EQ(told["output"].toString().toStdString(), output);
+
+    // Plain and quiet, overwriting: the short file's line is printed all the same; a second
+    // source of the same output name may not replace it, and that failure decides the status.
+    fs::create_directories(root + "/in/again");
+    fs::copy_file(root + "/in/a.avi", root + "/in/again/radio show.avi");
+    const Result text =
+        Batch({"--quiet", "--if-exists", "overwrite", "-p", "20-mp3", "-o", out, QString::fromStdString(lying),
+               QString::fromStdString(root + "/in/again/radio show.avi")});
+    EXPECT_EQ(text.status, 1) << text.out << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 3u) << text.out;
+    EXPECT_EQ(lines[0].rfind("short      " + lying + " -> " + output + ": the output holds only ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[1].find("was converted from " + lying + " earlier in this run"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "0 converted, 0 skipped, 1 failed, 1 short");
+    EXPECT_NEAR(seconds(), 5.0, 0.5) << "the one-second clip did not replace the short file";
+}
+
 // The window's folder scan takes clip.MP4 and movie.flv from this folder and nothing else
 // (tests/gui/sources); so does corvane-batch. A file named on the command line that the rule
 // turns away is said on standard error, and the others are converted all the same.
@@ -359,11 +446,17 @@ TEST_F(BatchE2E, CtrlCStopsTheRunAndKeepsThePartialOutput)
     batch.start(kBatch, {"-p", "01-mp4-mpeg4", "--json", "--jobs", "1", "-o", QString::fromStdString(root + "/out"),
                          QString::fromStdString(root + "/in/long.avi"), QString::fromStdString(root + "/in/a.avi")});
     ASSERT_TRUE(batch.waitForStarted());
-    // Once the encoder reports progress it is well under way.
+    // Once the encoder reports progress past the start it is well under way (a stop before the
+    // first packet leaves no file at all).
     std::string seen;
-    while (seen.find("\"progress\"") == std::string::npos && batch.waitForReadyRead(20000))
-        seen += batch.readAllStandardOutput().toStdString();
-    ASSERT_NE(seen.find("\"progress\""), std::string::npos) << seen;
+    const auto underWay = [&seen] {
+        for (const std::string& line : Lines(seen))
+            if (line.find("\"progress\"") != std::string::npos && line.find("\"percent\":0,") == std::string::npos)
+                return true;
+        return false;
+    };
+    while (!underWay() && batch.waitForReadyRead(20000)) seen += batch.readAllStandardOutput().toStdString();
+    ASSERT_TRUE(underWay()) << seen;
     ::kill(static_cast<pid_t>(batch.processId()), SIGINT);
     ASSERT_TRUE(batch.waitForFinished(20000));
     EXPECT_EQ(batch.exitStatus(), QProcess::NormalExit);
@@ -604,6 +697,123 @@ TEST_F(BatchE2E, OverwriteReplacesOnlyTheUsersRegularFiles)
     EXPECT_TRUE(fs::is_symlink(out + "b.mp4"));
     EXPECT_EQ(Read(root + "/victim.txt"), "keep me");
     EXPECT_TRUE(fs::is_fifo(out + "c.mp4"));
+}
+
+// The encoders still running whose argument list names something under `folder`.
+std::vector<pid_t> EncodersWorkingIn(const std::string& folder)
+{
+    std::vector<pid_t> found;
+    for (const test_support::ProcStat& p : test_support::Processes()) {
+        if (p.name != "roza9d.exe" || p.state == 'Z') continue;
+        for (const std::string& arg : test_support::CommandLineOf(p.pid))
+            if (arg.find(folder) != std::string::npos) {
+                found.push_back(p.pid);
+                break;
+            }
+    }
+    return found;
+}
+
+// `corvane-batch ... | head -1`: the reader takes the first line and closes the pipe while
+// several real files convert. The run stops as on Ctrl+C, its encoders finish their outputs,
+// and it ends with status 1 and a word on standard error instead of dying of SIGPIPE with
+// encoders, working files and its temporary folder left behind.
+TEST_F(BatchE2E, AReaderThatClosesTheOutputStopsTheRunAndLeavesNothingBehind)
+{
+    const std::string media = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/";
+    if (!fs::exists(media + "mkv-600s-1fps.mkv"))
+        GTEST_SKIP() << "the media corpus is not there (" << media << ")";
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    for (const Case& c : {Case{"json", {"--json"}}, Case{"plain", {}}}) {
+        SCOPED_TRACE(c.name);
+        const std::string out = root + "/out-" + c.name, tmp = root + "/tmp-" + c.name;
+        const std::string errFile = root + "/err-" + c.name + ".txt";
+        fs::create_directories(out);
+        fs::create_directories(tmp);
+        std::vector<std::string> args = {kBatch.toStdString(), "-p", "01-mp4-mpeg4", "--jobs", "2", "-o", out};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        for (const char* file : {"mkv-600s-1fps.mkv", "msmpeg4v3-wma-160x120.asf", "coremedia-h263-amrnb.3gp",
+                                 "panasonic-mjpeg-pcm-u8.mov"})
+            args.push_back(media + file);
+        // Its private temporary folder goes where this test can see it.
+        std::vector<std::string> env = {"TMPDIR=" + tmp};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "TMPDIR=", 7) != 0 && std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env.push_back(*e);
+        std::vector<char*> argv, envp;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t batch = 0;
+        const int spawned = ::posix_spawn(&batch, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        ASSERT_EQ(spawned, 0) << std::strerror(spawned);
+
+        // The reader: one line, then the pipe is closed, once the encoders have written
+        // something that a stop must finish.
+        std::string firstLine;
+        char ch = 0;
+        while (::read(pipeFds[0], &ch, 1) == 1 && ch != '\n') firstLine += ch;
+        EXPECT_FALSE(firstLine.empty());
+        const auto written = [&out] {
+            std::uintmax_t bytes = 0;
+            std::error_code ec;
+            for (const auto& e : fs::directory_iterator(out, ec)) bytes += e.is_regular_file(ec) ? e.file_size(ec) : 0;
+            return bytes;
+        };
+        for (int i = 0; i < 1500 && written() < 64 * 1024; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(pipeFds[0]);
+
+        int status = 0;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (::waitpid(batch, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > until) {
+                ::kill(batch, SIGKILL);
+                ::waitpid(batch, &status, 0);
+                ADD_FAILURE() << "corvane-batch still ran 60 s after its reader went away";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        const std::vector<pid_t> left = EncodersWorkingIn(out);
+        for (pid_t pid : left) ::kill(pid, SIGKILL);
+        const std::string err = Read(errFile);
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1) << err;
+        EXPECT_NE(err.find("cannot write to standard output"), std::string::npos) << err;
+        EXPECT_TRUE(left.empty()) << left.size() << " encoder(s) outlived corvane-batch";
+        EXPECT_TRUE(fs::is_empty(tmp)) << "a temporary folder was left in " << tmp;
+        // Each file in the output folder is finished, under its name or a "(partial)" one; an
+        // encoder stopped as it began may keep no more than the container's header.
+        int playing = 0;
+        for (const auto& e : fs::directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            // The run's working name, "NAME.converting.mp4", or the encoder's, ".NAME.roza9d-PID@HOST".
+            const bool working = name.find(".converting") != std::string::npos || name.find(".roza9d-") != std::string::npos;
+            EXPECT_FALSE(working) << "a working file was left: " << name;
+            if (working) continue;
+            QByteArray duration;
+            EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                             QString::fromStdString(e.path().string())},
+                                 &duration),
+                      0)
+                << name << " is no media file";
+            if (duration.trimmed().toDouble() > 0.0) ++playing;
+        }
+        EXPECT_GT(playing, 0) << "what the encoders had written was not kept";
+    }
 }
 
 } // namespace

@@ -50,17 +50,26 @@ std::vector<std::string> CorpusFiles()
     return names;
 }
 
-// The length the container's header claims, in seconds; 0 when it claims none.
+// The length the container's header claims, in seconds from the file's start time (some
+// headers give the end's time); 0 when it claims none.
 double ClaimedSeconds(const std::string& path)
 {
     QByteArray out;
     testsupport::RunProgram("ffprobe",
-                            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                             QString::fromStdString(path)},
+                            {"-v", "error", "-show_entries", "format=start_time,duration", "-of",
+                             "default=noprint_wrappers=1", QString::fromStdString(path)},
                             &out);
-    bool ok = false;
-    const double seconds = out.trimmed().toDouble(&ok);
-    return ok ? seconds : 0;
+    double start = 0, duration = 0;
+    for (const QByteArray& line : out.split('\n')) {
+        const QList<QByteArray> pair = line.trimmed().split('=');
+        if (pair.size() != 2) continue;
+        bool ok = false;
+        const double value = pair[1].toDouble(&ok);
+        if (!ok) continue;
+        if (pair[0] == "start_time") start = std::max(value, 0.0);
+        if (pair[0] == "duration") duration = value;
+    }
+    return duration - start;
 }
 
 std::string ProfilePath(const std::string& stem)

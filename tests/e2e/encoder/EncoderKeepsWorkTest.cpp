@@ -3,6 +3,7 @@
 // it as partial), and an input far shorter than it claims to be converts to its end and says so
 // with its own exit status.
 #include "EncoderFixtures.h"
+#include "support/LyingMp3.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,7 @@ std::string MakeLyingMp3(double seconds)
     MakeMedia({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=" + std::to_string(seconds), "-c:a",
                "libmp3lame", "-b:a", "64k"},
               honest);
-    std::string data = ReadFile(honest);
-    std::size_t tag = data.find("Xing");
-    if (tag == std::string::npos) tag = data.find("Info");
-    if (tag == std::string::npos || tag + 12 > data.size()) throw std::runtime_error("no Xing header in " + honest);
-    const uint32_t frames = 10u * 3600u * 44100u / 1152u;
-    for (int i = 0; i < 4; ++i) data[tag + 8 + i] = static_cast<char>((frames >> (24 - 8 * i)) & 0xff);
-    WriteFile(path, data);
+    WriteFile(path, testsupport::ClaimingTenHours(ReadFile(honest)));
     return path;
 }
 

@@ -94,6 +94,7 @@ TEST_P(EncoderStopDeadline, EndsSoonAndKeepsWhatWasConverted)
     request.signal = c.signal;
     request.signalRepeats = c.repeats;
     request.inputDelay = c.after;
+    request.afterText = "Input:"; // a signal before the encoder holds its signals would end it by default
     request.timeout = std::chrono::seconds(90);
     ProcessResult r = RunProgram(request);
     ASSERT_EQ(r.signal, 0) << "hung, and was killed: " << r.standardError;

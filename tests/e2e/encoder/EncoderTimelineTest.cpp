@@ -132,6 +132,9 @@ TEST_P(EncoderStopAnyMoment, EndsWithinHalfASecondWithAFinishedOutput)
     request.input = c.input;
     request.signal = c.signal;
     request.inputDelay = c.after;
+    // Counted from the encoder's first line: on a loaded machine loading its libraries alone can
+    // take longer than the delay, and a signal before it holds them would end it by default.
+    request.afterText = "Input:";
     request.timeout = std::chrono::seconds(60);
     ProcessResult r = RunProgram(request);
     ASSERT_EQ(r.signal, 0) << r.standardError;

@@ -8,9 +8,9 @@ using namespace run_class;
 
 namespace {
 
-// How the encoder ends decides the row: its exit status says what kind of failure it was, its
-// last "error:" line says why, and a file written under the working name takes the final name
-// only when the encoder ended well.
+// How the encoder ends decides the row: its exit status says what kind of failure it was (or
+// that the file came out short), its last "error:" (or "warning:") line says why, and a file
+// written under the working name takes the final name only when the encoder ended well.
 TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
 {
     struct Case
@@ -24,6 +24,14 @@ TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
     };
     const std::vector<Case> cases = {
         {"converted", "printf new > \"$out\"; exit 0", RowState::Converted, FailureKind::None, "", {"converted.mp4"}},
+        // Complete, but far shorter than the source claims: under its final name, never "(partial)".
+        {"short",
+         "printf some > \"$out\"; echo 'warning: a frame was dropped' >&2;"
+         "echo 'warning: the output holds only 00:00:05.00 of the 10:00:00.00 that x says it lasts' >&2; exit 6",
+         RowState::Short,
+         FailureKind::None,
+         "the output holds only 00:00:05.00 of the 10:00:00.00",
+         {"short.mp4"}},
         {"input",
          "echo 'error: cannot read input x: Invalid data found' >&2; exit 3",
          RowState::Failed,
@@ -78,6 +86,8 @@ TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
         expected.insert(expected.end(), c.outputs.begin(), c.outputs.end());
     }
     EXPECT_EQ(ReadFile(root + "out/converted.mp4"), "new");
+    EXPECT_EQ(ReadFile(root + "out/short.mp4"), "some");
+    EXPECT_EQ(run.Results()[1].OutputPath, root + "out/short.mp4");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(root + "out"), expected) << "no working file may be left behind";
     EXPECT_EQ(events.back(), "finished");

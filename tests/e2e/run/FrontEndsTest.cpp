@@ -1,13 +1,14 @@
 // The window and corvane-batch are two faces of one job: over the same folder (real media of
-// several kinds, junk, a subfolder, awkward names) they take the same rows, start the real
-// encoder with the same argument lists (read back from the kernel, not from what either says it
-// did) and end with the same summary.
+// several kinds, junk, a file far shorter than it claims, a subfolder, awkward names) they take
+// the same rows, start the real encoder with the same argument lists (read back from the kernel,
+// not from what either says it did) and end with the same summary.
 #include "RunHarness.h"
 
 #include "engine/ConversionRun.h"
 #include "engine/RunSummary.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
+#include "support/LyingMp3.h"
 #include "support/Processes.h"
 #include "support/RunProgram.h"
 
@@ -49,6 +50,17 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
     fs::copy_file(Fixture("twin.mkv"), in / "caf\xe9.mkv");
     fs::copy_file(BrokenFixture("holiday clip.mp4"), in / "holiday clip.mp4");
     WriteFile((in / "notes.txt").string(), "not media");
+    // Five seconds of sound whose header claims ten hours.
+    const std::string honest = (top / "honest.mp3").string();
+    QByteArray ffmpegErr;
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg",
+                                      {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:sample_rate=44100:duration=5", "-c:a", "libmp3lame",
+                                       QString::fromStdString(honest)},
+                                      nullptr, &ffmpegErr),
+              0)
+        << ffmpegErr.toStdString();
+    WriteFile((in / "radio show.mp3").string(), testsupport::ClaimingTenHours(ReadFile(honest)));
     WriteFile((in / "main.c").string(), "int main() {}");
 
     const std::string outWindow = NewOutputFolder(true), outBatch = NewOutputFolder(true);
@@ -62,6 +74,7 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
     std::vector<std::string> rows;
     for (int row = 0; row < w()->Sources->RowCount(); ++row) rows.push_back(w()->Sources->PathBytesAt(row));
     platform::QueueAnswer(QMessageBox::No); // the summary's "open the output folder?"
+    platform::AskedQuestions().clear();
     Convert();
     ASSERT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     const std::vector<std::vector<std::string>> byWindow = recorder.Seen();
@@ -74,13 +87,14 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
         {"--json", "-p", "01-mp4-mpeg4", "--recursive", "-o", QString::fromStdString(outBatch),
          QString::fromStdString(in.string())},
         &out, &err);
-    EXPECT_EQ(status, 1) << err.toStdString(); // the junk file failed
+    EXPECT_EQ(status, 1) << err.toStdString(); // the junk file failed, which outranks the short one
     std::vector<std::vector<std::string>> byBatch = recorder.Seen();
     byBatch.erase(byBatch.begin(), byBatch.begin() + static_cast<std::ptrdiff_t>(byWindow.size()));
 
     // The same rows: the four media files, in the same order, as exact bytes.
     EXPECT_EQ(rows, (std::vector<std::string>{(in / "a.avi").string(), (in / "caf\xe9.mkv").string(),
-                                              (in / "holiday clip.mp4").string(), (in / "say \"hi\".webm").string(),
+                                              (in / "holiday clip.mp4").string(), (in / "radio show.mp3").string(),
+                                              (in / "say \"hi\".webm").string(),
                                               (in / "sub folder" / "-dash first.ts").string()}));
     // The same encoders with the same arguments, output folder aside.
     ASSERT_EQ(byWindow.size(), rows.size());
@@ -99,18 +113,46 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
     }
     ASSERT_FALSE(batchSummary.isEmpty()) << out.toStdString();
     const std::pair<const char*, engine::RowState> counts[] = {
-        {"converted", engine::RowState::Converted}, {"skipped", engine::RowState::Skipped},
-        {"failed", engine::RowState::Failed},       {"stopped", engine::RowState::Stopped},
-        {"left_out", engine::RowState::LeftOut},    {"not_started", engine::RowState::NotStarted}};
+        {"converted", engine::RowState::Converted},   {"short", engine::RowState::Short},
+        {"skipped", engine::RowState::Skipped},       {"failed", engine::RowState::Failed},
+        {"stopped", engine::RowState::Stopped},       {"left_out", engine::RowState::LeftOut},
+        {"not_started", engine::RowState::NotStarted}};
     for (const auto& [key, state] : counts) EXPECT_EQ(batchSummary[key].toInt(), summary.Count(state)) << key;
     EXPECT_EQ(summary.Count(engine::RowState::Converted), 4);
-    ASSERT_EQ(summary.Entries().size(), 1u);
+    EXPECT_EQ(summary.Count(engine::RowState::Short), 1);
+    ASSERT_EQ(summary.Entries().size(), 2u);
     EXPECT_EQ(summary.Entries()[0].Kind, engine::FailureKind::NotMedia);
     const QJsonObject failed = batchSummary["files"].toArray().at(0).toObject();
     EXPECT_EQ(failed["kind"], "not_media");
     EXPECT_EQ(failed["reason"].toString().toStdString(), summary.Entries()[0].Reason);
-    // And the window says it in its own words, naming the user's file.
+    // The short file: complete under its final name in both output folders, with the encoder's
+    // account of how much of how much it holds as the reason.
+    const engine::RunSummary::Entry& cut = summary.Entries()[1];
+    EXPECT_EQ(cut.State, engine::RowState::Short);
+    EXPECT_EQ(cut.OutputPath, outWindow + "radio show.mp4");
+    EXPECT_NE(cut.Reason.find(" that " + rows[3] + " says it lasts"), std::string::npos)
+        << cut.Reason;
+    const QJsonObject shortFile = batchSummary["files"].toArray().at(1).toObject();
+    EXPECT_EQ(shortFile["verdict"], "short");
+    EXPECT_EQ(shortFile["reason"].toString().toStdString(), cut.Reason);
+    EXPECT_EQ(shortFile["output"].toString().toStdString(), outBatch + "radio show.mp4");
+    for (const std::string& folder : {outWindow, outBatch}) {
+        EXPECT_GT(ProbeDuration(folder + "radio show.mp4"), 4.0) << folder;
+        EXPECT_FALSE(fs::exists(folder + "radio show (partial).mp4")) << folder;
+    }
+    // And the window says it in its own words, naming the user's file: the row, and the summary
+    // it ended with, which counts the short file apart and lists it under its own heading.
     EXPECT_EQ(w()->Sources->RowReasonAt(2).toStdString(), "holiday clip.mp4 is not a video or audio file Corvane can read.");
+    EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateShort);
+    const QString shortReason = "Only part of radio show.mp3 could be read; check whether it is complete. ("
+                                + QString::fromStdString(cut.Reason) + ")";
+    EXPECT_EQ(w()->Sources->RowReasonAt(3), shortReason);
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    const QString asked = platform::AskedQuestions()[0];
+    EXPECT_TRUE(asked.startsWith("4 converted, 0 skipped (existing file kept), 1 failed. 1 shorter than the source.\n"))
+        << asked.toStdString();
+    EXPECT_TRUE(asked.contains(w()->Texts.msgShortFiles + "\n" + QString::fromStdString(rows[3]) + ": " + shortReason))
+        << asked.toStdString();
 }
 
 } // namespace

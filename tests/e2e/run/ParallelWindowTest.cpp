@@ -129,7 +129,10 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     AddRows({Fixture("first.avi", 30), Fixture("second.avi", 30), Fixture("third.avi", 30)});
 
     bool listLocked = false, stopOffered = false, leaveOfferedOnConverting = true, leaveOffered = false;
-    OnProgressWhen([this](int row, int) { return row == 0 && w()->Run()->ConvertingRows().size() == 2; },
+    // Stopped once some of it is converted: a stop before the first packet leaves no file at all.
+    OnProgressWhen([this](int row, int percent) {
+        return row == 0 && percent > 0 && w()->Run()->ConvertingRows().size() == 2;
+    },
                    [&] {
                        listLocked = !w()->ui()->listViewFiles->isEnabled();
                        QMenu* menu = RightClickRow(2);

@@ -1,7 +1,8 @@
 // Corvane ended by a signal while the real encoder converts a real file: SIGKILL leaves the
 // encoder to the kernel's parent-death signal, SIGTERM, SIGINT and SIGHUP close the window as
 // the user would. Either way no encoder is left after 2 s and nothing takes the final name.
-// The encoder on its own: one that starts after its converter died stops at once.
+// The encoder on its own: one that starts after its converter died stops at once. And a
+// signal while a start-up message box is open ends the program all the same.
 #include "support/RunProgram.h"
 
 #include "support/Processes.h"
@@ -222,6 +223,46 @@ TEST_F(ShutdownTest, EncoderStartedAfterItsParentDiedStopsAtOnce)
     EXPECT_EQ(encoderProcess.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(encoderProcess.exitCode(), 255) << encoderProcess.readAllStandardError().toStdString();
     EXPECT_LT(took, 10s);
+}
+
+// The settings file can't be read (a folder stands where config.ini belongs): once the window
+// is up a box says so. A signal then closes the box and the window, and nothing asks again
+// (the close can't save the settings either): the program ends as on any signal.
+TEST(SignalDuringStartUpBox, EndsTheProgramWithTheBoxOpen)
+{
+    char pattern[] = "/tmp/corvane-startbox-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string programDir = std::string(pattern) + "/";
+    struct RemoveAll
+    {
+        std::string dir;
+        ~RemoveAll() { fs::remove_all(dir); }
+    } removeAll{programDir};
+    const fs::path bin = CORVANE_BIN_DIR;
+    for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
+        fs::create_symlink(bin / entry, programDir + entry);
+    fs::create_directory(programDir + "config.ini");
+
+    QProcess driver;
+    driver.start(QStringLiteral(CORVANE_TESTS_BIN_DIR "/corvane_signal_driver"), {QString::fromStdString(programDir)});
+    ASSERT_TRUE(driver.waitForStarted()) << "cannot start the driver";
+    const std::string box = "modal: The settings file";
+    std::string said;
+    while (said.find(box) == std::string::npos && driver.waitForReadyRead(20000))
+        said += driver.readAllStandardOutput().toStdString();
+    ASSERT_NE(said.find(box), std::string::npos) << "no box about the settings file: " << said;
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(driver.processId()), SIGTERM), 0);
+    const bool ended = driver.waitForFinished(5000);
+    said += driver.readAllStandardOutput().toStdString();
+    if (!ended) {
+        driver.kill();
+        driver.waitForFinished();
+    }
+    EXPECT_TRUE(ended) << "the program was still running 5 s after SIGTERM; it said: " << said;
+    EXPECT_EQ(driver.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(driver.exitCode(), 0) << driver.readAllStandardError().toStdString();
+    EXPECT_EQ(said.find(box, said.find(box) + 1), std::string::npos) << "the box came up again: " << said;
 }
 
 } // namespace

@@ -129,6 +129,7 @@ const char* const kRows[] = {
     "/home/user/Videos/broken download.mkv",
     "/home/user/Videos/interview.mov",
     "/home/user/Videos/lecture 03.mp4",
+    "/home/user/Music/radio show.mp3",
 };
 
 // What the encoder log holds after a run in which files failed.
@@ -153,8 +154,8 @@ void FillMainWindow(TfrmMain& w, const std::string& root)
         std::ofstream made(path);
         w.Sources->AddSourceFile(path);
     }
-    if (w.Sources->RowCount() != 6)
-        std::fprintf(stderr, "corvane_screens: only %d of the 6 rows were taken\n", w.Sources->RowCount());
+    if (w.Sources->RowCount() != 7)
+        std::fprintf(stderr, "corvane_screens: only %d of the 7 rows were taken\n", w.Sources->RowCount());
     // Each state a row can show after and during a run.
     const TLanguageTexts& t = w.Texts;
     w.Sources->SetRowState(0, t.msgStateConverted);
@@ -163,6 +164,8 @@ void FillMainWindow(TfrmMain& w, const std::string& root)
     w.Sources->SetRowState(3, t.msgStateFailed, "cannot read input: Invalid data found when processing input");
     w.Sources->SetRowState(4, Fill(t.msgStateStopped, {"00:01:04", "00:05:00"}));
     w.Sources->SetRowState(5, t.msgStateWaiting);
+    w.Sources->SetRowState(6, t.msgStateShort,
+                           "the output holds only 00:00:25.00 of the 10:00:00.00 that radio show.mp3 says it lasts");
 
     // The second row as the one being converted, with the encoder 42% through it.
     w.Sources->SelectRow(1);
@@ -262,10 +265,19 @@ void ShootParallelRun(ScreenGrabber& shots, const std::string& folder)
     w.ActionConvertNowExecute();
     while (w.Converting()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     watch.stop();
-    // The summary the stopped run ended with: converted, failed, stopped, left out, not started.
+    // The summary the stopped run ended with: converted, failed, stopped, left out, not started;
+    // and, as a run may end, a file that came out far shorter than its source claims.
+    std::vector<engine::RowResult> ended = w.Run()->Results();
+    engine::RowResult cut;
+    cut.Source = folder + "radio show.mp3";
+    cut.OutputPath = folder + "out/radio show.mp4";
+    cut.Verdict.State = engine::RowState::Short;
+    cut.Verdict.Reason = "the output holds only 00:00:25.00 of the 10:00:00.00 that " + cut.Source
+                         + " says it lasts; the rest could not be read (the file is cut short, damaged or gives a "
+                           "wrong length)";
+    ended.insert(ended.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(ended.size())), cut);
     const auto summary = platform::MakeMessageBox(
-        QMessageBox::Warning,
-        w.Runs()->SummaryText(engine::RunSummary(w.Run()->Results())) + "\n\n" + w.Texts.msgFinishInfo,
+        QMessageBox::Warning, w.Runs()->SummaryText(engine::RunSummary(ended)) + "\n\n" + w.Texts.msgFinishInfo,
         QMessageBox::Yes | QMessageBox::No, &w);
     summary->show();
     ScreenGrabber::Settle(400);

@@ -109,6 +109,11 @@ TEST(BatchProgress, ShareWeightedByRowDurations)
          {{Op::Done, 0, 0.5, 25},
           {Op::Ended, 0, 0, 25, engine::RowState::Stopped},
           {Op::Ended, 1, 0, 75, engine::RowState::Converted}}},
+        // A short row converted all there was to read, though its progress, measured against
+        // the length its source claims, stood at nothing: its work is done, not dropped.
+        {"a short row is done",
+         {10, 10},
+         {{Op::Ended, 0, 0, 50, engine::RowState::Short}, {Op::Ended, 1, 0, 100, engine::RowState::Converted}}},
         {"rows past the batch change nothing",
          {10},
          {{Op::Done, 1, 0.5, 0},

@@ -33,6 +33,9 @@ TEST(RunSummary, CountsEveryStateAndListsTheFilesToTell)
     RowResult skipped = Ended(RowState::Skipped, "/in/b.avi");
     skipped.OutputPath = "/out/b.mp4";
     RowResult stoppedEarly = Ended(RowState::Stopped, "/in/c.avi"); // before the encoder wrote anything
+    RowResult cutShort = Ended(RowState::Short, "/in/radio.mp3");
+    cutShort.OutputPath = "/out/radio.mp3";
+    cutShort.Verdict.Reason = "the output holds only 00:00:05.00 of the 10:00:00.00 that /in/radio.mp3 says it lasts";
 
     const std::vector<RowResult> results = {
         converted,
@@ -44,6 +47,7 @@ TEST(RunSummary, CountsEveryStateAndListsTheFilesToTell)
         Ended(RowState::Waiting, "/in/f.avi"), // the run did not mark it: not started all the same
         converted,
         stoppedEarly,
+        cutShort,
     };
     const RunSummary summary(results);
 
@@ -54,10 +58,10 @@ TEST(RunSummary, CountsEveryStateAndListsTheFilesToTell)
     };
     for (const Count& c : {Count{RowState::Converted, 2}, Count{RowState::Skipped, 1}, Count{RowState::Failed, 1},
                            Count{RowState::Stopped, 2}, Count{RowState::LeftOut, 1}, Count{RowState::NotStarted, 2},
-                           Count{RowState::Waiting, 0}, Count{RowState::Converting, 0}}) {
+                           Count{RowState::Short, 1}, Count{RowState::Waiting, 0}, Count{RowState::Converting, 0}}) {
         EXPECT_EQ(summary.Count(c.state), c.count) << static_cast<int>(c.state);
     }
-    EXPECT_EQ(summary.Rows(), 9);
+    EXPECT_EQ(summary.Rows(), 10);
 
     struct Told
     {
@@ -77,6 +81,9 @@ TEST(RunSummary, CountsEveryStateAndListsTheFilesToTell)
         {5, "/in/e.avi", RowState::NotStarted, FailureKind::None, "", "", 0, 0},
         {6, "/in/f.avi", RowState::NotStarted, FailureKind::None, "", "", 0, 0},
         {8, "/in/c.avi", RowState::Stopped, FailureKind::None, "", "", 0, 0},
+        {9, "/in/radio.mp3", RowState::Short, FailureKind::None,
+         "the output holds only 00:00:05.00 of the 10:00:00.00 that /in/radio.mp3 says it lasts", "/out/radio.mp3", 0,
+         0},
     };
     ASSERT_EQ(summary.Entries().size(), told.size());
     for (std::size_t i = 0; i < told.size(); ++i) {
@@ -92,13 +99,13 @@ TEST(RunSummary, CountsEveryStateAndListsTheFilesToTell)
         EXPECT_EQ(e.ReachedSeconds, t.reached);
         EXPECT_EQ(e.SpanSeconds, t.span);
     }
-    EXPECT_EQ(summary.CountsText(), "2 converted, 1 skipped, 1 failed, 2 stopped, 1 left out, 2 not started");
+    EXPECT_EQ(summary.CountsText(), "2 converted, 1 skipped, 1 failed, 1 short, 2 stopped, 1 left out, 2 not started");
     EXPECT_TRUE(summary.AnyFailed());
     EXPECT_TRUE(summary.WasStopped());
     EXPECT_FALSE(summary.Complete());
 }
 
-// Which runs count as complete, failed or stopped, and the counts line: the older three counts
+// Which runs count as complete, failed, stopped or short, and the counts line: the older three counts
 // always, the others only when they happened.
 TEST(RunSummary, QueriesAndCountsLine)
 {
@@ -106,18 +113,21 @@ TEST(RunSummary, QueriesAndCountsLine)
     struct Case
     {
         std::vector<S> states;
-        bool failed, stopped, complete;
+        bool failed, stopped, shortened, complete;
         const char* line;
     };
     const std::vector<Case> cases = {
-        {{}, false, false, true, "0 converted, 0 skipped, 0 failed"},
-        {{S::Converted, S::Skipped}, false, false, true, "1 converted, 1 skipped, 0 failed"},
-        {{S::Converted, S::LeftOut}, false, false, true, "1 converted, 0 skipped, 0 failed, 1 left out"},
-        {{S::Failed, S::Converted}, true, false, false, "1 converted, 0 skipped, 1 failed"},
-        {{S::Stopped, S::Stopped}, false, true, false, "0 converted, 0 skipped, 0 failed, 2 stopped"},
-        {{S::Converted, S::Waiting}, false, true, false, "1 converted, 0 skipped, 0 failed, 1 not started"},
+        {{}, false, false, false, true, "0 converted, 0 skipped, 0 failed"},
+        {{S::Converted, S::Skipped}, false, false, false, true, "1 converted, 1 skipped, 0 failed"},
+        {{S::Converted, S::LeftOut}, false, false, false, true, "1 converted, 0 skipped, 0 failed, 1 left out"},
+        {{S::Failed, S::Converted}, true, false, false, false, "1 converted, 0 skipped, 1 failed"},
+        {{S::Stopped, S::Stopped}, false, true, false, false, "0 converted, 0 skipped, 0 failed, 2 stopped"},
+        {{S::Converted, S::Waiting}, false, true, false, false, "1 converted, 0 skipped, 0 failed, 1 not started"},
+        // A short file is there, but not the whole source: the run is not complete, and the
+        // file is not counted as converted.
+        {{S::Converted, S::Short}, false, false, true, false, "1 converted, 0 skipped, 0 failed, 1 short"},
         // A row whose end was never told (the run went away under it) did not convert.
-        {{S::Converting}, false, true, false, "0 converted, 0 skipped, 0 failed, 1 stopped"},
+        {{S::Converting}, false, true, false, false, "0 converted, 0 skipped, 0 failed, 1 stopped"},
     };
     for (const Case& c : cases) {
         std::vector<RowResult> results;
@@ -126,6 +136,7 @@ TEST(RunSummary, QueriesAndCountsLine)
         SCOPED_TRACE(c.line);
         EXPECT_EQ(summary.AnyFailed(), c.failed);
         EXPECT_EQ(summary.WasStopped(), c.stopped);
+        EXPECT_EQ(summary.AnyShort(), c.shortened);
         EXPECT_EQ(summary.Complete(), c.complete);
         EXPECT_EQ(summary.CountsText(), c.line);
     }

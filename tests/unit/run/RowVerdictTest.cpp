@@ -46,6 +46,13 @@ TEST(JudgeEncoderEnd, StatusesAndSignals)
         {{How::Exited, 2, 0}, false, RowState::Failed, FailureKind::Input, "the encoder failed with exit status 2"},
         {{How::Exited, 3, 0}, false, RowState::Failed, FailureKind::Input, "the encoder failed with exit status 3"},
         {{How::Exited, 4, 0}, false, RowState::Failed, FailureKind::Output, "the encoder failed with exit status 4"},
+        // Converted to the end of what could be read, far short of what the source claims.
+        {{How::Exited, 6, 0},
+         false,
+         RowState::Short,
+         FailureKind::None,
+         "the output is far shorter than the source says it lasts"},
+        {{How::Exited, 6, 0}, true, RowState::Stopped, FailureKind::None, ""},
         {{How::Exited, 255, 0},
          false,
          RowState::Failed,
@@ -68,6 +75,16 @@ TEST(JudgeEncoderEnd, StatusesAndSignals)
     // The encoder's own words win over ours.
     EXPECT_EQ(JudgeEncoderEnd({How::Exited, 3, 0}, false, "error: cannot read input a.avi: damaged\n").Reason,
               "cannot read input a.avi: damaged");
+    // A short file's reason is the last warning: the one that says how much it holds, not an
+    // earlier one nor the lines of the encoder's report around it.
+    const std::string shortEnd = "warning: a frame was dropped\n"
+                                 "ffmpeg_release_time=5.02=ffmpeg_release_time\n"
+                                 "Done: 00:00:05.02 of output, 40 kB, in 0.20 s (25.0x)\n"
+                                 "warning: the output holds only 00:00:05.02 of the 10:00:00.00 that /in/a.mp3 says "
+                                 "it lasts; the rest could not be read\n";
+    EXPECT_EQ(JudgeEncoderEnd({How::Exited, 6, 0}, false, shortEnd).Reason,
+              "the output holds only 00:00:05.02 of the 10:00:00.00 that /in/a.mp3 says it lasts; the rest could not "
+              "be read");
 }
 
 TEST(AppendBounded, KeepsTheEndCutAtALineStart)
