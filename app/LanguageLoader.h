@@ -34,6 +34,7 @@ struct TLanguageTexts
     QString msgFailedFiles;  // heading of the list of failed files
     // The end-of-run summary and the reasons, each naming the user's file.
     QString msgStateNotStarted; // a row the run never reached (it was stopped before)
+    QString msgContinueRun;     // at start: finish the run a crash cut short? (%s: the files left)
     QString msgSummaryStopped; // appended to msgRunSummary: the files the user stopped
     QString msgSummaryLeftOut; // ... the rows left out of the run
     QString msgSummaryNotStarted; // ... the rows the run never reached

@@ -127,20 +127,20 @@ void RunView::ConvertOrStop()
         ConvertAll();
 }
 
-engine::RunSnapshot RunView::TakeRunSnapshot()
+engine::RunSnapshot RunView::TakeRunSnapshot(const std::vector<int>& listRows)
 {
     engine::RunSnapshot snapshot;
-    const int rowCount = m_sources->RowCount(); // rows dropped in during the run wait for the next one
-    snapshot.Rows.reserve(static_cast<std::size_t>(rowCount));
-    m_runListRows.assign(static_cast<std::size_t>(rowCount), 0);
-    for (int row = 0; row < rowCount; ++row) {
+    snapshot.Rows.reserve(listRows.size());
+    m_runListRows.assign(listRows.size(), 0);
+    for (std::size_t i = 0; i < listRows.size(); ++i) {
+        const int row = listRows[i];
         engine::RunRow r;
         r.Path = m_sources->PathBytesAt(row);
         r.StartText = platform::ToSystemBytes(m_sources->StartAt(row));
         r.DurationText = platform::ToSystemBytes(m_sources->DurationAt(row));
         r.Id = m_sources->RowIdAt(row);
         snapshot.Rows.push_back(std::move(r));
-        m_runListRows[static_cast<std::size_t>(row)] = row;
+        m_runListRows[i] = row;
     }
     snapshot.OutputFolder = platform::PathBytesOf(m_ui->editOutputFolder->text());
     snapshot.Command = m_context.CommandInputs();
@@ -158,10 +158,28 @@ engine::RunSnapshot RunView::TakeRunSnapshot()
 
 void RunView::ConvertAll()
 {
-    DeleteLogFile();
     m_sources->ClearStates();
+    // Rows dropped in during the run wait for the next one.
+    std::vector<int> rows(static_cast<std::size_t>(m_sources->RowCount()));
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+    StartRun(rows);
+}
+
+void RunView::ConvertRows(const std::vector<int>& listRows)
+{
+    std::vector<int> rows;
+    for (int row : listRows)
+        if (row >= 0 && row < m_sources->RowCount()) rows.push_back(row);
+    if (m_aborted || m_run->Active() || rows.empty()) return;
+    StartRun(rows);
+}
+
+void RunView::StartRun(const std::vector<int>& listRows)
+{
+    DeleteLogFile();
     m_continueRun = true;
-    engine::RunSnapshot snapshot = TakeRunSnapshot();
+    if (m_context.RunActive) m_context.RunActive(true);
+    engine::RunSnapshot snapshot = TakeRunSnapshot(listRows);
     StartBatchDisplay(snapshot);
     m_run->Start(std::move(snapshot));
     for (int row = 0; row < static_cast<int>(m_run->Results().size()); ++row)
@@ -194,6 +212,7 @@ void RunView::ApplyJobs()
 void RunView::RunFinished()
 {
     EndBatchDisplay();
+    if (m_context.RunActive) m_context.RunActive(false);
     if (m_aborted) return; // the window is going away: nothing to show it on
     ResetStatus();
     SetControlsEnabled(true);
@@ -304,7 +323,8 @@ void RunView::RunRowStarting(int row)
     // With several rows converting, the selection stays the user's (the list's menu acts on
     // the row clicked).
     if (!m_run->Parallel()) m_sources->SelectRow(listRow);
-    m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {"0%"}));
+    m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {"0%"}), QString(),
+                           static_cast<int>(engine::RowState::Converting));
 }
 
 void RunView::RunRowEnded(int row, const engine::RowResult& result)
@@ -364,7 +384,9 @@ QString RunView::RowStateReason(const engine::RowResult& r) const
 void RunView::ShowRowState(int row, const engine::RowResult& result)
 {
     const int listRow = ListRowOfRunRow(row);
-    if (listRow >= 0) m_sources->SetRowState(listRow, RowStateText(result), RowStateReason(result));
+    if (listRow >= 0)
+        m_sources->SetRowState(listRow, RowStateText(result), RowStateReason(result),
+                               static_cast<int>(result.Verdict.State), QByteArray::fromStdString(result.OutputPath));
 }
 
 void RunView::SetControlsEnabled(bool enabled)
@@ -402,7 +424,8 @@ void RunView::ShowProgress(int row, const engine::ProgressDisplay& shown)
     }
     const int listRow = ListRowOfRunRow(row);
     if (listRow >= 0)
-        m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}));
+        m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}),
+                               QString(), static_cast<int>(engine::RowState::Converting));
 }
 
 void RunView::UpdateProgress(const std::string& piece)

@@ -61,6 +61,9 @@ struct RunViewContext
     // Hands the failed files' extensions and the text of the failures to the unsupported-format
     // dialog, for sources whose format is real but has no decoder.
     std::function<void(const std::string& extensions, const std::string& failedFiles)> ShowUnsupported;
+    // Told when a run starts (true) and when it has ended (false), so that a run cut short by a
+    // crash can be offered again at the next start.
+    std::function<void(bool active)> RunActive;
 };
 
 class RunView : public QObject
@@ -74,6 +77,9 @@ public:
     void ConvertOrStop();
     // Starts a run over the list as it is now and returns at once; the run's events do the rest.
     void ConvertAll();
+    // Starts a run over the rows at `listRows` only (the rows an earlier session left
+    // unconverted); the other rows keep what they show.
+    void ConvertRows(const std::vector<int>& listRows);
     // The user's stop: the running files are kept as "(partial)", nothing further starts.
     void StopConversion();
     // The window is going away: the running files are stopped and get their "(partial)" names
@@ -118,7 +124,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    engine::RunSnapshot TakeRunSnapshot();
+    engine::RunSnapshot TakeRunSnapshot(const std::vector<int>& listRows);
+    void StartRun(const std::vector<int>& listRows);
     void RunFinished();
     void ReportRun(const engine::RunSummary& summary);
     int ListRowOfRunRow(int row);

@@ -8,6 +8,7 @@
 #include "TfrmSplash.h"
 
 #include "HelpLinks.h"
+#include "ListSession.h"
 #include "RunView.h"
 #include "SettingsMenus.h"
 #include "WindowPlacement.h"
@@ -186,6 +187,7 @@ void TfrmMain::FormShow()
     LoadOutputFolder();
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
     ShowSettingsInMenus();
+    RestoreList();
 }
 
 void TfrmMain::showEvent(QShowEvent* event)
@@ -207,7 +209,11 @@ void TfrmMain::FormPaint()
     }
     // What start-up held back goes on top of the window and the welcome dialog, now that the
     // user sees where it belongs.
-    QTimer::singleShot(0, this, [] { platform::ReleaseHeldErrors(); });
+    // The question about a cut-short run comes after them, once they are answered.
+    QTimer::singleShot(0, this, [this] {
+        platform::ReleaseHeldErrors();
+        platform::Guarded([this] { OfferToContinueRun(); });
+    });
 }
 
 void TfrmMain::paintEvent(QPaintEvent* event)
@@ -219,6 +225,8 @@ void TfrmMain::paintEvent(QPaintEvent* event)
 void TfrmMain::FormClose()
 {
     m_closing = true;
+    // A normal end: the list stays kept as it is; emptying the window is not a change to keep.
+    if (m_session) m_session->EndCleanly();
     Sources->Clear();
     if (FrmBatchAdd) FrmBatchAdd->StopScan();
     m_runView->Abort();

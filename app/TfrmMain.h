@@ -38,6 +38,7 @@ class QTimer;
 class TConsoleIO;
 class DesktopNotification;
 class HelpLinks;
+class ListSession;
 class RunView;
 class SettingsMenus;
 class WindowPlacement;
@@ -126,6 +127,16 @@ public:
     // True once the close handling has run.
     bool Closing() const { return m_closing; }
 
+    // ---- the list from one session to the next (ListSession, TfrmMainSession.cpp)
+    // At the first show: the kept list, its profile and output folder come back, and from then
+    // on every change is kept.
+    void RestoreList();
+    // After the first paint, when the last run was cut short (Corvane killed or crashed): asks
+    // whether to convert the files it left, and converts them or shows them as not converted.
+    // Tests answer in advance with platform::QueueAnswer.
+    void OfferToContinueRun();
+    ListSession* Session() const { return m_session.get(); }
+
     // ---- the Skin menu and the settings in the Tools menu (SettingsMenus, TfrmMainSettings.cpp)
     void N_SkinClick(int number); // N_Skin1Click ... N_Skin18Click
     void WMApplySkin(int number);
@@ -167,6 +178,9 @@ private:
     void MakeParts();
 
     std::unique_ptr<Ui::TfrmMain> m_ui;
+    // The kept list: before m_runView, which tells it of runs until it is gone.
+    std::unique_ptr<ListSession> m_session;
+    std::vector<int> m_unfinishedRows; // what the last session's cut-short run left, until asked
     // The window's parts: after m_ui, as they hold its widgets; before m_runView, which asks
     // the settings menus for the conversions at once, so that they outlive it.
     std::unique_ptr<WindowPlacement> m_placement;

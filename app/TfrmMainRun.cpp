@@ -4,6 +4,7 @@
 #include "ui_TfrmMain.h"
 
 #include "AppForms.h"
+#include "ListSession.h"
 #include "RunView.h"
 #include "TfrmCommon.h"
 #include "TfrmUnSupportFormat.h"
@@ -44,6 +45,9 @@ void TfrmMain::ConnectRun()
         frmUnSupportFormat->FailedFiles = failedFiles;
         frmUnSupportFormat->show();
         frmUnSupportFormat->raise();
+    };
+    context.RunActive = [this](bool active) {
+        if (m_session) m_session->RunActive(active);
     };
     m_runView = std::make_unique<RunView>(std::move(context));
     connect(m_ui->ActionConvertNow, &QAction::triggered, this,

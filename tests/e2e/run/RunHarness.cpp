@@ -220,6 +220,9 @@ void RunWindowTest::SetUp()
     App();
     ::unlink((ProgramFolder() + "config.ini").c_str());
     ::unlink((ProgramFolder() + "logFile.txt").c_str());
+    // Each test starts with an empty list, not the one the test before kept.
+    for (const char* part : {"corvane.db", "corvane.db-wal", "corvane.db-shm"})
+        ::unlink((ProgramFolder() + part).c_str());
     static int serial = 0;
     m_work = ScratchPath() + "test" + std::to_string(++serial) + "/";
     fs::create_directories(m_work);
