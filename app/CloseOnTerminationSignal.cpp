@@ -36,8 +36,10 @@ void CloseOnTerminationSignal(int)
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    // The close handling stops the run first; a question the run has open then finds the run
-    // aborted when it returns.
+    // The close handling stops the run first, keeping the finished parts of each file: nobody
+    // chose to end this run (a logout, a shutdown), so the next start continues it. A question
+    // the run has open then finds the run aborted when it returns.
+    frmMain->SetClosingOnSignal();
     frmMain->close();
     CancelModalWindows();
 }

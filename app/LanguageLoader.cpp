@@ -87,6 +87,9 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgStoppedFiles") return &t.msgStoppedFiles;
     if (name == "msgLeftOutFiles") return &t.msgLeftOutFiles;
     if (name == "msgNotStartedFiles") return &t.msgNotStartedFiles;
+    if (name == "msgStateKept") return &t.msgStateKept;
+    if (name == "msgSummaryKept") return &t.msgSummaryKept;
+    if (name == "msgKeptFiles") return &t.msgKeptFiles;
     if (name == "msgReasonNotMedia") return &t.msgReasonNotMedia;
     if (name == "msgReasonInput") return &t.msgReasonInput;
     if (name == "msgReasonOutput") return &t.msgReasonOutput;
@@ -155,6 +158,8 @@ std::vector<Row> MainRows()
     // A file that came out far shorter than its source says it lasts.
     for (const char* s : {"msgStateShort", "msgSummaryShort", "msgShortFiles", "msgReasonShort"})
         rows.push_back({s, Target::Stored, s});
+    // A run stopped with its finished parts kept for the next one.
+    for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
         for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));
@@ -165,6 +170,7 @@ std::vector<Row> MainRows()
         m.push_back("N_ParallelJobs");
         m.push_back("ActionStopRow");
         m.push_back("ActionLeaveOut");
+        m.push_back("ActionStopKeep");
         m.push_back("N_OtherProducts");
         for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
         for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"})

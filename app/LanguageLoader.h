@@ -41,6 +41,10 @@ struct TLanguageTexts
     QString msgStoppedFiles; // heading of the stopped files
     QString msgLeftOutFiles; // heading of the left-out files
     QString msgNotStartedFiles; // heading of the files never started
+    // Stopped and kept for later: the finished parts wait for the next run.
+    QString msgStateKept;
+    QString msgSummaryKept;
+    QString msgKeptFiles;
     QString msgReasonNotMedia; // a failure's reason: the file's name
     QString msgReasonInput;
     QString msgReasonOutput;

@@ -4,13 +4,13 @@
 #include "sources/SourceList.h"
 
 namespace {
-bool Unfinished(int state)
-{
-    return state == static_cast<int>(engine::RowState::Waiting)
-           || state == static_cast<int>(engine::RowState::Converting);
-}
-const QList<int> kUnfinishedStates{static_cast<int>(engine::RowState::Waiting),
-                                   static_cast<int>(engine::RowState::Converting)};
+// A run that was under way when the program ended (its rows waiting or converting), or rows
+// stopped and kept for later: both are offered to continue at the next start. A clean end
+// forgets the first kind (that run was stopped on purpose), never the kept rows.
+const QList<int> kRunStates{static_cast<int>(engine::RowState::Waiting),
+                            static_cast<int>(engine::RowState::Converting)};
+const QList<int> kUnfinishedStates = kRunStates + QList<int>{static_cast<int>(engine::RowState::Kept)};
+bool Unfinished(int state) { return kUnfinishedStates.contains(state); }
 } // namespace
 
 ListSession::ListSession(const std::string& settingsFolder) : m_store(settingsFolder) {}
@@ -54,9 +54,10 @@ void ListSession::RunActive(bool active) { m_store.SetRunActive(active); }
 void ListSession::SetProfile(const QString& profileFileName) { m_store.SetProfile(profileFileName); }
 void ListSession::SetOutputFolder(const QByteArray& folder) { m_store.SetOutputFolder(folder); }
 
-void ListSession::EndCleanly()
+void ListSession::End(bool keepRun)
 {
     if (m_keeper) m_keeper->Detach();
-    m_store.ForgetStates(kUnfinishedStates);
+    if (keepRun) return; // its rows stay unfinished, for the next start to offer
+    m_store.ForgetStates(kRunStates);
     m_store.SetRunActive(false);
 }

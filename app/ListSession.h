@@ -43,9 +43,10 @@ public:
     void RunActive(bool active);
     void SetProfile(const QString& profileFileName);
     void SetOutputFolder(const QByteArray& folder);
-    // The window is closing normally: its emptying the list is not kept, and rows that a run
-    // stopped now are not offered again.
-    void EndCleanly();
+    // The window is closing: its emptying the list is not kept. Rows that a run stopped now are
+    // not offered again, unless `keepRun` (closed by a termination signal: the run is kept for
+    // the next start, which offers its rows). Rows kept for later are always offered.
+    void End(bool keepRun);
 
 private:
     sources::ListStore m_store;

@@ -95,10 +95,22 @@ RunView::RunView(RunViewContext context, QObject* parent)
     connect(m_actionStopRow, &QAction::triggered, this, [this] { platform::Guarded([this] { ActionStopRowExecute(); }); });
     connect(m_actionLeaveOut, &QAction::triggered, this,
             [this] { platform::Guarded([this] { ActionLeaveOutExecute(); }); });
+    // Beside the stop that keeps what was converted as "(partial)" files: a stop that keeps the
+    // finished parts of each file for the next run, which continues where it stopped.
+    m_actionStopKeep = new QAction(QStringLiteral("Stop and Keep for Later"), window);
+    m_actionStopKeep->setObjectName("ActionStopKeep");
+    m_actionStopKeep->setEnabled(false);
+    connect(m_actionStopKeep, &QAction::triggered, this, [this] { platform::Guarded([this] { StopAndKeep(); }); });
+    // Under Convert (which reads Stop during a run), before the separator above Exit.
+    const QList<QAction*> fileMenu = m_ui->N_1->actions();
+    const qsizetype exit = fileMenu.indexOf(m_ui->ActionExit);
+    m_ui->N_1->insertAction(exit > 0 ? fileMenu[exit - 1] : m_ui->ActionExit, m_actionStopKeep);
     m_popupMenuRunRow = new QMenu(window);
     m_popupMenuRunRow->setObjectName("PopupMenuRunRow");
     m_popupMenuRunRow->addAction(m_actionStopRow);
     m_popupMenuRunRow->addAction(m_actionLeaveOut);
+    m_popupMenuRunRow->addSeparator();
+    m_popupMenuRunRow->addAction(m_actionStopKeep);
     // The list is locked while an encoder runs, and a disabled widget handles no right click:
     // the viewport's menu request is taken before the widget would drop it.
     m_ui->listViewFiles->viewport()->installEventFilter(this);
@@ -195,11 +207,19 @@ void RunView::StopConversion()
     m_run->Stop();
 }
 
-void RunView::Abort()
+void RunView::StopAndKeep()
+{
+    if (!m_run->Active()) return;
+    m_continueRun = false;
+    ResetStatus();
+    m_run->Keep();
+}
+
+void RunView::Abort(bool keep)
 {
     m_aborted = true;
     m_timerBatch->stop();
-    m_run->Abort();
+    m_run->Abort(keep);
     WaitForTheRunToEnd(*m_run);
     if (m_runner->IsRunning()) m_runner->Stop(); // a child started outside a run
 }
@@ -231,7 +251,8 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
     const std::pair<RowState, const QString*> more[] = {{RowState::Short, &m_texts.msgSummaryShort},
                                                         {RowState::Stopped, &m_texts.msgSummaryStopped},
                                                         {RowState::LeftOut, &m_texts.msgSummaryLeftOut},
-                                                        {RowState::NotStarted, &m_texts.msgSummaryNotStarted}};
+                                                        {RowState::NotStarted, &m_texts.msgSummaryNotStarted},
+                                                        {RowState::Kept, &m_texts.msgSummaryKept}};
     for (const auto& [state, pattern] : more)
         if (summary.Count(state) > 0) text += u' ' + Format(*pattern, {std::to_string(summary.Count(state))});
     // Each group of files the user has to hear about, under its heading.
@@ -239,7 +260,8 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
                                                           {RowState::Short, &m_texts.msgShortFiles},
                                                           {RowState::Stopped, &m_texts.msgStoppedFiles},
                                                           {RowState::LeftOut, &m_texts.msgLeftOutFiles},
-                                                          {RowState::NotStarted, &m_texts.msgNotStartedFiles}};
+                                                          {RowState::NotStarted, &m_texts.msgNotStartedFiles},
+                                                          {RowState::Kept, &m_texts.msgKeptFiles}};
     for (const auto& [state, heading] : groups) {
         QStringList lines;
         for (const engine::RunSummary::Entry& e : summary.Entries()) {
@@ -349,6 +371,7 @@ QString RunView::RowStateText(const engine::RowResult& r) const
                       {engine::SecondsToTimeText(r.ReachedSeconds), engine::SecondsToTimeText(r.SpanSeconds)});
     case engine::RowState::LeftOut: return m_texts.msgStateLeftOut;
     case engine::RowState::NotStarted: return m_texts.msgStateNotStarted;
+    case engine::RowState::Kept: return m_texts.msgStateKept;
     default: return {};
     }
 }
@@ -404,6 +427,7 @@ void RunView::SetControlsEnabled(bool enabled)
     m_ui->editOutputFolder->setEnabled(enabled);
     m_ui->BitBtnOutput->setEnabled(enabled);
     m_ui->ActionConvertNow->setText(enabled ? m_texts.StringStartCaption : m_texts.StringStopCaption);
+    m_actionStopKeep->setEnabled(!enabled);
 }
 
 void RunView::ShowProgress(int row, const engine::ProgressDisplay& shown)

@@ -82,9 +82,12 @@ public:
     void ConvertRows(const std::vector<int>& listRows);
     // The user's stop: the running files are kept as "(partial)", nothing further starts.
     void StopConversion();
+    // Stops the run keeping each file's finished parts for the next run (their rows end "kept").
+    void StopAndKeep();
     // The window is going away: the running files are stopped and get their "(partial)" names
     // (waited for a bounded time), nothing is reported.
-    void Abort();
+    // With `keep` they keep their finished parts for the next start instead (a logout).
+    void Abort(bool keep = false);
     // A change of the encoders at once applies to a run under way.
     void ApplyJobs();
 
@@ -108,6 +111,7 @@ public:
     bool ContinueRun() const { return m_continueRun; }
     QAction* ActionStopRow() const { return m_actionStopRow; }
     QAction* ActionLeaveOut() const { return m_actionLeaveOut; }
+    QAction* ActionStopKeep() const { return m_actionStopKeep; }
     QMenu* PopupMenuRunRow() const { return m_popupMenuRunRow; }
     // Sends the end-of-run notification; made at the first end when none was set.
     DesktopNotification*& Notifier() { return m_notifier; }
@@ -153,6 +157,7 @@ private:
     QTimer* m_timerBatch = nullptr; // the batch's share and time left, every second
     QAction* m_actionStopRow = nullptr;
     QAction* m_actionLeaveOut = nullptr;
+    QAction* m_actionStopKeep = nullptr;
     QMenu* m_popupMenuRunRow = nullptr;
     DesktopNotification* m_notifier = nullptr;
     QElapsedTimer m_batchClock;

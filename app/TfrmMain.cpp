@@ -226,10 +226,10 @@ void TfrmMain::FormClose()
 {
     m_closing = true;
     // A normal end: the list stays kept as it is; emptying the window is not a change to keep.
-    if (m_session) m_session->EndCleanly();
+    if (m_session) m_session->End(m_closingOnSignal);
     Sources->Clear();
     if (FrmBatchAdd) FrmBatchAdd->StopScan();
-    m_runView->Abort();
+    m_runView->Abort(m_closingOnSignal);
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
         SaveWindowPlacement();

@@ -126,6 +126,9 @@ public:
     DesktopNotification*& Notifier();
     // True once the close handling has run.
     bool Closing() const { return m_closing; }
+    // The close that comes is a termination signal's (a logout, a shutdown): the run is kept
+    // for the next start instead of stopped.
+    void SetClosingOnSignal() { m_closingOnSignal = true; }
 
     // ---- the list from one session to the next (ListSession, TfrmMainSession.cpp)
     // At the first show: the kept list, its profile and output folder come back, and from then
@@ -180,6 +183,7 @@ private:
     std::unique_ptr<Ui::TfrmMain> m_ui;
     // The kept list: before m_runView, which tells it of runs until it is gone.
     std::unique_ptr<ListSession> m_session;
+    bool m_closingOnSignal = false;
     std::vector<int> m_unfinishedRows; // what the last session's cut-short run left, until asked
     // The window's parts: after m_ui, as they hold its widgets; before m_runView, which asks
     // the settings menus for the conversions at once, so that they outlive it.

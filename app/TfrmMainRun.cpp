@@ -30,6 +30,8 @@ void TfrmMain::ConnectRun()
         in.CurrentExtension = CurrentExtension();
         in.VideoEnabled = VideoProfile.VideoEnabled();
         in.ProgramDir = frmCommon->ProgramDir;
+        // Video is converted in parts, so a crash, a kill or a logout costs at most a part.
+        in.InParts = true;
         return in;
     };
     context.Jobs = [this] { return ConfiguredJobs(); };

@@ -41,6 +41,15 @@ int JobsValue(const std::string& text)
     return n;
 }
 
+int SplitValue(const std::string& text)
+{
+    int n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 16)
+        throw UsageError("--split takes a number of parts to encode at once, from 1 to 16, not \"" + text + "\"");
+    return n;
+}
+
 } // namespace
 
 BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
@@ -106,6 +115,11 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             o.DurationText = TimeValue(arg, next());
         else if (arg == "--jobs" || arg == "-j")
             o.Jobs = JobsValue(next());
+        else if (arg == "--resume" || arg == "--no-resume") {
+            if (inlineValue) throw UsageError(arg + " takes no value");
+            o.Resume = arg == "--resume";
+        } else if (arg == "--split")
+            o.Split = SplitValue(next());
         else if (arg == "--dry-run")
             flag(o.DryRun);
         else if (arg == "--json")
@@ -149,6 +163,12 @@ file of a type Corvane does not read is left out, with a line on standard error.
       --start HH:MM:SS      convert from this time of each file
       --duration HH:MM:SS   convert this long
   -j, --jobs N|auto         convert N files at once (default: 1)
+      --split N             encode N parts of each file at once (for one long file
+                            with a slow codec, such as HEVC or AV1)
+      --resume, --no-resume a video conversion cut short (a crash, a kill, Ctrl+C
+                            twice) leaves its finished parts in a hidden folder beside
+                            the output, ".NAME.EXT.parts"; the next run of the same
+                            file continues from them (default), or starts afresh
       --dry-run             print each encoder command line and convert nothing
       --json                one JSON object per line for each event, then a summary
   -q, --quiet               print only failures, short files and the summary
@@ -159,7 +179,8 @@ Exit status: 0 when every file converted or was skipped, 1 when any failed or
 standard output could not be written (the run stops then, as on Ctrl+C), 3 when
 none failed but any came out short (converted to the end of what could be read,
 far less than the file says it lasts), 2 for bad usage, 130 when stopped by
-Ctrl+C (unfinished outputs are kept as "NAME (partial).EXT").
+Ctrl+C (unfinished outputs are kept as "NAME (partial).EXT"; a run killed
+outright keeps its finished parts instead, for the next run to continue).
 )";
 }
 

@@ -35,6 +35,10 @@ struct BatchOptions
     std::string StartText;       // HH:MM:SS, "" for the start
     std::string DurationText;    // HH:MM:SS, "" for up to the end
     int Jobs = 1;                // 0: as many as there are processors
+    // Continue a file's conversion from the parts an earlier run left (its journal), or start it
+    // afresh; Split encodes that many parts of each file at once.
+    bool Resume = true;
+    int Split = 1;
     bool DryRun = false, Json = false, Quiet = false;
     bool ListProfiles = false, Help = false, Version = false;
     std::vector<std::string> Inputs; // files and folders, as given

@@ -54,6 +54,7 @@ std::string VerdictName(engine::RowState state)
     case engine::RowState::Stopped: return "stopped";
     case engine::RowState::LeftOut: return "left_out";
     case engine::RowState::NotStarted: return "not_started";
+    case engine::RowState::Kept: return "kept";
     default: return "failed";
     }
 }
@@ -208,6 +209,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                        {"stopped", summary.Count(RowState::Stopped)},
                        {"left_out", summary.Count(RowState::LeftOut)},
                        {"not_started", summary.Count(RowState::NotStarted)},
+                       {"kept", summary.Count(RowState::Kept)},
                        {"files", files},
                        {"exit", exitStatus}}));
         return;

@@ -169,6 +169,9 @@ void BatchRun::Prepare()
     m_snapshot.Command.CurrentExtension = m_profile.Extension();
     m_snapshot.Command.VideoEnabled = m_profile.VideoEnabled();
     m_snapshot.Command.ProgramDir = platform::ProgramDir();
+    m_snapshot.Command.InParts = true;
+    m_snapshot.Command.PartWorkers = m_options.Split;
+    m_snapshot.Command.RestartParts = !m_options.Resume;
     m_snapshot.StatusPattern = "%s";
     m_snapshot.Jobs = m_options.Jobs > 0 ? m_options.Jobs : engine::AutomaticJobs();
     m_snapshot.ResolveOutput = [this](const std::string& output, const std::string& source, const std::string&) {

@@ -275,6 +275,7 @@ const Table& OptionTable()
         });
         value("part_seconds",
               [](EncoderOptions& o, const std::string& v) { o.partSeconds = ParseInt("part_seconds", v, 1, 3600); });
+        flag("part_restart", [](EncoderOptions& o) { o.partRestart = true; });
         value("part_workers",
               [](EncoderOptions& o, const std::string& v) { o.partWorkers = ParseInt("part_workers", v, 1, 64); });
         return t;
@@ -405,7 +406,7 @@ std::string UsageText()
            "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
            "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
-           "-vframes N; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N]\n"
+           "-vframes N; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)";
 }

@@ -97,6 +97,7 @@ struct EncoderOptions
     std::string partsFolder;
     int partSeconds = 20;
     int partWorkers = 1;
+    bool partRestart = false; // -part_restart: the parts of an earlier run are thrown away
 };
 
 } // namespace encoder

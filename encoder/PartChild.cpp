@@ -64,8 +64,13 @@ PartChild::PartChild(int piece, const std::vector<std::string>& args, std::strin
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    const int rc = ::posix_spawn(&m_pid, self.c_str(), &actions, &attr, argv.data(), envp.data());
+    // A process group of its own: a terminal's Ctrl+C reaches the conductor alone, which tells
+    // its children in its own time; the kernel still ends them with it.
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    // Started from our own file as the kernel holds it, not by its name: an encoder installed
+    // anew while a long conversion runs does not change the encoder in the middle of it.
+    const int rc = ::posix_spawn(&m_pid, "/proc/self/exe", &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(pipeFds[1]);

@@ -8,8 +8,7 @@ namespace encoder {
 // One child encoder that converts a piece of a conversion made in parts: this same program,
 // started with an argument list (never through a shell), its standard error on a pipe that the
 // conductor reads, nothing on its input or output. It dies with the conductor (a kill of the
-// conductor must not leave it writing), and it stays in the conductor's process group, so
-// that whoever ends the group ends it too.
+// conductor must not leave it writing), and signals reach it only from the conductor.
 class PartChild
 {
 public:
@@ -27,7 +26,8 @@ public:
     // Waits for the child to end; its exit status (128 + N when signal N ended it).
     int Wait();
 
-    int64_t position = 0; // microseconds of its piece converted, from its progress lines
+    int64_t position = 0;  // microseconds of its piece converted, from its progress lines
+    std::string lastError; // its last "error: " line, without the tag
 
 private:
     int m_piece;

@@ -108,7 +108,7 @@ PartsJournal::~PartsJournal()
     if (m_lock >= 0) ::close(m_lock);
 }
 
-std::string PartsJournal::Open(const std::string& header, const std::string& sourceLine)
+std::string PartsJournal::Open(const std::string& header, const std::string& sourceLine, bool restart)
 {
     if (::mkdir(m_folder.c_str(), 0700) != 0 && errno != EEXIST) FailFolder(m_folder, "create the folder", errno);
     struct stat st
@@ -127,14 +127,20 @@ std::string PartsJournal::Open(const std::string& header, const std::string& sou
     const std::string text = ReadText(path);
     const std::string expected = header + sourceLine;
     std::string why;
-    if (!text.empty() && text.compare(0, expected.size(), expected) == 0) {
+    if (!restart && !text.empty() && text.compare(0, expected.size(), expected) == 0) {
         // Only whole lines count: the last one may have been cut by a crash.
         std::istringstream lines(text.substr(expected.size()));
         std::string line;
         size_t consumed = expected.size();
         while (std::getline(lines, line)) {
+            if (consumed + line.size() + 1 > text.size()) {
+                // No newline: a line cut short by a crash. It goes, so that the next line added
+                // does not run on from it.
+                if (::truncate(path.c_str(), static_cast<off_t>(consumed)) != 0)
+                    FailFolder(m_folder, "repair the journal", errno);
+                break;
+            }
             consumed += line.size() + 1;
-            if (consumed > text.size()) break; // no newline: cut short
             std::istringstream words(line);
             std::string kind;
             words >> kind;
@@ -155,7 +161,9 @@ std::string PartsJournal::Open(const std::string& header, const std::string& sou
         throw EncoderError("the parts folder " + m_folder
                                + " holds other files and no journal of a conversion; name an empty or new folder",
                            ExitBadOptions);
-    if (!text.empty()) {
+    if (restart && !text.empty()) {
+        why = "a fresh start was asked for";
+    } else if (!text.empty()) {
         why = text.compare(0, header.size(), header) == 0
                   ? "the source changed since its conversion began"
                   : "the conversion's settings changed since it began";

@@ -24,7 +24,8 @@ public:
     // A journal of the same job keeps its pieces; a journal of another job, or none, starts the
     // folder afresh (every file in it is removed). Returns "" or, when pieces were thrown away,
     // why (for a message). Throws EncoderError when the folder can't be made or written.
-    std::string Open(const std::string& header, const std::string& sourceLine);
+    // With `restart`, a journal of the same job is thrown away too.
+    std::string Open(const std::string& header, const std::string& sourceLine, bool restart = false);
 
     bool SoundDone() const { return m_soundDone; }
     const std::map<int, int64_t>& Parts() const { return m_parts; } // part number -> pictures

@@ -42,7 +42,7 @@ const std::set<std::string>& JoinableFormats()
 const std::set<std::string>& ConductorOptions()
 {
     static const std::set<std::string> names{"y",  "ss", "t",        "parts",        "part_seconds", "part_workers",
-                                             "vn", "an", "r",        "vframes",      "threads"};
+                                             "vn", "an", "r",        "vframes",      "threads",      "part_restart"};
     return names;
 }
 
@@ -194,6 +194,11 @@ void Conductor::Ended(PartChild& child, int status)
 {
     const int piece = child.piece();
     const bool written = platform::FileExists(child.output());
+    if (piece > m_lastPart) {
+        // Beyond the end, found meanwhile by an earlier part: not needed, however it ended.
+        ::unlink(child.output().c_str());
+        return;
+    }
     if (status == ExitOk || status == ExitShort) {
         if (piece == 0) {
             m_journal.RecordSound();
@@ -223,12 +228,12 @@ void Conductor::Ended(PartChild& child, int status)
         return;
     }
     if (m_stopSeen && m_keep) return; // ended at once by "keep"
-    if (status == ExitInput && piece > 1 && !written && m_failureText.empty()) {
+    if (status == ExitInput && piece > 1 && !written) {
         // Nothing at all could be read from here on: the input ends before its header says.
         m_lastPart = std::min(m_lastPart, piece - 1);
-        m_failureText.clear();
         return;
     }
+    if (!m_failure) m_failureText = child.lastError;
     if (status == ExitInput && piece > 0 && written && !m_failure) {
         // Damage ended the reading inside this part; what came before it is kept, as in one piece.
         const int64_t pictures = PicturesIn(child.output());
@@ -304,8 +309,7 @@ void Conductor::Wait()
                 } else if (line.rfind("warning: ", 0) == 0) {
                     WriteStderrLine(line);
                 } else if (line.rfind("error: ", 0) == 0) {
-                    child.position = child.position; // the line is kept for the end
-                    if (m_failureText.empty() || !m_failure) m_failureText = line.substr(7);
+                    child.lastError = line.substr(7);
                 }
             }
             if (open) {
@@ -336,7 +340,7 @@ int Conductor::Run()
         ::stat(m_options.input.c_str(), &st);
         return "source " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "."
                + std::to_string(st.st_mtim.tv_nsec) + "\n";
-    }());
+    }(), m_options.partRestart);
     if (!why.empty())
         WriteStderrLine("note: " + why + " (" + m_options.input + "); its conversion starts over");
     m_journal.RemoveStrays(m_extension);
@@ -425,6 +429,7 @@ int RunInParts(const std::vector<std::string>& args, const EncoderOptions& optio
     std::unique_ptr<InputSource> input;
     int video = -1;
     bool sound = false;
+    bool shortRange = false;
     if (why.empty()) {
         const AVIOInterruptCB interrupt{
             [](void* opaque) { return static_cast<RunControl*>(opaque)->StopRequested() ? 1 : 0; }, &control};
@@ -435,12 +440,20 @@ int RunInParts(const std::vector<std::string>& args, const EncoderOptions& optio
             if (type == AVMEDIA_TYPE_AUDIO) sound = true;
         }
         if (video < 0) why = "the input has no pictures to convert";
+        // A range of under two parts gains nothing from parts and would pay their start-ups.
+        int64_t length = input->duration();
+        if (length != AV_NOPTS_VALUE) length -= options.start.value_or(0);
+        if (options.duration && (length == AV_NOPTS_VALUE || *options.duration < length)) length = *options.duration;
+        shortRange = why.empty() && length != AV_NOPTS_VALUE
+                     && length < 2 * int64_t{options.partSeconds} * AV_TIME_BASE;
+        if (shortRange) why = "it is shorter than two parts";
         if (why.empty() && !(input->context()->pb && (input->context()->pb->seekable & AVIO_SEEKABLE_NORMAL)))
             why = "the input can't be read from the middle";
     }
     if (!why.empty()) {
         input.reset();
-        WriteStderrLine("note: converting in one piece: " + why);
+        // A short file is made in one piece as a matter of course; the other reasons are news.
+        if (!shortRange) WriteStderrLine("note: converting in one piece: " + why);
         Transcoder transcoder(options);
         transcoder.SetExitAfterRun(true);
         return transcoder.Run(control);

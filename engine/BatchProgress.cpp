@@ -33,7 +33,8 @@ void BatchProgress::EndRow(int row, RowState state)
     if (row < 0 || row >= Rows()) return;
     Row& r = m_rows[row];
     r.Ended = true;
-    r.CutOff = state == RowState::Stopped || state == RowState::NotStarted || state == RowState::Waiting;
+    r.CutOff = state == RowState::Stopped || state == RowState::NotStarted || state == RowState::Waiting
+               || state == RowState::Kept;
     if (state == RowState::Converted || state == RowState::Short) r.Done = 1;
     Refresh();
 }

@@ -136,16 +136,20 @@ void ConversionRun::StopSlot(Slot& slot)
     slot.Runner->Stop();
 }
 
-void ConversionRun::Stop()
+void ConversionRun::Stop() { StopWith("q"); }
+
+void ConversionRun::Keep() { StopWith("keep"); }
+
+void ConversionRun::StopWith(const std::string& command)
 {
     if (!m_active) return;
     m_stopRequested = true;
-    // Every encoder hears "q" first, so they all wind down together; the runners' Stop then
-    // follows up (and may wait for each in turn).
+    // Every encoder hears the command first, so they all wind down together; the runners' Stop
+    // then follows up (and may wait for each in turn).
     for (const auto& slot : m_slots) {
         if (slot->Row < 0 || !slot->Runner->IsRunning()) continue;
         try {
-            slot->Runner->SendCommand("q");
+            slot->Runner->SendCommand(command);
         } catch (const std::runtime_error&) {
             // The encoder has closed its input, as it does while it ends; Stop sees to the rest.
         }
@@ -155,11 +159,11 @@ void ConversionRun::Stop()
     // Between two rows (nothing runs) the next Fill sees the stop and ends the run.
 }
 
-void ConversionRun::Abort()
+void ConversionRun::Abort(bool keep)
 {
     if (!m_active) return;
     m_aborted = true;
-    Stop();
+    StopWith(keep ? "keep" : "q");
 }
 
 bool ConversionRun::StopRow(int row)

@@ -114,9 +114,14 @@ public:
     // The user's stop: every running encoder is told to finish what it has (its output becomes
     // the row's "(partial)" file), and no further row starts.
     void Stop();
+    // Stops as Stop does, but the encoders that convert in parts keep their finished parts for
+    // the next run instead of making partial outputs of them (their rows end Kept).
+    void Keep();
     // As Stop, for a front end that is going away: after the running rows' ends are handled,
     // nothing more is reported but Finished.
-    void Abort();
+    // With `keep`, the running encoders keep their finished parts for the next run (Keep), and
+    // the rows that did not start stay waiting.
+    void Abort(bool keep = false);
     // Stops the encoder of one converting row as Stop would; the other rows go on and the next
     // waiting row takes its place. False when the row's encoder does not run.
     bool StopRow(int row);
@@ -196,6 +201,7 @@ private:
     // file another row wrote earlier in this run.
     std::string ProtectedOutput(const std::string& resolved) const;
     void StopSlot(Slot& slot);
+    void StopWith(const std::string& command);
 
     TConsoleIO* m_runner;
     RunSnapshot m_snapshot;

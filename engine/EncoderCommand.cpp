@@ -1,5 +1,7 @@
 #include "EncoderCommand.h"
 
+#include "platform/ShellWords.h"
+
 #include "PictureFit.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
@@ -132,6 +134,15 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     };
     if (in.CurrentExtension == "asf") add("-vtag", "MP4S");
     if (in.Threads > 0) add("-threads", std::to_string(in.Threads));
+    if (!in.PartsFolder.empty() && in.VideoEnabled) {
+        add("-parts", platform::ShellQuoted(AsPathArgument(in.PartsFolder)));
+        job.Arguments.back() = AsPathArgument(in.PartsFolder);
+        if (in.PartWorkers > 1) add("-part_workers", std::to_string(in.PartWorkers));
+        if (in.RestartParts) {
+            job.Arguments.push_back("-part_restart");
+            shown += " -part_restart";
+        }
+    }
     job.Shown = EncoderJob::LineFor(job.Program, shown);
     return job;
 }

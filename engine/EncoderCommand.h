@@ -20,6 +20,15 @@ struct EncoderCommandInputs
     // The threads the encoder is to use for decoding and for encoding ("-threads N"); 0 leaves
     // the option out and the encoder picks its own.
     int Threads = 0;
+    // The file is converted in parts in `PartsFolder` (encoder -parts), so that a conversion cut
+    // short continues from its last finished part when the same row runs again; "" converts in
+    // one piece. `PartWorkers` parts are encoded at once; `RestartParts` throws away the parts
+    // an earlier run left instead of continuing from them.
+    std::string PartsFolder;
+    // For a run: each row's file is converted in parts, in the folder PartsFolderFor its output.
+    bool InParts = false;
+    int PartWorkers = 1;
+    bool RestartParts = false;
 };
 
 // The encoder asks the kernel to stop it when the process that started it dies. This process

@@ -15,8 +15,10 @@ EncoderJob RowJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const Row
 EncoderJob RowJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const RowPaths& paths, const std::string& target,
                   const std::string& startText, const std::string& durationText, const SourceShape* shape)
 {
+    EncoderCommandInputs rowInputs = inputs;
+    if (inputs.InParts) rowInputs.PartsFolder = PartsFolderFor(paths.LongOutput);
     EncoderJob job =
-        BuildEncoderJob(ffmpeg, inputs, paths.LongSource, target, startText, durationText, shape);
+        BuildEncoderJob(ffmpeg, rowInputs, paths.LongSource, target, startText, durationText, shape);
     job.Final = paths.LongOutput;
     return job;
 }

@@ -49,6 +49,11 @@ std::string EncoderTargetFor(const RowPaths& paths)
         platform::WithSuffixBeforeExtension(paths.LongOutput, ".converting", kLongestDerivedName));
 }
 
+std::string PartsFolderFor(const std::string& longOutput)
+{
+    return platform::DirectoryOf(longOutput) + "." + platform::FileNameOf(longOutput) + ".parts";
+}
+
 std::string PartialOutputPath(const std::string& longOutput)
 {
     return platform::MakeUniqueFileName(

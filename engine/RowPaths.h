@@ -39,6 +39,11 @@ std::string WithExtension(const std::string& fileName, const std::string& extens
 // under the final name.
 std::string EncoderTargetFor(const RowPaths& paths);
 
+// The folder where the encoder keeps the parts of the file it converts into `longOutput`, so
+// that a conversion cut short continues from them: hidden beside the output
+// ("<folder>/.<name>.<ext>.parts"), the same for the same output at every run.
+std::string PartsFolderFor(const std::string& longOutput);
+
 // Where the output of a file that was stopped before its end goes: beside the long output,
 // "<name> (partial).<ext>" (a free variant of it when that is taken), so a cut-off file never
 // looks finished and a later run converts the source whole.

@@ -63,6 +63,10 @@ EncoderEnd EncoderEndOf(const TConsoleIO& runner)
 RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std::string& errorText)
 {
     RowVerdict v;
+    if (end.how == EncoderEnd::How::Exited && end.exitCode == encoder::ExitKept) {
+        v.State = RowState::Kept;
+        return v;
+    }
     if (stopRequested) {
         v.State = RowState::Stopped;
         return v;

@@ -23,6 +23,9 @@ enum class RowState {
     Stopped, // stopped before its end; what was converted is kept under a "(partial)" name
     LeftOut, // the user took it out of the run before it started
     NotStarted, // the run ended (stopped) before this row's turn came
+    // Stopped and kept for later: its finished parts wait in its parts folder, and the next run
+    // of the row continues from them.
+    Kept,
 };
 
 enum class FailureKind {

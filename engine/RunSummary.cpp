@@ -30,6 +30,7 @@ RunSummary::RunSummary(const std::vector<RowResult>& results) : m_rows(static_ca
         case RowState::Failed: ++m_failed; break;
         case RowState::Stopped: ++m_stopped; break;
         case RowState::LeftOut: ++m_leftOut; break;
+        case RowState::Kept: ++m_kept; break;
         default: ++m_notStarted; break;
         }
         Entry e;
@@ -61,6 +62,7 @@ int RunSummary::Count(RowState state) const
     case RowState::Stopped: return m_stopped;
     case RowState::LeftOut: return m_leftOut;
     case RowState::NotStarted: return m_notStarted;
+    case RowState::Kept: return m_kept;
     default: return 0;
     }
 }
@@ -70,7 +72,8 @@ std::string RunSummary::CountsText() const
     std::string text = std::to_string(m_converted) + " converted, " + std::to_string(m_skipped) + " skipped, "
                        + std::to_string(m_failed) + " failed";
     const std::pair<int, const char*> more[] = {
-        {m_short, " short"}, {m_stopped, " stopped"}, {m_leftOut, " left out"}, {m_notStarted, " not started"}};
+        {m_short, " short"}, {m_stopped, " stopped"}, {m_leftOut, " left out"}, {m_notStarted, " not started"},
+        {m_kept, " kept for later"}};
     for (const auto& [count, name] : more)
         if (count > 0) text += ", " + std::to_string(count) + name;
     return text;

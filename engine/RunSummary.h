@@ -44,7 +44,10 @@ public:
     // has to hear that it is not the whole source.
     bool AnyShort() const { return Count(RowState::Short) > 0; }
     // Some file stopped short or never started: the user stopped the run or a row of it.
-    bool WasStopped() const { return Count(RowState::Stopped) + Count(RowState::NotStarted) > 0; }
+    bool WasStopped() const
+    {
+        return Count(RowState::Stopped) + Count(RowState::NotStarted) + Count(RowState::Kept) > 0;
+    }
     // Every file the run was left with converted whole, or kept an existing output: nothing
     // failed, came out short, stopped or waits for another run. Rows the user left out do not
     // count against it.
@@ -57,7 +60,8 @@ public:
 
 private:
     int m_rows = 0;
-    int m_converted = 0, m_short = 0, m_skipped = 0, m_failed = 0, m_stopped = 0, m_leftOut = 0, m_notStarted = 0;
+    int m_converted = 0, m_short = 0, m_skipped = 0, m_failed = 0, m_stopped = 0, m_leftOut = 0, m_notStarted = 0,
+        m_kept = 0;
     std::vector<Entry> m_entries;
 };
 

@@ -145,7 +145,8 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
     for (QAction* a : w.findChild<QMenu*>("N_1")->actions()) file << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(file,
               QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
-                           "ActionFileMoveUp", "ActionFileMoveDown", "-", "ActionConvertNow", "-", "ActionExit"}));
+                           "ActionFileMoveUp", "ActionFileMoveDown", "-", "ActionConvertNow", "ActionStopKeep", "-",
+                           "ActionExit"}));
     QStringList popup;
     for (QAction* a : w.PopupMenuList->actions()) popup << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(popup, QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
