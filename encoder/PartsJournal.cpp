@@ -119,8 +119,15 @@ std::string PartsJournal::Open(const std::string& header, const std::string& sou
                            ExitOutput);
 
     // One conversion at a time in a folder: a second one would write the same parts.
+    // An encoder of the same job that was just told to end (its converter died, and the one
+    // started anew got here first) lets go within moments.
     m_lock = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_lock < 0 || ::flock(m_lock, LOCK_EX | LOCK_NB) != 0)
+    bool locked = m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) == 0;
+    for (int wait = 0; m_lock >= 0 && !locked && wait < 100; ++wait) {
+        ::usleep(50000);
+        locked = ::flock(m_lock, LOCK_EX | LOCK_NB) == 0;
+    }
+    if (!locked)
         throw EncoderError("the parts folder " + m_folder + " is in use by another conversion; wait for it to end",
                            ExitOutput);
     const std::string path = Joined(m_folder, kJournalName);

@@ -1,6 +1,9 @@
 // Corvane killed outright (SIGKILL, no close handling at all) and started again on the same
-// program folder: its list comes back as it was, in its order, with names that are not UTF-8.
+// program folder: its list comes back as it was, in its order, with names that are not UTF-8;
+// a conversion it was running continues from the parts it had finished.
 #include <gtest/gtest.h>
+
+#include "support/RunProgram.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -60,6 +63,12 @@ private:
     std::string m_last;
 };
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 std::string Hex(const std::string& bytes) { return QByteArray::fromStdString(bytes).toHex().toStdString(); }
 
 bool Contains(const std::string& line, const std::string& part) { return line.find(part) != std::string::npos; }
@@ -115,6 +124,56 @@ TEST_F(SessionTest, KilledWindowGetsItsListBack)
     Window again(programDir, "no", {});
     const std::string after = again.WaitFor([&](const std::string& l) { return Contains(l, Hex(files[0])); }, 30000);
     EXPECT_EQ(after, before) << "last said: " << again.Last();
+}
+
+TEST_F(SessionTest, KilledDuringARunContinuesFromItsFinishedParts)
+{
+    // A minute of moving picture with sound: three parts of 20 s.
+    const std::string source = media + "long.mp4";
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "testsrc2=size=320x240:rate=25:duration=60", "-f", "lavfi", "-i",
+                                                 "sine=frequency=440:duration=60", "-c:v", "libx264", "-preset",
+                                                 "ultrafast", "-c:a", "aac", QString::fromStdString(source)}),
+              0);
+    std::ofstream(programDir + "config.ini", std::ios::app) << "logfile=1\n";
+    const std::string parts = work + "out/.long.mp4.parts/";
+    {
+        Window window(programDir, "no", {QStringLiteral("--convert"), QString::fromStdString(source)});
+        QElapsedTimer clock;
+        clock.start();
+        while (ReadAll(parts + "journal").find("\npart ") == std::string::npos && clock.elapsed() < 120000)
+            window.WaitFor([](const std::string&) { return false; }, 100);
+        ASSERT_NE(ReadAll(parts + "journal").find("\npart "), std::string::npos)
+            << "no part was finished; the window said: " << window.Last();
+        window.Kill();
+    }
+    // The encoder hears of the window's death and keeps its parts; nothing looks finished.
+    ASSERT_TRUE(fs::exists(parts + "journal"));
+    EXPECT_FALSE(fs::exists(work + "out/long.mp4"));
+
+    Window again(programDir, "yes", {});
+    const std::string done = again.WaitFor([&](const std::string& l) { return Contains(l, Hex(source) + ":3"); }, 180000);
+    ASSERT_FALSE(done.empty()) << "the row never converted; last said: " << again.Last();
+    const std::string log = ReadAll(programDir + "logFile.txt");
+    EXPECT_NE(log.find("resuming: "), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(parts)) << "the parts folder stays after the join";
+    QByteArray out;
+    ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0",
+                                                  "-show_entries", "stream=nb_read_packets", "-of", "csv=p=0",
+                                                  QString::fromStdString(work + "out/long.mp4")},
+                                      &out),
+              0);
+    const double pictures = out.trimmed().toDouble();
+    EXPECT_GT(pictures, 0);
+    // As many pictures as the same profile makes of the minute in one piece (its own rate).
+    QByteArray rate;
+    testsupport::RunProgram("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                        "stream=r_frame_rate", "-of", "csv=p=0",
+                                        QString::fromStdString(work + "out/long.mp4")},
+                            &rate);
+    const QList<QByteArray> fraction = rate.trimmed().split('/');
+    ASSERT_EQ(fraction.size(), 2);
+    EXPECT_NEAR(pictures, 60.0 * fraction[0].toDouble() / fraction[1].toDouble(), 1.0);
 }
 
 } // namespace
