@@ -66,6 +66,10 @@ RunView::RunView(RunViewContext context, QObject* parent)
 {
     m_runner->EnableKill = true;
     m_runner->StopProcessOnFree = true;
+    // An encoder that converts in parts stops its part encoders (half a second each at most)
+    // and then joins what they made into the "(partial)" file; it gets the time for that
+    // before it is killed.
+    m_runner->WaitTimeout = 3000;
     m_run = std::make_unique<engine::ConversionRun>(m_runner.get());
     m_run->OnRowStarting = [this](int row) { RunRowStarting(row); };
     // One log for every encoder: when several may run at once, each entry starts with its row's

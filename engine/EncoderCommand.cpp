@@ -1,7 +1,5 @@
 #include "EncoderCommand.h"
 
-#include "platform/ShellWords.h"
-
 #include "PictureFit.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
@@ -125,6 +123,7 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     EncoderJob job;
     job.Program = platform::WithTrailingSlash(in.ProgramDir) + TFFMpeg::ExecutableName();
     job.Arguments = ffmpeg.BuildArguments();
+    const std::size_t outputAt = job.Arguments.size() - 1;
     job.Target = outputPath;
     std::string shown = ffmpeg.BuildCommandLine().substr(std::string(TFFMpeg::ExecutableName()).size());
     const auto add = [&](const char* option, const std::string& value) {
@@ -134,16 +133,16 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     };
     if (in.CurrentExtension == "asf") add("-vtag", "MP4S");
     if (in.Threads > 0) add("-threads", std::to_string(in.Threads));
-    if (!in.PartsFolder.empty() && in.VideoEnabled) {
-        add("-parts", platform::ShellQuoted(AsPathArgument(in.PartsFolder)));
-        job.Arguments.back() = AsPathArgument(in.PartsFolder);
-        if (in.PartWorkers > 1) add("-part_workers", std::to_string(in.PartWorkers));
-        if (in.RestartParts) {
-            job.Arguments.push_back("-part_restart");
-            shown += " -part_restart";
-        }
-    }
     job.Shown = EncoderJob::LineFor(job.Program, shown);
+    if (!in.PartsFolder.empty() && in.VideoEnabled) {
+        // Before the output, which stays the last word; the line shown is then made from the
+        // arguments themselves, quoted where sh needs it.
+        std::vector<std::string> parts{"-parts", AsPathArgument(in.PartsFolder)};
+        if (in.PartWorkers > 1) parts.insert(parts.end(), {"-part_workers", std::to_string(in.PartWorkers)});
+        if (in.RestartParts) parts.push_back("-part_restart");
+        job.Arguments.insert(job.Arguments.begin() + static_cast<long>(outputAt), parts.begin(), parts.end());
+        job.Shown.clear();
+    }
     return job;
 }
 

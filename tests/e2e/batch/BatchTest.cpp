@@ -230,7 +230,9 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
         for (const std::string& p : testsupport::ProfileCommandBuilder::ShippedProfiles())
             if (fs::path(p).stem() == c.profile) profilePath = p;
         ASSERT_FALSE(profilePath.empty());
-        const engine::EncoderCommandInputs in = builder.InputsFor(profilePath, c.chosen);
+        engine::EncoderCommandInputs in = builder.InputsFor(profilePath, c.chosen);
+        in.InParts = true; // as the window converts
+
         engine::TFFMpeg ffmpeg;
         const std::string source = root + "/in/a.avi";
         const engine::RowPaths paths = engine::RowPathsFor(source, engine::OutputFoldersFor(out), in.CurrentExtension);

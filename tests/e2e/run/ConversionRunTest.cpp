@@ -58,7 +58,9 @@ TEST_F(ConversionRunTest, VerdictFollowsHowTheEncoderEnded)
          "lies beyond the end",
          {}},
         {"outside stop", "exit 255", RowState::Failed, FailureKind::Other, "stopped from outside", {}},
-        {"other status", "echo 'something odd' >&2; exit 7", RowState::Failed, FailureKind::Other, "something odd", {}},
+        {"other status", "echo 'something odd' >&2; exit 9", RowState::Failed, FailureKind::Other, "something odd", {}},
+        // A conversion in parts stopped with "keep": nothing failed, nothing was written.
+        {"kept for later", "exit 7", RowState::Kept, FailureKind::None, "", {}},
         {"crash",
          "printf half > \"$out\"; kill -SEGV $$",
          RowState::Failed,

@@ -12,6 +12,8 @@
 #include <QProcess>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -74,10 +76,11 @@ std::vector<std::string> Entries(const std::string& folder)
     return names;
 }
 
+// What the encoder wrote there, its parts folder included.
 std::uintmax_t BytesIn(const std::string& folder)
 {
     std::uintmax_t total = 0;
-    for (const auto& e : fs::directory_iterator(folder))
+    for (const auto& e : fs::recursive_directory_iterator(folder))
         if (e.is_regular_file()) total += e.file_size();
     return total;
 }
@@ -135,11 +138,28 @@ protected:
     pid_t encoder = 0;
 };
 
+// The long source is converted in parts, kept in this hidden folder beside the output.
+const std::string kParts = ".mkv-600s-1fps.mp4.parts";
+
+// What a run cut short leaves: the parts folder alone, holding its journal and finished pieces
+// and nothing half-written; "" when so, else what is wrong.
+std::string KeptForLater(const std::string& outputDir)
+{
+    if (Entries(outputDir) != std::vector<std::string>{kParts}) return "the output folder holds more than the parts";
+    const std::string parts = outputDir + kParts + "/";
+    if (!fs::exists(parts + "journal")) return "the parts folder has no journal";
+    for (const std::string& n : Entries(parts))
+        if (n != "journal" && n.rfind("part-", 0) != 0 && n.rfind("sound.", 0) != 0) return "a working file is left: " + n;
+    return {};
+}
+
 struct SignalCase
 {
     const char* name;
     int signal;
-    bool closesTheWindow; // the close handling runs: the stopped file is kept as "(partial)"
+    // The close handling runs: nobody chose to end the run (a logout), so its finished parts are
+    // kept for the next start, as after a kill.
+    bool closesTheWindow;
 };
 
 class EndedBySignal : public ShutdownTest, public ::testing::WithParamInterface<SignalCase>
@@ -157,16 +177,9 @@ TEST_P(EndedBySignal, LeavesNoEncoderAndNoFileUnderTheFinalName)
     driver = 0;
     const std::vector<std::string> names = Entries(outputDir);
     for (const std::string& n : names) EXPECT_NE(n, "mkv-600s-1fps.mp4") << "a stopped file took the final name";
+    EXPECT_EQ(KeptForLater(outputDir), "");
     if (GetParam().closesTheWindow) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-        EXPECT_EQ(names, std::vector<std::string>{"mkv-600s-1fps (partial).mp4"});
-        QByteArray out;
-        EXPECT_EQ(testsupport::RunProgram("ffprobe",
-                                          {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                                           QString::fromStdString(outputDir + "mkv-600s-1fps (partial).mp4")},
-                                          &out),
-                  0);
-        EXPECT_GT(out.trimmed().toDouble(), 0.0) << "the kept part does not play: " << out.toStdString();
     } else {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
     }
@@ -177,31 +190,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndedBySignal,
                                            SignalCase{"SIGINT", SIGINT, true}, SignalCase{"SIGHUP", SIGHUP, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Killed outright, Corvane cannot name the stopped file; the encoder, told by the kernel, still
-// finishes what it converted, whatever other stop signals reach it meanwhile. Repeated: the
-// moment of the kill against the encoder's work matters.
-TEST_F(ShutdownTest, KilledOutrightKeepsTheConvertedPartEveryTime)
+// Killed outright, Corvane cannot name anything; the encoder, told by the kernel, keeps its
+// finished parts for the next start, whatever other stop signals reach it meanwhile. Repeated:
+// the moment of the kill against the encoder's work matters.
+TEST_F(ShutdownTest, KilledOutrightKeepsTheFinishedPartsEveryTime)
 {
     for (int attempt = 0; attempt < 10; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
-        for (const std::string& n : Entries(outputDir)) fs::remove(outputDir + n);
+        fs::remove_all(outputDir);
+        fs::create_directories(outputDir);
         StartRun();
         if (HasFatalFailure()) return;
         ASSERT_EQ(::kill(driver, SIGKILL), 0);
         ASSERT_TRUE(WaitFor([&] { return Ended(encoder); }, 2000ms)) << "the encoder outlived Corvane by 2 s";
         ::waitpid(driver, nullptr, 0);
         driver = 0;
-        const std::vector<std::string> names = Entries(outputDir);
-        ASSERT_EQ(names.size(), 1u) << "the converted part was thrown away (or a working file is left)";
-        EXPECT_NE(names[0], "mkv-600s-1fps.mp4") << "a stopped file took the final name";
-        SCOPED_TRACE("kept as " + names[0]);
-        QByteArray out;
-        EXPECT_EQ(testsupport::RunProgram("ffprobe",
-                                          {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                                           QString::fromStdString(outputDir + names[0])},
-                                          &out),
-                  0);
-        EXPECT_GT(out.trimmed().toDouble(), 0.0) << "the kept part does not play: " << out.toStdString();
+        ASSERT_EQ(KeptForLater(outputDir), "");
+        // Every part the journal names plays on its own.
+        std::ifstream journal(outputDir + kParts + "/journal");
+        std::string line;
+        while (std::getline(journal, line)) {
+            if (line.rfind("part ", 0) != 0) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "part-%05d.mp4", std::atoi(line.c_str() + 5));
+            QByteArray out;
+            EXPECT_EQ(testsupport::RunProgram("ffprobe",
+                                              {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                               QString::fromStdString(outputDir + kParts + "/" + name)},
+                                              &out),
+                      0);
+            EXPECT_GT(out.trimmed().toDouble(), 0.0) << name << " does not play";
+        }
     }
 }
 
