@@ -203,7 +203,8 @@ InputSource::InputSource(const EncoderOptions& options, const AVIOInterruptCB* i
     int err = avformat_open_input(&ctx, url.c_str(), format, &opts);
     bool loopUnused = options.loop && av_dict_get(opts, "loop", nullptr, 0);
     av_dict_free(&opts);
-    if (err == AVERROR_EXIT)
+    // A reader whose reads a stop cut short may say so in its own words ("moov atom not found").
+    if (err == AVERROR_EXIT || (err < 0 && interrupt && interrupt->callback(interrupt->opaque)))
         throw EncoderError("stopped on request while opening " + m_path + "; nothing was written", ExitSignal);
     if (err < 0 && !format) {
         // The reader list turned it away: say what the file is rather than "invalid argument".

@@ -1,5 +1,6 @@
 #include "PartChild.h"
 
+#include "CommandReader.h"
 #include "EncoderError.h"
 
 #include <cerrno>
@@ -57,12 +58,14 @@ PartChild::PartChild(int piece, const std::vector<std::string>& args, std::strin
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    // The child starts with the stop signals unblocked and at their defaults; it blocks them
-    // itself before anything else.
-    sigset_t none, all;
-    sigemptyset(&none);
+    // The child starts with every signal at its default and the stop signals held, as it holds
+    // them itself before anything else: a stop sent while it is still starting waits for its
+    // command reader and ends it as a stop (ExitSignal), instead of killing it outright, which
+    // would look like a part that failed.
+    const sigset_t held = StopSignals();
+    sigset_t all;
     sigfillset(&all);
-    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigmask(&attr, &held);
     posix_spawnattr_setsigdefault(&attr, &all);
     // A process group of its own: a terminal's Ctrl+C reaches the conductor alone, which tells
     // its children in its own time; the kernel still ends them with it.

@@ -30,6 +30,14 @@ int AddStreamLike(OutputFile& output, const AVStream* in)
     AVStream* out = avformat_new_stream(output.context(), nullptr);
     if (!out) throw std::bad_alloc();
     if (avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) throw std::bad_alloc();
+    // Read back from AVI, MP3 and AC-3 carry the header's block size (a frame's samples for
+    // MP3), which their encoders leave at 0. Kept, the AVI writer would state the sound as
+    // samples of that many bytes: a wrong length and timing in the header for players that
+    // trust it.
+    const AVCodecID id = out->codecpar->codec_id;
+    const int block = out->codecpar->block_align;
+    if ((id == AV_CODEC_ID_MP3 && (block == 1 || block == 576 || block == 1152)) || id == AV_CODEC_ID_AC3)
+        out->codecpar->block_align = 0;
     out->time_base = in->time_base;
     out->avg_frame_rate = in->avg_frame_rate;
     out->r_frame_rate = in->r_frame_rate;

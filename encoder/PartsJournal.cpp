@@ -220,8 +220,11 @@ std::string PartsJournal::SoundPath(const std::string& extension) const
     return Joined(m_folder, "sound." + extension);
 }
 
-void PartsJournal::RemoveStrays(const std::string& extension) const
+void PartsJournal::RemoveStrays(const std::string& extension)
 {
+    for (auto it = m_parts.begin(); it != m_parts.end();)
+        it = platform::FileExists(PartPath(it->first, extension)) ? std::next(it) : m_parts.erase(it);
+    if (m_soundDone && !platform::FileExists(SoundPath(extension))) m_soundDone = false;
     std::set<std::string> keep{kJournalName};
     if (m_soundDone) keep.insert(platform::FileNameOf(SoundPath(extension)));
     for (const auto& [number, frames] : m_parts) keep.insert(platform::FileNameOf(PartPath(number, extension)));
@@ -231,7 +234,11 @@ void PartsJournal::RemoveStrays(const std::string& extension) const
 
 void PartsJournal::RemoveAll() const
 {
-    for (const std::string& name : Entries(m_folder)) ::unlink(Joined(m_folder, name).c_str());
+    // A removal cut short by a kill then leaves a journal, whose missing pieces the same command
+    // converts again, and never pieces without one, a folder the next run would refuse.
+    for (const std::string& name : Entries(m_folder))
+        if (name != kJournalName) ::unlink(Joined(m_folder, name).c_str());
+    ::unlink(Joined(m_folder, kJournalName).c_str());
     ::rmdir(m_folder.c_str());
 }
 

@@ -37,9 +37,11 @@ public:
     std::string SoundPath(const std::string& extension) const;
     const std::string& folder() const { return m_folder; }
 
-    // Removes every file the journal does not name (pieces cut short, working files).
-    void RemoveStrays(const std::string& extension) const;
-    // Removes the folder with everything in it: the conversion is over.
+    // Removes every file the journal does not name (pieces cut short, working files), and
+    // forgets the pieces it names whose files are gone (a removal of the folder cut short), so
+    // that they are converted again.
+    void RemoveStrays(const std::string& extension);
+    // Removes the folder with everything in it: the conversion is over. The journal goes last.
     void RemoveAll() const;
 
 private:

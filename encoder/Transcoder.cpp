@@ -379,9 +379,11 @@ int Transcoder::Run(RunControl& control)
                 EndLeavingStages(output, control, started, m_options.benchmark);
             }
             // A safety net behind the repair: video that outruns everything read so far is
-            // pictures repeated without end.
+            // pictures repeated without end. While the reader is still before the range (-ss
+            // lands on the key frame before it), what was read ends before the output's start.
             if (int64_t readEnd = repair.ReadEnd(); readEnd != AV_NOPTS_VALUE && !control.Failed()) {
-                int64_t limit = OutputTimeOf(readEnd, input.startTime(), m_options) + kRunawayMargin;
+                int64_t limit =
+                    std::max<int64_t>(0, OutputTimeOf(readEnd, input.startTime(), m_options)) + kRunawayMargin;
                 for (const auto& p : pipelines) {
                     int64_t produced = output.StreamEnd(p->outputIndex());
                     if (p->type() == AVMEDIA_TYPE_VIDEO && produced > limit)

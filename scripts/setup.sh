@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth x11-apps imagemagick xdotool
   fonts-wqy-microhei fonts-dejavu-core
   ffmpeg
+  strace  # kills the encoder at an exact system call: a conversion in parts cut short while it removes its folder
   python3
   dbus-daemon  # a private session bus for the end-of-run notification test
   parallel  # GNU parallel, the batch benchmark's yardstick

@@ -84,6 +84,14 @@ const std::string& WorkFolder()
     return holder.path;
 }
 
+std::string CaseFolder(const std::string& name)
+{
+    std::string folder = WorkFolder() + "/" + name;
+    RunProgram({"rm", "-rf", folder});
+    RunProgram({"mkdir", "-p", folder});
+    return folder;
+}
+
 std::string CorpusFile(const std::string& name)
 {
     std::string path = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/" + name;

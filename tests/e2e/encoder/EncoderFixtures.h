@@ -15,6 +15,8 @@ constexpr int kFixtureRate = 25;
 
 // The folder for this test run (created on first use, removed at exit).
 const std::string& WorkFolder();
+// A folder of a test's own under the work folder, new and empty.
+std::string CaseFolder(const std::string& name);
 
 // A fixture by name (avi, avipcm, mp4, mkv, mov, flv, 3gp, rm, rmvb, mpg, wav, mp3, ogg,
 // ratechange, long, sparsekeys, halves, gap, fill, joinback, joinahead, damagedts, slides,

@@ -16,14 +16,6 @@ using Options = std::vector<std::pair<std::string, std::string>>;
 const Options kToMp3 = {{"y", ""}, {"f", "mp3"}, {"vn", ""}, {"acodec", "libmp3lame"}, {"ab", "64k"}};
 const Options kToMp4 = {{"y", ""}, {"f", "mp4"}, {"s", "176x144"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}};
 
-std::string CaseFolder(const std::string& name)
-{
-    std::string folder = WorkFolder() + "/" + name;
-    RunProgram({"rm", "-rf", folder});
-    RunProgram({"mkdir", "-p", folder});
-    return folder;
-}
-
 // An MP3 of `seconds` whose Xing header claims ten hours: players and the library's reader
 // take its length from there.
 std::string MakeLyingMp3(double seconds)

@@ -50,14 +50,16 @@ ProcessResult RunProgram(const RunRequest& request)
     const auto deadline = start + request.timeout;
     bool inputDone = false;
     std::size_t repeatsSent = 0;
-    bool textSeen = request.afterText.empty();
+    bool textSeen = request.afterText.empty() && !request.afterCondition;
     Clock::time_point textTime = start;
     Clock::time_point inputTime = start;
     int fds[2] = {out[0], err[0]};
     bool open[2] = {true, true};
     while (open[0] || open[1]) {
         auto now = Clock::now();
-        if (!textSeen && result.standardError.find(request.afterText) != std::string::npos) {
+        if (!textSeen
+            && (request.afterCondition ? request.afterCondition()
+                                       : result.standardError.find(request.afterText) != std::string::npos)) {
             textSeen = true;
             textTime = now;
         }
@@ -80,7 +82,7 @@ ProcessResult RunProgram(const RunRequest& request)
             break;
         }
         pollfd p[2] = {{open[0] ? fds[0] : -1, POLLIN, 0}, {open[1] ? fds[1] : -1, POLLIN, 0}};
-        poll(p, 2, request.signalRepeats.empty() ? 20 : 2);
+        poll(p, 2, request.signalRepeats.empty() && (textSeen || !request.afterCondition) ? 20 : 2);
         for (int i = 0; i < 2; ++i) {
             if (!open[i] || !(p[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buf[8192];

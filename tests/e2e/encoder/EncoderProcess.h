@@ -2,6 +2,7 @@
 // Test helpers: run a program without a shell (as the converter does), read its standard
 // error, send lines to its standard input; read media facts back with ffprobe.
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,10 @@ struct RunRequest
     std::chrono::milliseconds inputDelay{0};
     // When set, `inputDelay` counts from the moment standard error first holds this text.
     std::string afterText;
+    // When set instead, `inputDelay` counts from the moment this first answers true: a state the
+    // program shows in its files rather than on standard error. It is asked every few
+    // milliseconds while the program runs.
+    std::function<bool()> afterCondition;
     // When set, this signal is sent after `inputDelay` too (after the input, if any).
     int signal = 0;
     // The same signal again, each this long after the first (a second stop, say).

@@ -19,14 +19,6 @@ using std::chrono::milliseconds;
 // Far above the half second the encoder keeps to, far below "hung".
 constexpr double kObeyedWithin = 1.5;
 
-std::string CaseFolder(const std::string& name)
-{
-    std::string folder = WorkFolder() + "/" + name;
-    RunProgram({"rm", "-rf", folder});
-    RunProgram({"mkdir", "-p", folder});
-    return folder;
-}
-
 Options VideoOnly(const std::string& format, const std::string& codec)
 {
     return {{"y", ""}, {"f", format}, {"s", "640x360"}, {"r", "25"}, {"vcodec", codec}, {"an", ""}};

@@ -17,13 +17,6 @@ using Clock = std::chrono::steady_clock;
 const Options kToMp4 = {{"y", ""}, {"f", "mp4"}, {"r", "25"}, {"s", "160x120"}, {"vcodec", "mpeg4"}, {"acodec", "aac"}};
 const Options kToMp4Silent = {{"y", ""}, {"f", "mp4"}, {"r", "25"}, {"s", "160x120"}, {"vcodec", "mpeg4"}, {"an", ""}};
 
-std::string CaseFolder(const std::string& name)
-{
-    std::string folder = WorkFolder() + "/" + name;
-    RunProgram({"mkdir", "-p", folder});
-    return folder;
-}
-
 struct TimelineCase
 {
     const char* name;
