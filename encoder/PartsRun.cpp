@@ -78,13 +78,24 @@ bool PositionOf(const std::string& line, int64_t& us)
     return true;
 }
 
+// Whether the process that started us has gone. The kernel sends the parent-death signal while
+// it moves our threads to their new parent one by one, so a thread may still see the old one
+// for a moment after the signal; it is asked again for a short while before the answer is no.
+bool ParentGoneSoon(const RunControl& control)
+{
+    for (int i = 0; i < 20; ++i) {
+        if (control.ParentGone()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
 class Conductor
 {
 public:
     Conductor(const std::vector<std::string>& args, const EncoderOptions& o, RunControl& control, InputSource& input,
               int videoStream, bool hasSound, const AVOutputFormat* format)
-        : m_options(o), m_control(control), m_input(input), m_journal(o.partsFolder), m_hasSound(hasSound),
-          m_parent(::getppid())
+        : m_options(o), m_control(control), m_input(input), m_journal(o.partsFolder), m_hasSound(hasSound)
     {
         const AVCodec* codec = ChosenEncoder(o.videoCodec, format, AVMEDIA_TYPE_VIDEO);
         m_rate = StreamPipeline::VideoRate(codec, o, input.context(), input.context()->streams[videoStream]);
@@ -111,6 +122,7 @@ private:
     void Wait();
     void Ended(PartChild& child, int status);
     void StopChildren(int signal);
+    void StopSoundOnceItCoversThePictures();
     int Finish();
     void ReportPosition();
 
@@ -119,7 +131,6 @@ private:
     InputSource& m_input;
     PartsJournal m_journal;
     bool m_hasSound;
-    pid_t m_parent;
     AVRational m_rate{25, 1};
     int64_t m_partPictures = 1;
     std::string m_extension;
@@ -135,6 +146,8 @@ private:
     bool m_damaged = false;                  // a part kept what it read before damage
     bool m_cutSound = false;                 // the sound, ended early by a stop
     bool m_stopSeen = false;
+    bool m_soundTold = false; // the sound was told to stop
+    std::chrono::steady_clock::time_point m_stopTime;
     bool m_keep = false;
 };
 
@@ -183,6 +196,31 @@ void Conductor::ReportPosition()
     for (const auto& c : m_children)
         if (c->piece() > 0) done += c->position;
     WriteStderrLine(TimeMarker(done));
+}
+
+void Conductor::StopSoundOnceItCoversThePictures()
+{
+    auto sound = std::find_if(m_children.begin(), m_children.end(), [](const auto& c) { return c->piece() == 0; });
+    if (sound == m_children.end() || m_soundTold) return;
+    const bool picturesRunning =
+        std::any_of(m_children.begin(), m_children.end(), [](const auto& c) { return c->piece() > 0; });
+    int64_t pictures = 0;
+    for (int part = 1; part <= m_lastPart; ++part) {
+        const auto whole = m_journal.Parts().find(part);
+        const auto cut = m_cutParts.find(part);
+        if (whole != m_journal.Parts().end()) {
+            pictures += whole->second;
+            continue;
+        }
+        if (cut != m_cutParts.end()) pictures += cut->second;
+        break;
+    }
+    const bool covered = !picturesRunning && (*sound)->position >= PictureTime(pictures);
+    // Bounded: a stop must end soon even when the sound is slow.
+    if (covered || std::chrono::steady_clock::now() - m_stopTime > std::chrono::milliseconds(1500)) {
+        (*sound)->Signal(SIGTERM);
+        m_soundTold = true;
+    }
 }
 
 void Conductor::StopChildren(int signal)
@@ -263,9 +301,14 @@ void Conductor::Wait()
             m_stopSeen = true;
             // A stop that comes because whoever started us is gone keeps the parts: nobody
             // waits for an output now, and the converter that comes back continues from them.
-            m_keep = m_control.KeepRequested() || ::getppid() != m_parent;
-            StopChildren(m_keep ? SIGKILL : SIGTERM);
+            m_keep = m_control.KeepRequested() || ParentGoneSoon(m_control);
+            m_stopTime = std::chrono::steady_clock::now();
+            // The sound goes on until it covers the pictures (it runs far faster than they do):
+            // a partial output must not fall silent before its pictures end.
+            for (const auto& c : m_children)
+                if (m_keep || c->piece() > 0) c->Signal(m_keep ? SIGKILL : SIGTERM);
         }
+        if (m_stopSeen && !m_keep) StopSoundOnceItCoversThePictures();
         const bool starting = !m_stopSeen && !m_failure;
         // The sound runs beside the pictures: it takes a thread, where the pictures take all.
         if (starting && !soundStarted) {
@@ -292,7 +335,7 @@ void Conductor::Wait()
 
         std::vector<pollfd> fds{{wake, POLLIN, 0}};
         for (const auto& c : m_children) fds.push_back({c->errorFd(), POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), 1000) < 0 && errno != EINTR) break;
+        if (::poll(fds.data(), fds.size(), m_stopSeen ? 50 : 1000) < 0 && errno != EINTR) break;
         uint64_t drained;
         while (::read(wake, &drained, sizeof drained) > 0) {
         }

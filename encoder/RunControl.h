@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace encoder {
 
@@ -101,6 +102,10 @@ public:
         return since > allowed;
     }
     bool StopRequested() const { return m_stopRequested.load(); }
+    // The process that started us, as it was at our start: a stop after it has gone was not
+    // asked for by anyone who waits for the output.
+    void SetParent(long pid) { m_parent = pid; }
+    bool ParentGone() const { return m_parent > 0 && static_cast<long>(::getppid()) != m_parent; }
     bool StoppedBySignal() const { return m_stoppedBySignal.load(); }
 
     // Start-up: `work` runs under the start-up lock, so that a process ended by a stop during
@@ -142,6 +147,7 @@ private:
     std::atomic<bool> m_stoppedBySignal{false};
     std::atomic<bool> m_hurry{false};
     std::atomic<bool> m_keep{false};
+    long m_parent = 0;
     std::atomic<std::chrono::steady_clock::rep> m_stopTime{0};
     std::mutex m_phaseMutex;
     bool m_running = false;

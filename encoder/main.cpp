@@ -49,7 +49,7 @@ void HoldStopSignals()
 // between the converter and us must exec us. The converter names itself in
 // ROZA9D_PARENT_PID, which catches a converter that died before the request was made; without
 // it, only a death while we asked is caught.
-void StopWithParent()
+pid_t StopWithParent()
 {
     const pid_t parentBefore = ::getppid();
     // A part of a conversion made in parts dies with its conductor outright (see PartChild).
@@ -63,6 +63,7 @@ void StopWithParent()
         if (end != named && *end == '\0' && pid > 0) expected = static_cast<pid_t>(pid);
     }
     if (::getppid() != expected) ::kill(::getpid(), outright ? SIGKILL : SIGTERM); // SIGTERM waits for the reader
+    return expected;
 }
 
 // Runs `work` and turns what it throws into the error line and exit status the converter reads.
@@ -109,7 +110,7 @@ int Probe(const std::vector<std::string>& args)
 int main(int argc, char** argv)
 {
     HoldStopSignals();
-    StopWithParent();
+    const pid_t parent = StopWithParent();
     EnsureStandardDescriptors();
     // A converter that closed its end of the pipes must not kill us mid-write of the output.
     std::signal(SIGPIPE, SIG_IGN);
@@ -129,6 +130,7 @@ int main(int argc, char** argv)
         encoder::EncoderOptions options = encoder::ParseCommandLine(args);
         encoder::InstallLibavLog(options.debug);
         encoder::RunControl control;
+        control.SetParent(parent);
         encoder::CommandReader commands(control);
         if (!options.partsFolder.empty()) return encoder::RunInParts(args, options, control);
         encoder::Transcoder transcoder(std::move(options));

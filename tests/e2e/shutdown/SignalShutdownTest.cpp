@@ -145,7 +145,11 @@ const std::string kParts = ".mkv-600s-1fps.mp4.parts";
 // and nothing half-written; "" when so, else what is wrong.
 std::string KeptForLater(const std::string& outputDir)
 {
-    if (Entries(outputDir) != std::vector<std::string>{kParts}) return "the output folder holds more than the parts";
+    if (Entries(outputDir) != std::vector<std::string>{kParts}) {
+        std::string all;
+        for (const std::string& n : Entries(outputDir)) all += " [" + n + "]";
+        return "the output folder holds more than the parts:" + all;
+    }
     const std::string parts = outputDir + kParts + "/";
     if (!fs::exists(parts + "journal")) return "the parts folder has no journal";
     for (const std::string& n : Entries(parts))
@@ -199,6 +203,8 @@ TEST_F(ShutdownTest, KilledOutrightKeepsTheFinishedPartsEveryTime)
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         fs::remove_all(outputDir);
         fs::create_directories(outputDir);
+        // Each attempt is a first start: the list the last one kept would offer its run again.
+        for (const char* store : {"corvane.db", "corvane.db-wal", "corvane.db-shm"}) fs::remove(programDir + store);
         StartRun();
         if (HasFatalFailure()) return;
         ASSERT_EQ(::kill(driver, SIGKILL), 0);
