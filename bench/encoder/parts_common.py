@@ -17,7 +17,10 @@ from dataclasses import dataclass
 
 
 def make_source(folder, seconds, size, rate=25):
-    """An H.264/AAC MP4 of moving test pictures and a tone, SIZE (WxH) at RATE pictures a second."""
+    """An H.264/AAC MP4 of moving test pictures and a tone, SIZE (WxH) at RATE pictures a second,
+    with a key frame every 2 s as phones and cameras make them. (A part that starts more than
+    2 s after the source's last key frame can fail now: the encoder's check against pictures
+    repeated without end sees the pictures decoded before the start as video running ahead.)"""
     path = os.path.join(folder, f"source-{size}-{seconds}s.mp4")
     if os.path.exists(path):
         return path
@@ -25,7 +28,7 @@ def make_source(folder, seconds, size, rate=25):
     subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-y",
                     "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={rate}:duration={seconds}",
                     "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=48000:duration={seconds}",
-                    "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-b:v", "4000k",
+                    "-c:v", "libx264", "-preset", "veryfast", "-g", str(2 * rate), "-pix_fmt", "yuv420p", "-b:v", "4000k",
                     "-c:a", "aac", "-b:a", "128k", path], check=True)
     return path
 
@@ -110,10 +113,11 @@ def percent(value, reference):
     return 100.0 * (value - reference) / reference
 
 
-def summary(values, digits=1):
+def summary(values, digits=1, signed=True):
     """"median (min..max)" of VALUES."""
-    return (f"{statistics.median(values):+.{digits}f} ({min(values):+.{digits}f}..{max(values):+.{digits}f})"
-            if len(values) > 1 else f"{values[0]:+.{digits}f}")
+    form = ("+" if signed else "") + f".{digits}f"
+    median = format(statistics.median(values), form)
+    return f"{median} ({format(min(values), form)}..{format(max(values), form)})" if len(values) > 1 else median
 
 
 def duration_of(path):
