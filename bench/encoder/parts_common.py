@@ -11,9 +11,27 @@ import shlex
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
+from contextlib import contextmanager
 from dataclasses import dataclass
+
+
+def arguments(doc, seconds, size, rounds):
+    """BUILD_DIR [SECONDS] [SIZE] [ROUNDS] [LAST] from the command line, with these defaults
+    (LAST, the fifth, as given or None)."""
+    if len(sys.argv) < 2:
+        sys.exit(doc)
+    given = sys.argv[2:] + [None] * 4
+    return sys.argv[1], int(given[0] or seconds), given[1] or size, int(given[2] or rounds), given[3]
+
+
+@contextmanager
+def workspace(name, seconds, size):
+    """A folder for a benchmark's files, removed at the end: (folder, its source, a parts folder)."""
+    with tempfile.TemporaryDirectory(prefix=f"corvane-{name}-bench-") as work:
+        yield work, make_source(work, seconds, size), os.path.join(work, "parts")
 
 
 def make_source(folder, seconds, size, rate=25):

@@ -22,8 +22,6 @@ import re
 import signal
 import statistics
 import subprocess
-import sys
-import tempfile
 import time
 
 import parts_common as pc
@@ -88,17 +86,10 @@ def killed_run(argv, parts_folder, points):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    build = sys.argv[1]
-    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 600
-    size = sys.argv[3] if len(sys.argv) > 3 else "1920x1080"
-    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 2
-    part_seconds = int(sys.argv[5]) if len(sys.argv) > 5 else None
+    build, seconds, size, rounds, part_seconds = pc.arguments(__doc__, 600, "1920x1080", 2)
+    part_seconds = int(part_seconds) if part_seconds else None
     began = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="corvane-resume-bench-") as work:
-        source = pc.make_source(work, seconds, size)
-        parts = os.path.join(work, "parts")
+    with pc.workspace("resume", seconds, size) as (work, source, parts):
         whole = pc.in_parts(pc.command_of(build, PROFILE, source, size, os.path.join(work, "whole")), parts,
                             part_seconds)
         killed = pc.renamed(whole, "killed")

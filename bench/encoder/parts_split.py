@@ -13,8 +13,6 @@ usage: parts_split.py BUILD_DIR [SECONDS] [SIZE] [ROUNDS] [PROFILE_PART]
 """
 import os
 import statistics
-import sys
-import tempfile
 import time
 
 import parts_common as pc
@@ -23,17 +21,10 @@ CODECS = [("HEVC", "26-mp4-hevc"), ("H.264", "02-mp4-h264"), ("AV1", "28-mkv-av1
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    build = sys.argv[1]
-    seconds = int(sys.argv[2]) if len(sys.argv) > 2 else 120
-    size = sys.argv[3] if len(sys.argv) > 3 else "1280x720"
-    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 3
-    only = sys.argv[5] if len(sys.argv) > 5 else ""
+    build, seconds, size, rounds, only = pc.arguments(__doc__, 120, "1280x720", 3)
+    only = only or ""
     began = time.monotonic()
-    with tempfile.TemporaryDirectory(prefix="corvane-split-bench-") as work:
-        source = pc.make_source(work, seconds, size)
-        parts = os.path.join(work, "parts")
+    with pc.workspace("split", seconds, size) as (work, source, parts):
         print(f"\n{seconds} s {size} source, {rounds} rounds, {os.cpu_count()} cores; load average at the start "
               f"{pc.load_average():.1f}\n")
         print("| codec | profile | output | one piece s | 2 workers s | speed-up | CPU % | size % |")
