@@ -46,8 +46,8 @@ def make_source(folder, seconds, size, rate=25):
     subprocess.run(["ffmpeg", "-hide_banner", "-nostdin", "-v", "error", "-y",
                     "-f", "lavfi", "-i", f"testsrc2=size={size}:rate={rate}:duration={seconds}",
                     "-f", "lavfi", "-i", f"sine=frequency=440:sample_rate=48000:duration={seconds}",
-                    "-c:v", "libx264", "-preset", "veryfast", "-g", str(2 * rate), "-pix_fmt", "yuv420p", "-b:v", "4000k",
-                    "-c:a", "aac", "-b:a", "128k", path], check=True)
+                    "-c:v", "libx264", "-preset", "veryfast", "-g", str(2 * rate), "-pix_fmt", "yuv420p",
+                    "-b:v", "4000k", "-c:a", "aac", "-b:a", "128k", path], check=True)
     return path
 
 

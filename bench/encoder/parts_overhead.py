@@ -58,7 +58,8 @@ def main():
                 cpu = [pc.percent(p.cpu, o.cpu) for p, o in zip(runs, base)]
                 size_pct = [pc.percent(p.size, o.size) for p, o in zip(runs, base)]
                 print(f"| {codec} | {profile} | {pc.output_size_of(one)} | {length or 20} s "
-                      f"| {statistics.median(o.wall for o in base):.2f} | {statistics.median(p.wall for p in runs):.2f} "
+                      f"| {statistics.median(o.wall for o in base):.2f} "
+                      f"| {statistics.median(p.wall for p in runs):.2f} "
                       f"| {pc.summary(wall)} | {pc.summary(cpu)} "
                       f"| {statistics.median(o.size for o in base) / 1024:.0f} "
                       f"| {statistics.median(p.size for p in runs) / 1024:.0f} | {pc.summary(size_pct, 2)} |",

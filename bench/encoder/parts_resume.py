@@ -8,14 +8,17 @@ started again with the same command after each kill, until it ends. The kills co
 reported position reaches spread points of the source, each at another place inside its part
 (a tenth, three tenths, ... nine tenths in), so that on average half a part is lost to each.
 Only the conductor is killed; its part encoders die with it, and the next start waits until
-none of them is left. The two variants alternate in each round. Prints, per round, both total
-wall times (every start of the killed one, counted from the first start to the last exit),
-their ratio (goal: at most 1.1), the finished parts each start found, and the outputs' sizes
-and durations.
+none of them is left (they are adopted, so that their processor time counts too). The two
+variants alternate in each round. Prints, per round, both total wall times (every start of the
+killed one, from the first start to the last exit), their ratio (goal: at most 1.1), the ratio
+of processor times (user + system of every process, the work lost to the kills included: less
+sensitive to other work on the machine), the finished parts each start found, and the outputs'
+sizes and durations.
 
 usage: parts_resume.py BUILD_DIR [SOURCE_SECONDS] [SIZE] [ROUNDS] [PART_SECONDS]
 (defaults: 600 s, 1920x1080, 2 rounds, the encoder's part length of 20 s)
 """
+import ctypes
 import math
 import os
 import re
@@ -39,26 +42,32 @@ def kill_points(duration, part_seconds):
             for k in range(1, KILLS + 1)]
 
 
-def group_alive(group):
-    """Whether a process of process group GROUP still runs (zombies do not count)."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+def adopt_orphans():
+    """Makes the part encoders of a killed conductor our children, so that we can wait for them
+    and count their processor time."""
+    PR_SET_CHILD_SUBREAPER = 36
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def wait_orphans():
+    deadline = time.monotonic() + 30
+    while True:
         try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if int(fields[2]) == group and fields[0] != "Z":
-            return True
-    return False
+            if os.waitpid(-1, os.WNOHANG)[0] == 0:
+                if time.monotonic() > deadline:
+                    raise RuntimeError("a part encoder outlived its killed conductor by 30 s")
+                time.sleep(0.01)
+        except ChildProcessError:
+            return
 
 
 def killed_run(argv, parts_folder, points):
-    """Total wall seconds, the finished parts each start found, and how many kills were made."""
+    """Total wall and processor seconds, the finished parts each start found, and how many
+    kills were made."""
     pc.clear(argv[-1])
     pc.clear(parts_folder)
     found, kills = [], 0
+    cpu = pc.children_cpu()
     started = time.monotonic()
     for point in points + [None]:
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -75,14 +84,10 @@ def killed_run(argv, parts_folder, points):
         process.stderr.close()
         status = process.wait()
         found.append(resumed)
-        deadline = time.monotonic() + 30
-        while group_alive(process.pid):
-            if time.monotonic() > deadline:
-                raise RuntimeError("a part encoder outlived its killed conductor by 30 s")
-            time.sleep(0.01)
+        wait_orphans()
         if point is None and status != 0:
             raise RuntimeError(f"the last start ended with exit {status}")
-    return time.monotonic() - started, found, kills
+    return time.monotonic() - started, pc.children_cpu() - cpu, found, kills
 
 
 def main():
@@ -97,22 +102,26 @@ def main():
         print(f"\n{seconds} s {size} source to {pc.output_size_of(whole)} HEVC in {part_seconds or 20} s parts, "
               f"{rounds} rounds; kills at {', '.join(f'{p:g}' for p in points)} s of output; load average at "
               f"the start {pc.load_average():.1f}\n")
-        print("| round | uninterrupted s | killed 5 times s | ratio | parts found at each start | kB | killed kB "
-              "| s out | killed s out |")
-        print("|---" * 9 + "|")
-        ratios = []
+        print("| round | uninterrupted s | killed 5 times s | ratio | CPU ratio | parts found at each start | kB "
+              "| killed kB | s out | killed s out |")
+        print("|---" * 10 + "|")
+        ratios, cpu_ratios = [], []
+        adopt_orphans()
         for r in range(rounds):
             for name in pc.rotated(["whole", "killed"], r):
                 if name == "whole":
                     once = pc.run(whole, parts)
                 else:
-                    total, found, kills = killed_run(killed, parts, points)
+                    total, cpu, found, kills = killed_run(killed, parts, points)
             ratios.append(total / once.wall)
+            cpu_ratios.append(cpu / once.cpu)
             note = "" if kills == KILLS else f" (only {kills} kills: the run ended first)"
-            print(f"| {r + 1} | {once.wall:.1f} | {total:.1f} | {ratios[-1]:.3f} | {', '.join(map(str, found))}{note} "
+            print(f"| {r + 1} | {once.wall:.1f} | {total:.1f} | {ratios[-1]:.3f} | {cpu_ratios[-1]:.3f} "
+                  f"| {', '.join(map(str, found))}{note} "
                   f"| {once.size / 1024:.0f} | {os.path.getsize(killed[-1]) / 1024:.0f} "
                   f"| {pc.duration_of(whole[-1]):.2f} | {pc.duration_of(killed[-1]):.2f} |", flush=True)
-        print(f"\nratio median {statistics.median(ratios):.3f}; load average at the end {pc.load_average():.1f}; "
+        print(f"\nratio median {statistics.median(ratios):.3f}, processor time {statistics.median(cpu_ratios):.3f}; "
+              f"load average at the end {pc.load_average():.1f}; "
               f"{time.monotonic() - began:.0f} s in all")
 
 
