@@ -67,7 +67,6 @@ std::string WhyNotInParts(const EncoderOptions& o, const AVOutputFormat* format)
     return {};
 }
 
-std::string Seconds(int64_t us) { return FilterSeconds(us); }
 
 // The progress line of a child: "ffmpeg_release_time=S=ffmpeg_release_time".
 bool PositionOf(const std::string& line, int64_t& us)
@@ -157,8 +156,8 @@ std::string Conductor::Header() const
     // another encoder build may not continue a part's pictures seamlessly.
     std::string job;
     for (const std::string& a : m_base) job += a + '\0';
-    job += m_extension + '\0' + LIBAVCODEC_IDENT + '\0' + Seconds(m_options.start.value_or(0)) + '\0'
-           + (m_options.duration ? Seconds(*m_options.duration) : "-") + '\0' + (m_options.disableAudio ? "an" : "");
+    job += m_extension + '\0' + LIBAVCODEC_IDENT + '\0' + FilterSeconds(m_options.start.value_or(0)) + '\0'
+           + (m_options.duration ? FilterSeconds(*m_options.duration) : "-") + '\0' + (m_options.disableAudio ? "an" : "");
     return "corvane-parts 1\njob " + DigestText(job) + "\nrate " + std::to_string(m_rate.num) + "/"
            + std::to_string(m_rate.den) + " part " + std::to_string(m_partPictures) + "\n";
 }
@@ -168,8 +167,8 @@ std::vector<std::string> Conductor::ChildArgs(int piece) const
     std::vector<std::string> a = m_base;
     if (m_threadsEach > 0) a.insert(a.end(), {"-threads", std::to_string(m_threadsEach)});
     if (piece == 0) {
-        if (m_options.start) a.insert(a.end(), {"-ss", Seconds(*m_options.start)});
-        if (m_options.duration) a.insert(a.end(), {"-t", Seconds(*m_options.duration)});
+        if (m_options.start) a.insert(a.end(), {"-ss", FilterSeconds(*m_options.start)});
+        if (m_options.duration) a.insert(a.end(), {"-t", FilterSeconds(*m_options.duration)});
         a.insert(a.end(), {"-vn", "-y", m_journal.SoundPath(m_extension)});
         return a;
     }
@@ -177,7 +176,7 @@ std::vector<std::string> Conductor::ChildArgs(int piece) const
     const int64_t start = m_options.start.value_or(0) + PictureTime((piece - 1) * m_partPictures);
     int64_t length = PictureTime(m_partPictures);
     if (m_options.duration) length = std::min(length, m_options.start.value_or(0) + *m_options.duration - start);
-    a.insert(a.end(), {"-ss", Seconds(start), "-t", Seconds(length), "-vframes", std::to_string(m_partPictures), "-r",
+    a.insert(a.end(), {"-ss", FilterSeconds(start), "-t", FilterSeconds(length), "-vframes", std::to_string(m_partPictures), "-r",
                        std::to_string(m_rate.num) + "/" + std::to_string(m_rate.den), "-an", "-y",
                        m_journal.PartPath(piece, m_extension)});
     return a;
