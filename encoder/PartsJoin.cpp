@@ -41,7 +41,9 @@ int AddStreamLike(OutputFile& output, const AVStream* in)
     out->time_base = in->time_base;
     out->avg_frame_rate = in->avg_frame_rate;
     out->r_frame_rate = in->r_frame_rate;
-    out->sample_aspect_ratio = in->sample_aspect_ratio;
+    // The codec's own pixel shape: the container's may read back as 1:1 (3GP), and a muxer refuses the two
+    // when they differ.
+    out->sample_aspect_ratio = in->codecpar->sample_aspect_ratio;
     out->disposition = in->disposition;
     av_dict_copy(&out->metadata, in->metadata, 0);
     return out->index;

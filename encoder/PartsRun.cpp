@@ -491,6 +491,17 @@ int RunInParts(const std::vector<std::string>& args, const EncoderOptions& optio
         if (shortRange) why = "it is shorter than two parts";
         if (why.empty() && !(input->context()->pb && (input->context()->pb->seekable & AVIO_SEEKABLE_NORMAL)))
             why = "the input can't be read from the middle";
+        // A part's boundaries must fall on whole microseconds, the unit -ss and -t take: at a rate
+        // such as 29.97 they don't, and a part can come out a picture short, which would end the
+        // conversion early. Such rates are converted in one piece.
+        if (why.empty()) {
+            const AVRational rate =
+                StreamPipeline::VideoRate(ChosenEncoder(options.videoCodec, format, AVMEDIA_TYPE_VIDEO), options,
+                                          input->context(), input->context()->streams[video]);
+            if ((int64_t{AV_TIME_BASE} * rate.den) % rate.num != 0)
+                why = "its frame rate " + std::to_string(rate.num) + "/" + std::to_string(rate.den)
+                      + " does not divide into whole microseconds";
+        }
     }
     if (!why.empty()) {
         input.reset();

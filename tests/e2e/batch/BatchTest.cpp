@@ -819,3 +819,37 @@ TEST_F(BatchE2E, AReaderThatClosesTheOutputStopsTheRunAndLeavesNothingBehind)
 }
 
 } // namespace
+
+// A file long enough to be converted in parts, under a name that is every kind of trouble, comes
+// out whole with every video profile: the right number of pictures, no parts folder left. (The
+// containers that are not joined from parts convert in one piece, as before.)
+TEST_F(BatchE2E, EveryVideoProfileConvertsALongFileInPartsUnderAHostileName)
+{
+    const std::string source = root + "/in/-dash \"q\" \xb2\xe2 line\nbreak.avi";
+    MakeClip(source, 45);
+    const std::string out = root + "/o ut";
+    fs::create_directories(out);
+    testsupport::ProfileCommandBuilder builder;
+    for (const std::string& profile : testsupport::ProfileCommandBuilder::ShippedProfiles()) {
+        if (!builder.InputsFor(profile, {}).VideoEnabled) continue;
+        SCOPED_TRACE(profile);
+        for (const auto& e : fs::directory_iterator(out)) fs::remove_all(e.path());
+        const Result r = Batch({"-q", "-p", QString::fromStdString(profile), "-o", QString::fromStdString(out), "--",
+                                QString::fromStdString(source)});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
+        ASSERT_EQ(names.size(), 1u) << "a parts folder or working file is left";
+        QByteArray probed;
+        ASSERT_EQ(RunProgram("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                                         "stream=nb_read_packets,r_frame_rate", "-of", "csv=p=0",
+                                         QString::fromStdString(out + "/" + names[0])},
+                             &probed),
+                  0);
+        const QList<QByteArray> fields = probed.trimmed().split(',');
+        ASSERT_GE(fields.size(), 2) << probed.toStdString();
+        const QList<QByteArray> rate = fields[0].split('/');
+        ASSERT_EQ(rate.size(), 2);
+        EXPECT_NEAR(fields[1].toDouble(), 45.0 * rate[0].toDouble() / rate[1].toDouble(), 1.5);
+    }
+}
