@@ -7,12 +7,15 @@
 #include "app/TfrmUnSupportFormat.h"
 
 #include "console/TConsoleIO.h"
+#include "engine/TimeText.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
 #include "sources/TfrmOverWrite.h"
 
 #include <QApplication>
 #include <QTimer>
+
+#include <cmath>
 
 #include <filesystem>
 
@@ -107,7 +110,10 @@ TEST_F(StopAndClose, StopDuringTheLastFileEndsWithTheReport)
 
 // Stop with nothing finished and stop with two finished: each ends with the summary (what
 // converted, what was stopped and how far, what never started), every row says how it ended,
-// and the overall bar shows the share of the work really done.
+// and the overall bar shows no more than the share of the work really done: the finished
+// rows and how far the stopped one got, of every row's length (each fixture but the long
+// clip is one second long; the bar weighs a row whose length it never learned as at least
+// that).
 TEST_F(StopAndClose, EveryStopEndsWithTheSummary)
 {
     const struct
@@ -116,18 +122,15 @@ TEST_F(StopAndClose, EveryStopEndsWithTheSummary)
         std::vector<std::string> rows;
         int stopAt; // the row whose first progress stops the run
         const char* summary;
-        int maxOverall; // the share done is at most this, in percent
     } cases[] = {
         {"nothing finished",
          {Fixture("long clip.avi", kLongSeconds), Fixture("ok.avi"), Fixture("plain.mkv")},
          0,
-         "0 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 2 not started.",
-         20},
+         "0 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 2 not started."},
         {"two finished",
          {Fixture("ok.avi"), Fixture("plain.mkv"), Fixture("long clip.avi", kLongSeconds), Fixture("a.avi")},
          2,
-         "2 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 1 not started.",
-         25},
+         "2 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 1 not started."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,16 +151,24 @@ TEST_F(StopAndClose, EveryStopEndsWithTheSummary)
         EXPECT_TRUE(
             asked.contains(w()->Texts.msgNotStartedFiles + u'\n' + QString::fromStdString(c.rows[c.stopAt + 1])))
             << asked.toStdString();
+        double reached = -1;
         for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
             const QString state = w()->Sources->RowStateAt(row);
             if (row < c.stopAt)
                 EXPECT_EQ(state, w()->Texts.msgStateConverted);
-            else if (row == c.stopAt)
+            else if (row == c.stopAt) {
                 EXPECT_TRUE(state.startsWith("stopped at ")) << state.toStdString();
+                reached = static_cast<double>(engine::TimeTextToSeconds(state.section(' ', 2, 2).toStdString() + ".0"));
+            }
             else
                 EXPECT_EQ(state, w()->Texts.msgStateNotStarted);
         }
-        EXPECT_LE(w()->ui()->progressBarOverall->value(), c.maxOverall);
+        ASSERT_GE(reached, 0);
+        EXPECT_LT(reached, kLongSeconds) << "the stop came after the end";
+        const double rows = static_cast<double>(c.rows.size());
+        // The state shows whole seconds; the bar may count the part of a second beyond.
+        const double share = (c.stopAt + reached + 1) / (rows - 1 + kLongSeconds);
+        EXPECT_LE(w()->ui()->progressBarOverall->value(), static_cast<int>(std::floor(share * 100)));
         EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     }
 }
