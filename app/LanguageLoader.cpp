@@ -81,6 +81,7 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgFailedFiles") return &t.msgFailedFiles;
     if (name == "msgStateNotStarted") return &t.msgStateNotStarted;
     if (name == "msgContinueRun") return &t.msgContinueRun;
+    if (name == "msgPartialKept") return &t.msgPartialKept;
     if (name == "msgSummaryStopped") return &t.msgSummaryStopped;
     if (name == "msgSummaryLeftOut") return &t.msgSummaryLeftOut;
     if (name == "msgSummaryNotStarted") return &t.msgSummaryNotStarted;
@@ -153,7 +154,7 @@ std::vector<Row> MainRows()
           "msgNotAddedType",    "msgNotAddedFolder", "msgNotAddedUnreadable", "msgNotAddedListed",  "msgNotAddedMore"})
         rows.push_back({s, Target::Stored, s});
     // The end-of-run summary and the reasons of failures.
-    for (const char* s : {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles", "msgLeftOutFiles", "msgNotStartedFiles", "msgContinueRun", "msgReasonNotMedia", "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})
+    for (const char* s : {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles", "msgLeftOutFiles", "msgNotStartedFiles", "msgContinueRun", "msgPartialKept", "msgReasonNotMedia", "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})
         rows.push_back({s, Target::Stored, s});
     // A file that came out far shorter than its source says it lasts.
     for (const char* s : {"msgStateShort", "msgSummaryShort", "msgShortFiles", "msgReasonShort"})

@@ -35,6 +35,7 @@ struct TLanguageTexts
     // The end-of-run summary and the reasons, each naming the user's file.
     QString msgStateNotStarted; // a row the run never reached (it was stopped before)
     QString msgContinueRun;     // at start: finish the run a crash cut short? (%s: the files left)
+    QString msgPartialKept;     // at start: what the encoders cut off then wrote, now "(partial)" files
     QString msgSummaryStopped; // appended to msgRunSummary: the files the user stopped
     QString msgSummaryLeftOut; // ... the rows left out of the run
     QString msgSummaryNotStarted; // ... the rows the run never reached

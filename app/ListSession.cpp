@@ -1,5 +1,6 @@
 #include "ListSession.h"
 
+#include "engine/RowPaths.h"
 #include "engine/RowVerdict.h"
 #include "sources/SourceList.h"
 
@@ -37,6 +38,14 @@ ListSession::Restored ListSession::Restore(sources::SourceList& list)
         std::vector<sources::StoredRow> all;
         for (int row = 0; row < list.RowCount(); ++row) all.push_back(sources::ListKeeper::ToStored(list.Rows()->At(row)));
         m_store.ReplaceRows(all);
+    }
+    for (int row : restored.Unfinished) {
+        const sources::SourceRow r = list.Rows()->At(row);
+        if (r.Code != static_cast<int>(engine::RowState::Converting) || r.Output.isEmpty()) continue;
+        const std::string partial = engine::KeepLeftoverAsPartial(r.Output.toStdString());
+        if (!partial.empty()) restored.Partials.emplace_back(r.PathBytes.toStdString(), partial);
+        // The working name is free again for the run that continues the row (kept so).
+        list.SetRowState(row, r.State, r.Reason, r.Code);
     }
     if (kept.RunActive && restored.Unfinished.empty()) m_store.SetRunActive(false);
     return restored;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sources {
@@ -34,8 +35,12 @@ public:
         QByteArray OutputFolder; // "" when none was kept
         // The list rows a run cut short did not finish (waiting or converting), in list order.
         std::vector<int> Unfinished;
+        // What the encoders of the rows converting then had left under their working names,
+        // now "(partial)" files: the source and the partial file's name.
+        std::vector<std::pair<std::string, std::string>> Partials;
     };
-    // Puts the kept rows into `list` and from then on keeps every change of its rows.
+    // Puts the kept rows into `list` and from then on keeps every change of its rows. A row
+    // that was converting loses its working file: what is there becomes its "(partial)" file.
     Restored Restore(sources::SourceList& list);
 
     // The user chose not to finish the cut-short run: those rows show no state any more.

@@ -78,7 +78,12 @@ RunView::RunView(RunViewContext context, QObject* parent)
         if (m_aborted || !m_context.LogEnabled || !m_context.LogEnabled()) return;
         AppendToLogFile(m_run->Parallel() ? "[" + std::to_string(row + 1) + "] " + text : text);
     };
-    m_run->OnCommand = log;
+    m_run->OnCommand = [this, log](int row, const std::string& commandLine) {
+        log(row, commandLine);
+        // The working file is known now: the list keeps it, so that a start after a crash
+        // finds what this encoder left.
+        if (!m_aborted) ShowConverting(row, "0%");
+    };
     m_run->OnOutput = log;
     m_run->OnEncoderStatus = [this](bool running) {
         if (!m_aborted) SetControlsEnabled(!running);
@@ -349,8 +354,7 @@ void RunView::RunRowStarting(int row)
     // With several rows converting, the selection stays the user's (the list's menu acts on
     // the row clicked).
     if (!m_run->Parallel()) m_sources->SelectRow(listRow);
-    m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {"0%"}), QString(),
-                           static_cast<int>(engine::RowState::Converting));
+    ShowConverting(row, "0%");
 }
 
 void RunView::RunRowEnded(int row, const engine::RowResult& result)
@@ -450,10 +454,16 @@ void RunView::ShowProgress(int row, const engine::ProgressDisplay& shown)
         }
         ShowStatus(BatchStatusText());
     }
+    ShowConverting(row, std::to_string(shown.Percent) + "%");
+}
+
+void RunView::ShowConverting(int row, const std::string& percent)
+{
     const int listRow = ListRowOfRunRow(row);
     if (listRow >= 0)
-        m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {std::to_string(shown.Percent) + "%"}),
-                               QString(), static_cast<int>(engine::RowState::Converting));
+        m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {percent}), QString(),
+                               static_cast<int>(engine::RowState::Converting),
+                               QByteArray::fromStdString(m_run->RowTarget(row)));
 }
 
 void RunView::UpdateProgress(const std::string& piece)

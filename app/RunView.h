@@ -138,6 +138,8 @@ private:
     void RunRowEnded(int row, const engine::RowResult& result);
     void ShowRowState(int row, const engine::RowResult& result);
     void ShowProgress(int row, const engine::ProgressDisplay& shown);
+    // The row's state "converting (percent)", with the working file its encoder writes.
+    void ShowConverting(int row, const std::string& percent);
     void ShowStatus(const QString& status);
     void StartBatchDisplay(const engine::RunSnapshot& snapshot);
     void EndBatchDisplay();

@@ -35,6 +35,12 @@ void TfrmMain::RestoreList()
     if (!m_session->Problem().isEmpty()) platform::ShowError(m_session->Problem());
     const ListSession::Restored kept = m_session->Restore(*Sources);
     m_unfinishedRows = kept.Unfinished;
+    if (!kept.Partials.empty()) {
+        QString said = Texts.msgPartialKept;
+        for (const auto& [source, partial] : kept.Partials)
+            said += u'\n' + platform::FromSystemBytes(source) + QStringLiteral(" → ") + platform::FromSystemBytes(partial);
+        platform::ShowError(said);
+    }
 
     QComboBox* formats = m_ui->ComboBoxFormatSelect;
     if (!kept.Profile.isEmpty())

@@ -231,6 +231,13 @@ TConsoleIO* ConversionRun::RunnerOfRow(int row) const
     return nullptr;
 }
 
+std::string ConversionRun::RowTarget(int row) const
+{
+    for (const auto& slot : m_slots)
+        if (row >= 0 && slot->Row == row) return slot->Target;
+    return {};
+}
+
 std::int64_t ConversionRun::RowSpanSeconds(int row) const
 {
     for (const auto& slot : m_slots) {

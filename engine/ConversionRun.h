@@ -154,6 +154,8 @@ public:
     TConsoleIO* RunnerOfRow(int row) const;
     // The length of the range a converting row converts, once known (else 0).
     std::int64_t RowSpanSeconds(int row) const;
+    // The working file a converting row's encoder writes, "" before it has one.
+    std::string RowTarget(int row) const;
 
 private:
     // One encoder's place: its runner and the row it converts.

@@ -60,6 +60,42 @@ std::string PartialOutputPath(const std::string& longOutput)
         platform::WithSuffixBeforeExtension(longOutput, " (partial)", kLongestDerivedName));
 }
 
+namespace {
+
+// The output name a working name was made from: without the ".converting" and the "(N)" that
+// made it free; the name itself when it holds no ".converting".
+std::string LongOutputOfTarget(const std::string& target)
+{
+    const std::string folder = platform::DirectoryOf(target);
+    std::string name = platform::FileNameOf(target);
+    static const std::string mark = ".converting";
+    const std::size_t at = name.rfind(mark);
+    if (at == std::string::npos) return target;
+    std::size_t end = at + mark.size();
+    // "clip.converting(1)(1).mp4": the numbers go with the mark.
+    while (end < name.size() && name[end] == '(') {
+        const std::size_t close = name.find(')', end);
+        if (close == std::string::npos || close == end + 1
+            || name.find_first_not_of("0123456789", end + 1) != close)
+            break;
+        end = close + 1;
+    }
+    name.erase(at, end - at);
+    return folder + name;
+}
+
+} // namespace
+
+std::string KeepLeftoverAsPartial(const std::string& target)
+{
+    struct stat st
+    {
+    };
+    if (target.empty() || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    const std::string partial = PartialOutputPath(LongOutputOfTarget(target));
+    return platform::RenameNoReplace(target, partial) == 0 ? partial : std::string();
+}
+
 int MoveOutputToResolved(const std::string& target, const std::string& resolved, bool replace)
 {
     if (target == resolved) return 0;

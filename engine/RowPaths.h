@@ -49,6 +49,13 @@ std::string PartsFolderFor(const std::string& longOutput);
 // looks finished and a later run converts the source whole.
 std::string PartialOutputPath(const std::string& longOutput);
 
+// What an encoder cut off with its converter left under its working name (EncoderTargetFor),
+// found again from the name the list kept: a regular file there is renamed to the
+// "(partial)" name of the output it was made for, so it never passes for a finished file and
+// never blocks the working name of the next run. Returns the new name; "" when nothing (or
+// nothing but a link, folder or other kind of file) is there, or the rename failed.
+std::string KeepLeftoverAsPartial(const std::string& target);
+
 // Gives the encoder's output the resolved name. Only with `replace` (the user chose to
 // overwrite, and the file converted) does it take the place of an existing regular file, keeping
 // that file's permissions and owner; otherwise, and for anything but a regular file, what is

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,48 @@ std::string& Folder()
 {
     static std::string dir;
     return dir;
+}
+
+// Each folder holds this file, locked for as long as the process that made it lives: the
+// kernel drops the lock however the process ends, a kill included. A folder whose file can be
+// locked by someone else belongs to a process that is gone.
+constexpr const char* kOwnerFile = "owner.lock";
+
+// Removes the folders that processes of this user left in `base` when they were killed (the
+// exit handler that removes a folder never ran). Only a folder that holds the owner file is
+// judged; one that holds none (still being made, or not made by Corvane) stays.
+void RemoveDeadFolders(const std::string& base)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("corvane-", 0) != 0) continue;
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
+        const std::string owner = it->path().string() + "/" + kOwnerFile;
+        const int fd = open(owner.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(it->path(), ignored);
+        }
+        close(fd);
+    }
+}
+
+// Makes the owner file of `folder` and keeps it locked until this process ends. It is locked
+// under another name and then renamed, so the owner file is never there unlocked.
+void ClaimFolder(const std::string& folder)
+{
+    const std::string claiming = folder + "/owner.claiming";
+    const int fd = open(claiming.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return; // unclaimed, the folder is only removed at exit
+    if (flock(fd, LOCK_EX) != 0 || rename(claiming.c_str(), (folder + "/" + kOwnerFile).c_str()) != 0) {
+        close(fd);
+        unlink(claiming.c_str());
+        return;
+    }
+    // Deliberately left open: the lock lasts as long as the process.
 }
 
 std::string CreateFolder()
@@ -27,6 +70,8 @@ std::string CreateFolder()
     else
         base = "/tmp";
     if (base.back() == '/') base.pop_back();
+    RemoveDeadFolders(base);
+    if (base != "/tmp") RemoveDeadFolders("/tmp");
     std::string templ = base + "/corvane-XXXXXX";
     if (!mkdtemp(templ.data())) {
         // A runtime folder we may not write in: fall back to /tmp before giving up.
@@ -35,6 +80,7 @@ std::string CreateFolder()
             throw std::runtime_error("Cannot create a temporary folder in " + base + ": " + std::strerror(errno));
     }
     chmod(templ.c_str(), 0700);
+    ClaimFolder(templ);
     std::atexit(RemoveTempFolder);
     return templ + "/";
 }

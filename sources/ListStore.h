@@ -32,7 +32,8 @@ struct StoredRow
     int State = 0;       // the run's state of the row as its number (engine::RowState)
     QString StateText;   // as the row showed it
     QString Reason;
-    QByteArray OutputPath; // the file the run wrote for the row, when it wrote one
+    QByteArray OutputPath; // the file the run wrote for the row, when it wrote one; while it
+                           // converts, the working file its encoder writes
 };
 
 struct StoredList

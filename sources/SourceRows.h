@@ -24,7 +24,7 @@ struct SourceRow
     QString State;        // what the last run said of the row
     QString Reason;       // why, shown as the state's tooltip
     int Code = 0;         // the state as the run names it (engine::RowState), kept by the list's store
-    QByteArray Output;    // the file the run wrote for the row
+    QByteArray Output;    // the file the run wrote for the row; while converting, the one it writes
     quint64 Id = 0;
 };
 

@@ -4,7 +4,8 @@
 //   corvane_session_driver PROGRAM_DIR yes|no [--convert] [FILE...]
 // yes|no answers the question about a cut-short run, should it come; --convert starts a run
 // over the list once the files are in.
-// Each line: "list <running 0|1> <hex path>:<state> ..." (the state as engine::RowState numbers it).
+// Each line: "list <running 0|1> <hex path>:<state> ..." (the state as engine::RowState numbers it),
+// or "said <hex text>" for a message the window showed.
 #include "app/StartUp.h"
 #include "app/TApplication.h"
 #include "app/TfrmMain.h"
@@ -12,6 +13,7 @@
 
 #include "engine/EncoderCommand.h"
 #include "platform/Desktop.h"
+#include "platform/Errors.h"
 #include "sources/SourceList.h"
 
 #include <QTimer>
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
     engine::AnnounceEncoderParent();
     TApplication app(argc, argv);
     platform::QueueAnswer(std::string(argv[2]) == "yes" ? QMessageBox::Yes : QMessageBox::No);
+    platform::SetErrorHook([](const QString& message) {
+        std::printf("said %s\n", message.toUtf8().toHex().constData());
+        std::fflush(stdout);
+    });
     int first = 3;
     const bool convert = argc > 3 && std::string(argv[3]) == "--convert";
     if (convert) ++first;

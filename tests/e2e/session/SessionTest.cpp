@@ -1,6 +1,7 @@
 // Corvane killed outright (SIGKILL, no close handling at all) and started again on the same
 // program folder: its list comes back as it was, in its order, with names that are not UTF-8;
-// a conversion it was running continues from the parts it had finished.
+// a conversion it was running continues from the parts it had finished, and what a conversion
+// in one piece left becomes its "(partial)" file, with a message.
 #include <gtest/gtest.h>
 
 #include "support/RunProgram.h"
@@ -174,6 +175,58 @@ TEST_F(SessionTest, KilledDuringARunContinuesFromItsFinishedParts)
     const QList<QByteArray> fraction = rate.trimmed().split('/');
     ASSERT_EQ(fraction.size(), 2);
     EXPECT_NEAR(pictures, 60.0 * fraction[0].toDouble() / fraction[1].toDouble(), 1.0);
+}
+
+// A conversion in one piece (sound only) when the window is killed: its encoder finishes what
+// it has under the working name. The next start finds that file through the list, makes it the
+// "(partial)" file, says so, and offers the row again; declined, nothing is left behind.
+TEST_F(SessionTest, KilledDuringAOnePieceConversionLeavesAPartialFileAndSaysSo)
+{
+    // Twenty minutes of sound: converting it to MP3 takes some seconds.
+    const std::string source = media + "talk.m4a";
+    ASSERT_EQ(testsupport::RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                                                 "sine=frequency=440:duration=1200", "-ac", "1", "-c:a", "aac", "-b:a",
+                                                 "24k", QString::fromStdString(source)}),
+              0);
+    // The MP3 profile, the first after the video ones.
+    std::ofstream(programDir + "config.ini", std::ios::trunc)
+        << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=14\noutputFolder=" << work << "out/\n";
+    const std::string converting = Hex(source) + ":" + std::to_string(2);
+    {
+        Window window(programDir, "no", {QStringLiteral("--convert"), QString::fromStdString(source)});
+        ASSERT_FALSE(window.WaitFor([&](const std::string& l) { return Contains(l, converting); }).empty())
+            << "the row never converted; last said: " << window.Last();
+        // Some seconds of sound written first.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500) window.WaitFor([](const std::string&) { return false; }, 100);
+        window.Kill();
+    }
+    // The encoder hears of the window's death and ends its output under the working name.
+    const std::string working = work + "out/talk.converting.mp3";
+    QElapsedTimer clock;
+    clock.start();
+    while (!fs::exists(working) && clock.elapsed() < 20000) ::usleep(100 * 1000);
+    ASSERT_TRUE(fs::exists(working)) << "the encoder left nothing under its working name";
+
+    Window again(programDir, "no", {});
+    const std::string said = again.WaitFor([](const std::string& l) { return l.rfind("said ", 0) == 0; }, 30000);
+    ASSERT_FALSE(said.empty()) << "nothing was said; last: " << again.Last();
+    const std::string text = QByteArray::fromHex(QByteArray::fromStdString(said.substr(5))).toStdString();
+    const std::string partial = work + "out/talk (partial).mp3";
+    EXPECT_NE(text.find(source + " \xe2\x86\x92 " + partial), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(partial));
+    EXPECT_FALSE(fs::exists(working));
+    EXPECT_FALSE(fs::exists(work + "out/talk.mp3")) << "a cut-off file took the final name";
+    QByteArray length;
+    ASSERT_EQ(testsupport::RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                                  QString::fromStdString(partial)},
+                                      &length),
+              0);
+    EXPECT_GT(length.trimmed().toDouble(), 1.0) << "the partial file does not play";
+    // Declined: the row shows no state and the list keeps no working name to find again.
+    EXPECT_FALSE(again.WaitFor([&](const std::string& l) { return Contains(l, Hex(source) + ":0"); }, 30000).empty())
+        << "last said: " << again.Last();
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 
 #include <QTemporaryDir>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <cstdlib>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -86,6 +90,74 @@ TEST(TempFolder, IsPrivateAndBlankFree)
     ASSERT_EQ(stat(t.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(&platform::TempFolder(), &t);
+}
+
+// A process killed outright can't remove its folder; the next process to make one removes it,
+// but never the folder of a process that still runs, nor a folder it did not make.
+TEST(TempFolder, FoldersOfKilledProcessesAreRemovedByTheNext)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const std::string baseDir = base.path().toStdString();
+    std::filesystem::create_directories(baseDir + "/corvane-foreign");
+    // A fresh process of this program (the folder of this one is made already) that makes its
+    // folder, tells its name and then waits to be killed, or ends.
+    const auto child = [&](bool wait, std::string* folder) {
+        int fds[2];
+        if (pipe(fds) != 0) return pid_t(-1);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            setenv("TMPDIR", baseDir.c_str(), 1);
+            unsetenv("XDG_RUNTIME_DIR");
+            setenv("CORVANE_TEMP_CHILD", (std::to_string(fds[1]) + (wait ? " wait" : " end")).c_str(), 1);
+            execl("/proc/self/exe", "unit_platform", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=TempFolderChild.DISABLED_MakesItsFolder", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char buffer[4096];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        close(fds[0]);
+        if (folder && n > 0) *folder = std::string(buffer, static_cast<std::size_t>(n));
+        return pid;
+    };
+    const auto reap = [](pid_t pid) {
+        int status = 0;
+        return waitpid(pid, &status, 0) == pid;
+    };
+
+    std::string killed, living, next;
+    const pid_t killedPid = child(true, &killed);
+    const pid_t livingPid = child(true, &living);
+    ASSERT_GT(killedPid, 0);
+    ASSERT_GT(livingPid, 0);
+    ASSERT_FALSE(killed.empty());
+    ASSERT_FALSE(living.empty());
+    kill(killedPid, SIGKILL);
+    ASSERT_TRUE(reap(killedPid));
+    EXPECT_TRUE(std::filesystem::exists(killed)) << "a killed process removed its folder after all";
+
+    ASSERT_TRUE(reap(child(false, &next)));
+    EXPECT_FALSE(std::filesystem::exists(killed)) << killed << " of a killed process is still there";
+    EXPECT_TRUE(std::filesystem::exists(living)) << "the folder of a running process was removed";
+    EXPECT_FALSE(std::filesystem::exists(next)) << "the folder was not removed at exit";
+    EXPECT_TRUE(std::filesystem::exists(baseDir + "/corvane-foreign"));
+
+    kill(livingPid, SIGKILL);
+    reap(livingPid);
+}
+
+// The child of the test above, run in a process of its own.
+TEST(TempFolderChild, DISABLED_MakesItsFolder)
+{
+    const char* told = std::getenv("CORVANE_TEMP_CHILD");
+    if (!told) GTEST_SKIP() << "run by FoldersOfKilledProcessesAreRemovedByTheNext";
+    const int fd = std::atoi(told);
+    const std::string& t = platform::TempFolder();
+    (void)!write(fd, t.data(), t.size());
+    close(fd);
+    if (std::string(told).ends_with("wait")) pause();
 }
 
 TEST(TempFolder, WriteFileReplacingNeverFollowsALink)

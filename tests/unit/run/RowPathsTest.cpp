@@ -114,6 +114,48 @@ TEST_F(RowPathsTest, PartialOutputGoesBesideTheFinalName)
     EXPECT_EQ(PartialOutputPath(out + "noext"), out + "noext (partial)");
 }
 
+// What an encoder left under its working name when Corvane was killed becomes the partial
+// file of the output it was made for, whatever number had made the working name free, and
+// never takes a name that is there; anything but a regular file stays as it is.
+TEST_F(RowPathsTest, LeftoverWorkingFileBecomesThePartialFile)
+{
+    const std::string out = root + "out/";
+    fs::create_directories(out);
+    Write(out + "taken (partial).mp4", "the user's");
+    const struct
+    {
+        const char* working;
+        const char* partial;
+    } cases[] = {
+        {"clip.converting.mp4", "clip (partial).mp4"},
+        // The numbers go with the mark; the first case's partial holds the name.
+        {"clip.converting(1)(1).mp4", "clip (partial)(1).mp4"},
+        {"my.film.converting.mkv", "my.film (partial).mkv"},
+        {"noext.converting", "noext (partial)"},
+        {"taken.converting.mp4", "taken (partial)(1).mp4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.working);
+        Write(out + c.working, c.working);
+        const std::string partial = KeepLeftoverAsPartial(out + c.working);
+        EXPECT_EQ(partial, out + c.partial);
+        EXPECT_EQ(Read(partial), c.working);
+        EXPECT_FALSE(fs::exists(out + c.working));
+    }
+    EXPECT_EQ(Read(out + "taken (partial).mp4"), "the user's");
+
+    // Nothing there, a folder, a link: nothing happens.
+    EXPECT_EQ(KeepLeftoverAsPartial(out + "gone.converting.mp4"), "");
+    EXPECT_EQ(KeepLeftoverAsPartial(""), "");
+    fs::create_directories(out + "folder.converting.mp4");
+    EXPECT_EQ(KeepLeftoverAsPartial(out + "folder.converting.mp4"), "");
+    Write(root + "elsewhere.mp4", "not ours");
+    fs::create_symlink(root + "elsewhere.mp4", out + "link.converting.mp4");
+    EXPECT_EQ(KeepLeftoverAsPartial(out + "link.converting.mp4"), "");
+    EXPECT_TRUE(fs::is_symlink(out + "link.converting.mp4"));
+    EXPECT_FALSE(fs::exists(out + "link (partial).mp4"));
+}
+
 // A source name near the file system's 255 bytes still gets working and partial names: the
 // stem is shortened by whole characters, never cut inside one.
 TEST_F(RowPathsTest, DerivedNamesOfALongNameStayValid)
