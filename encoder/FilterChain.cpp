@@ -1,5 +1,6 @@
 #include "FilterChain.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace encoder {
@@ -13,15 +14,15 @@ void Append(std::string& chain, const std::string& filter)
 
 // Cutting first keeps every later filter from working on frames that are thrown away; the
 // timestamps are then moved so that the start of the range becomes 0 for every stream alike,
-// which keeps audio and video in step.
+// which keeps audio and video in step. `lead` keeps frames from that much before the start.
 void AppendTrim(std::string& chain, const char* prefix, const std::optional<int64_t>& start,
-                const std::optional<int64_t>& end)
+                const std::optional<int64_t>& end, int64_t lead = 0)
 {
     if (!start && !end) return;
     std::string trim = std::string(prefix) + "trim=";
     bool first = true;
     if (start) {
-        trim += "start=" + FilterSeconds(*start);
+        trim += "start=" + FilterSeconds(*start - std::min(lead, std::max<int64_t>(*start, 0)));
         first = false;
     }
     if (end) trim += std::string(first ? "" : ":") + "end=" + FilterSeconds(*end);
@@ -43,7 +44,12 @@ std::string FilterSeconds(int64_t us)
 std::string VideoFilterDescription(const VideoChain& c)
 {
     std::string chain;
-    AppendTrim(chain, "", c.trimStart, c.trimEnd);
+    // The rate filter shows at each picture the latest frame that began by then (rounded to the
+    // picture): at the first picture of the range that may be a frame that began before the
+    // range, as the same picture of a conversion of the whole shows it. The filter itself drops
+    // the frames before that one, so they are let through from up to a second before the start.
+    const int64_t lead = c.frameRate.valid() && c.trimStart ? int64_t{1000000} : 0;
+    AppendTrim(chain, "", c.trimStart, c.trimEnd, lead);
     if (c.deinterlace) Append(chain, "yadif");
     const std::string rate = !c.frameRate.valid()
                                  ? std::string()

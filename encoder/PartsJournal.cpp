@@ -1,6 +1,7 @@
 #include "PartsJournal.h"
 
 #include "EncoderError.h"
+#include "StderrWriter.h"
 #include "platform/AppPaths.h"
 #include "platform/WorkingFile.h"
 
@@ -120,10 +121,12 @@ std::string PartsJournal::Open(const std::string& header, const std::string& sou
 
     // One conversion at a time in a folder: a second one would write the same parts.
     // An encoder of the same job that was just told to end (its converter died, and the one
-    // started anew got here first) lets go within moments.
+    // started anew got here first) lets go once the file it is syncing is on disk, which on a
+    // busy disk takes seconds.
     m_lock = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     bool locked = m_lock >= 0 && ::flock(m_lock, LOCK_EX | LOCK_NB) == 0;
-    for (int wait = 0; m_lock >= 0 && !locked && wait < 100; ++wait) {
+    if (m_lock >= 0 && !locked) WriteStderrLine("note: waiting for the conversion that uses " + m_folder + " to end");
+    for (int wait = 0; m_lock >= 0 && !locked && wait < 600; ++wait) {
         ::usleep(50000);
         locked = ::flock(m_lock, LOCK_EX | LOCK_NB) == 0;
     }

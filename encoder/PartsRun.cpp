@@ -19,6 +19,7 @@
 #include <csignal>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <poll.h>
 #include <set>
 #include <sys/eventfd.h>
@@ -67,6 +68,20 @@ std::string WhyNotInParts(const EncoderOptions& o, const AVOutputFormat* format)
     return {};
 }
 
+// How many output pictures make one part at `rate` for parts of about `seconds`. Every part
+// starts on the output's picture grid, and its start and length go to its encoder in whole
+// microseconds (the unit -ss and -t take): at a rate such as 30000/1001 only every third
+// picture falls on one, so the count is a multiple of that step (600 pictures, 20.02 s). A rate
+// whose step is far longer than a part gets parts of up to six times the length (2997/100, the
+// profiles' "29.97", falls on a whole microsecond every 100 s); 0 when even that does not fit.
+int64_t PartPictures(AVRational rate, int seconds)
+{
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    const int64_t step = rate.num / std::gcd(int64_t{rate.num}, int64_t{AV_TIME_BASE} * rate.den);
+    const int64_t wanted = std::max<int64_t>(1, llround(seconds * av_q2d(rate)));
+    const int64_t pictures = std::max<int64_t>(1, (wanted + step / 2) / step) * step;
+    return pictures <= 6 * wanted ? pictures : 0;
+}
 
 // The progress line of a child: "ffmpeg_release_time=S=ffmpeg_release_time".
 bool PositionOf(const std::string& line, int64_t& us)
@@ -98,7 +113,7 @@ public:
     {
         const AVCodec* codec = ChosenEncoder(o.videoCodec, format, AVMEDIA_TYPE_VIDEO);
         m_rate = StreamPipeline::VideoRate(codec, o, input.context(), input.context()->streams[videoStream]);
-        m_partPictures = std::max<int64_t>(1, llround(o.partSeconds * av_q2d(m_rate)));
+        m_partPictures = PartPictures(m_rate, o.partSeconds);
         m_extension = platform::ExtensionOf(o.output);
         m_extension = m_extension.size() > 1 ? m_extension.substr(1) : std::string(format->name);
         m_base = WithoutOutputOptions(args, ConductorOptions());
@@ -300,7 +315,8 @@ void Conductor::Wait()
             m_stopSeen = true;
             // A stop that comes because whoever started us is gone keeps the parts: nobody
             // waits for an output now, and the converter that comes back continues from them.
-            m_keep = m_control.KeepRequested() || ParentGoneSoon(m_control);
+            // Only a signal brings that news ("q" comes from a living converter).
+            m_keep = m_control.KeepRequested() || (m_control.StoppedBySignal() && ParentGoneSoon(m_control));
             m_stopTime = std::chrono::steady_clock::now();
             // The sound goes on until it covers the pictures (it runs far faster than they do):
             // a partial output must not fall silent before its pictures end.
@@ -482,26 +498,23 @@ int RunInParts(const std::vector<std::string>& args, const EncoderOptions& optio
             if (type == AVMEDIA_TYPE_AUDIO) sound = true;
         }
         if (video < 0) why = "the input has no pictures to convert";
-        // A range of under two parts gains nothing from parts and would pay their start-ups.
-        int64_t length = input->duration();
-        if (length != AV_NOPTS_VALUE) length -= options.start.value_or(0);
-        if (options.duration && (length == AV_NOPTS_VALUE || *options.duration < length)) length = *options.duration;
-        shortRange = why.empty() && length != AV_NOPTS_VALUE
-                     && length < 2 * int64_t{options.partSeconds} * AV_TIME_BASE;
-        if (shortRange) why = "it is shorter than two parts";
-        if (why.empty() && !(input->context()->pb && (input->context()->pb->seekable & AVIO_SEEKABLE_NORMAL)))
-            why = "the input can't be read from the middle";
-        // A part's boundaries must fall on whole microseconds, the unit -ss and -t take: at a rate
-        // such as 29.97 they don't, and a part can come out a picture short, which would end the
-        // conversion early. Such rates are converted in one piece.
+        int64_t partLength = 0;
         if (why.empty()) {
             const AVRational rate =
                 StreamPipeline::VideoRate(ChosenEncoder(options.videoCodec, format, AVMEDIA_TYPE_VIDEO), options,
                                           input->context(), input->context()->streams[video]);
-            if ((int64_t{AV_TIME_BASE} * rate.den) % rate.num != 0)
+            const int64_t pictures = PartPictures(rate, options.partSeconds);
+            partLength = av_rescale_q(pictures, av_inv_q(rate), AV_TIME_BASE_Q);
+            if (pictures == 0)
                 why = "its frame rate " + std::to_string(rate.num) + "/" + std::to_string(rate.den)
-                      + " does not divide into whole microseconds";
+                      + " puts no picture on a whole microsecond for minutes";
         }
+        // A range of under two parts gains nothing from parts and would pay their start-ups.
+        const int64_t length = ClaimedLength(input->duration(), input->startTime(), options);
+        shortRange = why.empty() && length != AV_NOPTS_VALUE && length < 2 * partLength;
+        if (shortRange) why = "it is shorter than two parts";
+        if (why.empty() && !(input->context()->pb && (input->context()->pb->seekable & AVIO_SEEKABLE_NORMAL)))
+            why = "the input can't be read from the middle";
     }
     if (!why.empty()) {
         input.reset();

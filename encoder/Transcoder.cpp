@@ -209,9 +209,8 @@ std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::uniq
     return loss;
 }
 
-// The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none.
-// Some headers give the time of the end rather than the length (an FLV that starts at 4150 s
-// and says 4151 s); counted from the input's start, either reads as a length.
+} // namespace
+
 int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o)
 {
     if (inputDuration == AV_NOPTS_VALUE || inputDuration <= 0) return AV_NOPTS_VALUE;
@@ -219,8 +218,6 @@ int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOp
     if (o.duration) length = std::min(length, *o.duration);
     return length;
 }
-
-} // namespace
 
 namespace {
 

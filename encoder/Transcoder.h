@@ -31,6 +31,11 @@ private:
     bool m_exitAfterRun = false;
 };
 
+// The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none.
+// Some headers give the time of the end rather than the length (an FLV that starts at 4150 s
+// and says 4151 s); counted from the input's start, either reads as a length.
+int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOptions& options);
+
 // The warning line for an output far shorter than the length the input claims for the chosen
 // range (less than half of it, where at least 2 s are claimed), or "" when it is not.
 std::string ShortOutputWarning(int64_t inputDuration, int64_t inputStart, const EncoderOptions& options,

@@ -33,6 +33,10 @@ struct CodecCase
     // part's encoder starts and ends on its own).
     double partsSlowdown;
     int kills;
+    // The output's pictures in a part: partSeconds at the rate, made a whole number of
+    // microseconds long (at 30000/1001 a multiple of three pictures).
+    int partPictures;
+    double rate; // the output's pictures a second
 };
 void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
 
@@ -68,10 +72,11 @@ double StartTime(const Probe& probe, const std::string& type)
     return stream && stream->count("start_time") ? std::atof(stream->at("start_time").c_str()) : NAN;
 }
 
-// The joined output against the conversion made in one piece.
-void ExpectSameConversion(const std::string& output, const std::string& reference, int partPictures)
+// The joined output against the conversion made in one piece, both at the rate `rate`.
+void ExpectSameConversion(const std::string& output, const std::string& reference, int partPictures,
+                          double rate = kSourceRate)
 {
-    const double picture = 1.0 / kSourceRate;
+    const double picture = 1.0 / rate;
     const int64_t pictures = PacketCount(reference, "v");
     ASSERT_GT(pictures, 0) << reference;
     EXPECT_EQ(PacketCount(output, "v"), pictures);
@@ -159,19 +164,47 @@ TEST_P(KilledAndResumed, TheJoinedOutputIsTheConversionInOnePiece)
     EXPECT_EQ(names,
               (std::vector<std::string>{"one-piece." + std::string(c.extension), "out." + std::string(c.extension)}));
 
-    const int partPictures = c.partSeconds * kSourceRate;
-    ExpectSameConversion(output, reference, partPictures);
+    ExpectSameConversion(output, reference, c.partPictures, c.rate);
 }
+
+// H.264 at the NTSC rate: its pictures fall on whole microseconds only every third one.
+const std::vector<std::string> kH264Ntsc = [] {
+    std::vector<std::string> o = kH264;
+    *(std::find(o.begin(), o.end(), "-r") + 1) = "30000/1001";
+    return o;
+}();
 
 // H.264 and MPEG-4 one part at a time, as -parts does unless told; HEVC and VP9, the slow ones,
 // two at a time, so that parts finish out of their order, and with fewer kills, each run long
 // enough to finish parts of its own.
 INSTANTIATE_TEST_SUITE_P(Codecs, KilledAndResumed,
-                         ::testing::Values(CodecCase{"h264", "mp4", &kH264, 5, 1, 1.6, 20},
-                                           CodecCase{"hevc", "mp4", &kHevc, 10, 2, 1.0, 6},
-                                           CodecCase{"xvid", "avi", &kXvid, 5, 1, 3.0, 20},
-                                           CodecCase{"vp9", "webm", &kVp9, 10, 2, 0.9, 6}),
+                         ::testing::Values(CodecCase{"h264", "mp4", &kH264, 5, 1, 1.6, 20, 125, 25},
+                                           CodecCase{"hevc", "mp4", &kHevc, 10, 2, 1.0, 6, 250, 25},
+                                           CodecCase{"xvid", "avi", &kXvid, 5, 1, 3.0, 20, 125, 25},
+                                           CodecCase{"vp9", "webm", &kVp9, 10, 2, 0.9, 6, 250, 25},
+                                           CodecCase{"h264_ntsc", "mp4", &kH264Ntsc, 5, 1, 1.6, 6, 150, 30000.0 / 1001}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The profiles' "29.97" is 2997/100, whose pictures fall on a whole microsecond only every
+// 100 s: the parts are that long, and the joined output is still the conversion in one piece.
+TEST(PartsAtARateOfRareWholeMicroseconds, AreMadeLongerAndJoinExactly)
+{
+    const auto [folder, output, parts] = NewCase("rate-2997");
+    const std::string source = folder + "/long.mp4";
+    MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=44100", "-t", "230", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+               "250", "-pix_fmt", "yuv420p", "-c:a", "aac"},
+              source);
+    const std::string reference = folder + "/one-piece.mp4";
+    std::vector<std::string> options = kH264;
+    *(std::find(options.begin(), options.end(), "-r") + 1) = "29.97";
+    const ProcessResult one = RunProgram(EncoderArgs(source, options, reference));
+    ASSERT_EQ(one.exitStatus, 0) << one.standardError;
+    const ProcessResult r = RunProgram(PartsArgs(source, options, parts, 20, 2, output));
+    ASSERT_EQ(r.exitStatus, 0) << r.standardError;
+    EXPECT_NE(r.standardError.find("made in parts of 2997"), std::string::npos) << r.standardError;
+    ExpectSameConversion(output, reference, 2997, 29.97);
+}
 
 // A part starts where the output's picture grid says, mostly inside a group of pictures: its
 // encoder reads from the key frame before and throws away what comes before the part. With

@@ -126,12 +126,15 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     const std::string out = NewOutputFolder();
     SetOutputFolder(out);
     w()->N_ParallelJobsClick(2);
-    AddRows({Fixture("first.avi", 30), Fixture("second.avi", 30), Fixture("third.avi", 30)});
+    // Long enough that the first file tells some progress before the second is done, although a
+    // file converted in parts tells it part by part.
+    AddRows({Fixture("first.avi", 120), Fixture("second.avi", 120), Fixture("third.avi", 30)});
 
     bool listLocked = false, stopOffered = false, leaveOfferedOnConverting = true, leaveOffered = false;
     // Stopped once some of it is converted: a stop before the first packet leaves no file at all.
     OnProgressWhen([this](int row, int percent) {
-        return row == 0 && percent > 0 && w()->Run()->ConvertingRows().size() == 2;
+        return row == 0 && percent > 0 && w()->Run()->ConvertingRows().size() == 2
+               && w()->Sources->RowStateCodeAt(2) == static_cast<int>(engine::RowState::Waiting);
     },
                    [&] {
                        listLocked = !w()->ui()->listViewFiles->isEnabled();
@@ -154,7 +157,7 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     EXPECT_FALSE(leaveOfferedOnConverting);
     EXPECT_TRUE(leaveOffered);
     EXPECT_EQ(FolderEntries(out), QStringList({"first (partial).mp4", "second.mp4"}));
-    EXPECT_NEAR(ProbeDuration(out + "second.mp4"), 30.0, 0.3);
+    EXPECT_NEAR(ProbeDuration(out + "second.mp4"), 120.0, 0.3);
     EXPECT_TRUE(w()->Sources->RowStateAt(0).startsWith("stopped at ")) << w()->Sources->RowStateAt(0).toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateConverted);
     EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateLeftOut);
@@ -164,7 +167,7 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     const QString summary = platform::AskedQuestions()[0];
     EXPECT_TRUE(summary.startsWith("1 converted, 0 skipped (existing file kept), 0 failed. 1 stopped. 1 left out."))
         << summary.toStdString();
-    EXPECT_TRUE(summary.contains(QString::fromStdString(Fixture("first.avi", 30)) + ": stopped at"))
+    EXPECT_TRUE(summary.contains(QString::fromStdString(Fixture("first.avi", 120)) + ": stopped at"))
         << summary.toStdString();
     EXPECT_TRUE(summary.contains(w()->Texts.msgLeftOutFiles + u'\n' + QString::fromStdString(Fixture("third.avi", 30))))
         << summary.toStdString();

@@ -1,4 +1,5 @@
 #include "support/Processes.h"
+#include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
 #include "RunHarness.h"
 #include "app/ui_TfrmMain.h"
@@ -87,10 +88,7 @@ const std::string& ProgramFolder()
 {
     static const std::string folder = [] {
         const std::string dir = ScratchPath() + "program/";
-        fs::create_directories(dir);
-        const fs::path bin = CORVANE_BIN_DIR;
-        for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
-            fs::create_symlink(bin / entry, dir + entry);
+        testsupport::LinkProgramFolder(dir, CORVANE_BIN_DIR);
         return dir;
     }();
     return folder;

@@ -4,6 +4,7 @@
 // in one piece left becomes its "(partial)" file, with a message.
 #include <gtest/gtest.h>
 
+#include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
 
 #include <QElapsedTimer>
@@ -84,12 +85,9 @@ protected:
         work = std::string(pattern) + "/";
         programDir = work + "program/";
         media = work + "media/";
-        fs::create_directories(programDir);
+        testsupport::LinkProgramFolder(programDir, CORVANE_BIN_DIR);
         fs::create_directories(media);
         fs::create_directories(work + "out");
-        const fs::path bin = CORVANE_BIN_DIR;
-        for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
-            fs::create_symlink(bin / entry, programDir + entry);
         std::ofstream(programDir + "config.ini")
             << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=0\noutputFolder=" << work << "out/\n";
     }
@@ -153,9 +151,13 @@ TEST_F(SessionTest, KilledDuringARunContinuesFromItsFinishedParts)
     EXPECT_FALSE(fs::exists(work + "out/long.mp4"));
 
     Window again(programDir, "yes", {});
-    const std::string done = again.WaitFor([&](const std::string& l) { return Contains(l, Hex(source) + ":3"); }, 180000);
-    ASSERT_FALSE(done.empty()) << "the row never converted; last said: " << again.Last();
+    // Converted (3), or failed (5) at once instead of waiting for nothing.
+    const std::string ended = again.WaitFor(
+        [&](const std::string& l) { return Contains(l, Hex(source) + ":3") || Contains(l, Hex(source) + ":5"); },
+        180000);
+    const std::string done = Contains(ended, Hex(source) + ":3") ? ended : std::string();
     const std::string log = ReadAll(programDir + "logFile.txt");
+    ASSERT_FALSE(done.empty()) << "the row never converted; last said: " << again.Last() << "\nthe log:\n" << log;
     EXPECT_NE(log.find("resuming: "), std::string::npos) << log;
     EXPECT_FALSE(fs::exists(parts)) << "the parts folder stays after the join";
     QByteArray out;

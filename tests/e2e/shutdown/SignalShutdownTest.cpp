@@ -3,6 +3,7 @@
 // the user would. Either way no encoder is left after 2 s and nothing takes the final name.
 // The encoder on its own: one that starts after its converter died stops at once. And a
 // signal while a start-up message box is open ends the program all the same.
+#include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
 
 #include "support/Processes.h"
@@ -99,11 +100,8 @@ protected:
         work = std::string(pattern) + "/";
         programDir = work + "program/";
         outputDir = work + "out/";
-        fs::create_directories(programDir);
+        testsupport::LinkProgramFolder(programDir, CORVANE_BIN_DIR);
         fs::create_directories(outputDir);
-        const fs::path bin = CORVANE_BIN_DIR;
-        for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
-            fs::create_symlink(bin / entry, programDir + entry);
         std::ofstream(programDir + "config.ini")
             << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=0\noutputFolder=" << outputDir << "\n";
     }
@@ -263,9 +261,7 @@ TEST(SignalDuringStartUpBox, EndsTheProgramWithTheBoxOpen)
         std::string dir;
         ~RemoveAll() { fs::remove_all(dir); }
     } removeAll{programDir};
-    const fs::path bin = CORVANE_BIN_DIR;
-    for (const char* entry : {"roza9d.exe", "profile", "language", "skins"})
-        fs::create_symlink(bin / entry, programDir + entry);
+    testsupport::LinkProgramFolder(programDir, CORVANE_BIN_DIR);
     fs::create_directory(programDir + "config.ini");
 
     QProcess driver;
