@@ -18,48 +18,62 @@ std::string& Folder()
     return dir;
 }
 
-// Each folder holds this file, locked for as long as the process that made it lives: the
-// kernel drops the lock however the process ends, a kill included. A folder whose file can be
-// locked by someone else belongs to a process that is gone.
-constexpr const char* kOwnerFile = "owner.lock";
+// Beside each folder lies "<folder>.lock", locked for as long as the process that made the
+// folder lives: the kernel drops the lock however the process ends, a kill included. A folder
+// whose lock file someone else can lock belongs to a process that is gone. (The lock lies
+// beside the folder so that the folder holds nothing but what the program puts there.)
+int& LockFd()
+{
+    static int fd = -1;
+    return fd;
+}
+
+std::string LockPathOf(const std::string& folder)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    return path + ".lock";
+}
 
 // Removes the folders that processes of this user left in `base` when they were killed (the
-// exit handler that removes a folder never ran). Only a folder that holds the owner file is
-// judged; one that holds none (still being made, or not made by Corvane) stays.
+// exit handler that removes a folder never ran). Only a folder with a lock file is judged; one
+// without (still being made, or not made by Corvane) stays.
 void RemoveDeadFolders(const std::string& base)
 {
     std::error_code ec;
     for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.rfind("corvane-", 0) != 0) continue;
+        if (name.rfind("corvane-", 0) != 0 || !name.ends_with(".lock")) continue;
         struct stat st;
-        if (lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) continue;
-        const std::string owner = it->path().string() + "/" + kOwnerFile;
-        const int fd = open(owner.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) continue;
+        const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            const std::string folder = it->path().string().substr(0, it->path().string().size() - 5);
+            struct stat dir;
             std::error_code ignored;
-            std::filesystem::remove_all(it->path(), ignored);
+            if (lstat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) && dir.st_uid == getuid())
+                std::filesystem::remove_all(folder, ignored);
+            unlink(it->path().c_str());
         }
         close(fd);
     }
 }
 
-// Makes the owner file of `folder` and keeps it locked until this process ends. It is locked
-// under another name and then renamed, so the owner file is never there unlocked.
+// Makes the lock file of `folder` and keeps it locked until this process ends. It is locked
+// under another name and then renamed, so the lock file is never there unlocked.
 void ClaimFolder(const std::string& folder)
 {
-    const std::string claiming = folder + "/owner.claiming";
+    const std::string claiming = folder + ".claiming";
     const int fd = open(claiming.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return; // unclaimed, the folder is only removed at exit
-    if (flock(fd, LOCK_EX) != 0 || rename(claiming.c_str(), (folder + "/" + kOwnerFile).c_str()) != 0) {
+    if (flock(fd, LOCK_EX) != 0 || rename(claiming.c_str(), LockPathOf(folder).c_str()) != 0) {
         close(fd);
         unlink(claiming.c_str());
         return;
     }
-    // Deliberately left open: the lock lasts as long as the process.
+    LockFd() = fd; // open until the folder is removed: the lock lasts as long as the process
 }
-
 std::string CreateFolder()
 {
     std::string base;
@@ -84,6 +98,7 @@ std::string CreateFolder()
     std::atexit(RemoveTempFolder);
     return templ + "/";
 }
+
 } // namespace
 
 const std::string& TempFolder()
@@ -97,6 +112,11 @@ void RemoveTempFolder()
     if (Folder().empty()) return;
     std::error_code ec;
     std::filesystem::remove_all(Folder(), ec);
+    if (LockFd() >= 0) {
+        unlink(LockPathOf(Folder()).c_str());
+        close(LockFd());
+        LockFd() = -1;
+    }
     Folder().clear();
 }
 

@@ -2,7 +2,7 @@
 // The private temporary folder of this process: mode 0700, blank-free, removed at exit.
 // It holds the wrapper script and the short-path aliases. A process that is killed can't
 // remove its folder; the next one to make its own removes the folders of such dead processes
-// (each folder's owner file stays locked while its process lives).
+// (the lock file beside each folder, "<folder>.lock", stays locked while its process lives).
 #include <string>
 
 namespace platform {

@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -143,6 +145,15 @@ TEST(TempFolder, FoldersOfKilledProcessesAreRemovedByTheNext)
     EXPECT_TRUE(std::filesystem::exists(living)) << "the folder of a running process was removed";
     EXPECT_FALSE(std::filesystem::exists(next)) << "the folder was not removed at exit";
     EXPECT_TRUE(std::filesystem::exists(baseDir + "/corvane-foreign"));
+    // What is left: the living one's folder and its lock.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(baseDir)) left.push_back(entry.path().string());
+    std::sort(left.begin(), left.end());
+    std::string livingFolder = living;
+    livingFolder.pop_back();
+    std::vector<std::string> expected{baseDir + "/corvane-foreign", livingFolder, livingFolder + ".lock"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 
     kill(livingPid, SIGKILL);
     reap(livingPid);
