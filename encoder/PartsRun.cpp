@@ -92,9 +92,9 @@ bool PositionOf(const std::string& line, int64_t& us)
     return true;
 }
 
-// Whether the process that started us has gone. The kernel sends the parent-death signal while
-// it moves our threads to their new parent one by one, so a thread may still see the old one
-// for a moment after the signal; it is asked again for a short while before the answer is no.
+// Whether the process that started us has gone. The parent-death signal comes when the
+// parent's thread that started us ends, which may be a moment before what ParentGone looks at
+// shows it; it is asked again for a short while before the answer is no.
 bool ParentGoneSoon(const RunControl& control)
 {
     for (int i = 0; i < 20; ++i) {

@@ -2,6 +2,9 @@
 
 #include "StderrWriter.h"
 
+#include <fstream>
+#include <sstream>
+
 #include <cstdlib>
 #include <unistd.h>
 
@@ -17,6 +20,22 @@ void RunControl::EndStartIfOverdue(std::chrono::milliseconds allowed)
     if (!m_workingFile.empty()) ::unlink(m_workingFile.c_str());
     WriteStderrLine("error: stopped on request while starting; nothing was written");
     std::_Exit(ExitSignal);
+}
+
+bool RunControl::ParentGone() const
+{
+    if (m_parent <= 0) return false;
+    if (static_cast<long>(::getppid()) != m_parent) return true;
+    // "/proc/PID/stat": "PID (NAME) STATE ..."; the name may hold anything, ")" included.
+    std::ifstream stat("/proc/" + std::to_string(m_parent) + "/stat");
+    if (!stat) return false; // no /proc to ask: the parent we have is the answer
+    std::stringstream text;
+    text << stat.rdbuf();
+    const std::string line = text.str();
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size()) return true;
+    const char state = line[close + 2];
+    return state == 'Z' || state == 'X';
 }
 
 } // namespace encoder

@@ -105,7 +105,10 @@ public:
     // The process that started us, as it was at our start: a stop after it has gone was not
     // asked for by anyone who waits for the output.
     void SetParent(long pid) { m_parent = pid; }
-    bool ParentGone() const { return m_parent > 0 && static_cast<long>(::getppid()) != m_parent; }
+    // True once that process has ended: we belong to another parent, or its main thread has
+    // ended (a killed process loses its threads one by one, and its children move to a new
+    // parent only after the last; the main thread's end comes first).
+    bool ParentGone() const;
     bool StoppedBySignal() const { return m_stoppedBySignal.load(); }
 
     // Start-up: `work` runs under the start-up lock, so that a process ended by a stop during

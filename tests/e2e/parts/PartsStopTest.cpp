@@ -6,8 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <pthread.h>
+#include <spawn.h>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace e2e;
 
@@ -76,6 +86,41 @@ TEST(PartsKept, KeepEndsWithoutOutputAndTheSameCommandContinues)
     EXPECT_NE(next.standardError.find("resuming: "), std::string::npos) << next.standardError;
     EXPECT_EQ(PacketCount(output, "v"), 60 * kSourceRate);
     EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"out.mp4"});
+}
+
+// The converter dies: the parent-death signal comes as soon as its main thread, which started
+// the encoder, has ended, while its other threads may still be ending (a killed process loses
+// them one by one, the more slowly the busier the machine). The encoder must take that for the
+// converter's death and keep its parts, not make a partial output nobody waits for.
+TEST(PartsKept, WhenTheConverterDiesWhileItsOtherThreadsEnd)
+{
+    const auto [folder, output, parts] = NewCase("converter-dies");
+    const std::vector<std::string> args = PartsArgs(LongSource(), FirstSeconds(60, kH264), parts, 10, 1, output);
+
+    const pid_t converter = ::fork();
+    ASSERT_GE(converter, 0);
+    if (converter == 0) {
+        // The converter: starts the encoder from its main thread, waits for its first part,
+        // then ends that thread while another one lives on for some seconds.
+        ::setenv("ROZA9D_PARENT_PID", std::to_string(::getpid()).c_str(), 1);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t encoder = 0;
+        if (::posix_spawn(&encoder, argv[0], nullptr, nullptr, argv.data(), environ) != 0) ::_exit(2);
+        for (int i = 0; i < 600 && !JournalHasPart(parts, 1); ++i) ::usleep(100 * 1000);
+        pthread_t lingering;
+        ::pthread_create(
+            &lingering, nullptr, [](void*) -> void* { ::sleep(5); ::_exit(0); }, nullptr);
+        ::syscall(SYS_exit, 0); // this thread alone, without unwinding into the test framework
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(converter, &status, 0), converter);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the converter stand-in failed: " << status;
+
+    EXPECT_TRUE(EncodersLeftIn(folder).empty());
+    EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"parts"}) << "an output or its working file was made";
+    EXPECT_TRUE(JournalHasPart(parts, 1)) << JournalOf(parts);
 }
 
 } // namespace
