@@ -8,6 +8,7 @@
 #include "TfrmCommon.h"
 
 #include "engine/ProgressParser.h"
+#include "engine/RowVerdict.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
@@ -35,6 +36,11 @@ void TfrmMain::RestoreList()
     if (!m_session->Problem().isEmpty()) platform::ShowError(m_session->Problem());
     const ListSession::Restored kept = m_session->Restore(*Sources);
     m_unfinishedRows = kept.Unfinished;
+    // No encoder runs for a row that was converting when Corvane ended: it waits for the answer
+    // to the question whether to go on.
+    for (int row : kept.Unfinished)
+        if (Sources->RowStateCodeAt(row) == static_cast<int>(engine::RowState::Converting))
+            Sources->SetRowState(row, Texts.msgStateWaiting, QString(), static_cast<int>(engine::RowState::Waiting));
     if (!kept.Partials.empty()) {
         QString said = Texts.msgPartialKept;
         for (const auto& [source, partial] : kept.Partials)
