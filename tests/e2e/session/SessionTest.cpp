@@ -193,7 +193,7 @@ TEST_F(SessionTest, KilledDuringAOnePieceConversionLeavesAPartialFileAndSaysSo)
     // The MP3 profile, the first after the video ones.
     std::ofstream(programDir + "config.ini", std::ios::trunc)
         << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=14\noutputFolder=" << work << "out/\n";
-    const std::string converting = Hex(source) + ":" + std::to_string(2);
+    const std::string converting = Hex(source) + ":2"; // converting
     {
         Window window(programDir, "no", {QStringLiteral("--convert"), QString::fromStdString(source)});
         ASSERT_FALSE(window.WaitFor([&](const std::string& l) { return Contains(l, converting); }).empty())

@@ -133,6 +133,10 @@ TEST_F(RowPathsTest, LeftoverWorkingFileBecomesThePartialFile)
         {"my.film.converting.mkv", "my.film (partial).mkv"},
         {"noext.converting", "noext (partial)"},
         {"taken.converting.mp4", "taken (partial)(1).mp4"},
+        // Names as users have them: the bytes pass through untouched.
+        {"-dash.converting.mp4", "-dash (partial).mp4"},
+        {" blank \"quoted\"\nline .converting.mp4", " blank \"quoted\"\nline  (partial).mp4"},
+        {"gbk-\xb2\xe2\xca\xd4.converting.mkv", "gbk-\xb2\xe2\xca\xd4 (partial).mkv"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.working);
