@@ -73,8 +73,11 @@ std::string VideoFilterDescription(const VideoChain& c)
         Append(chain, "pad=w=iw+" + std::to_string(c.padLeft + c.padRight) + ":h=ih+"
                           + std::to_string(c.padTop + c.padBottom) + ":x=" + std::to_string(c.padLeft) + ":y="
                           + std::to_string(c.padTop) + (c.padColor.empty() ? std::string() : ":color=" + c.padColor));
+    // setdar rounds the shape to terms of at most 100 unless told otherwise: 203:360 (an upright
+    // phone picture at 406x720) would come out as 53:94, pixels no longer square.
     if (c.aspect.valid())
-        Append(chain, "setdar=dar=" + std::to_string(c.aspect.num) + "/" + std::to_string(c.aspect.den));
+        Append(chain, "setdar=dar=" + std::to_string(c.aspect.num) + "/" + std::to_string(c.aspect.den)
+                          + ":max=1048576");
     if (!c.pixelFormats.empty()) {
         std::string formats;
         for (const std::string& f : c.pixelFormats) formats += (formats.empty() ? "" : "|") + f;
