@@ -29,6 +29,7 @@ void TfrmMain::ConnectRun()
         in.CurrentFormat = CurrentFormat();
         in.CurrentExtension = CurrentExtension();
         in.VideoEnabled = VideoProfile.VideoEnabled();
+        in.FrameIsLimit = VideoProfile.FrameIsLimit();
         in.ProgramDir = frmCommon->ProgramDir;
         // Video is converted in parts, so a crash, a kill or a logout costs at most a part.
         in.InParts = true;

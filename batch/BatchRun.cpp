@@ -168,6 +168,7 @@ void BatchRun::Prepare()
     m_snapshot.Command.CurrentFormat = m_profile.ContainerFormat();
     m_snapshot.Command.CurrentExtension = m_profile.Extension();
     m_snapshot.Command.VideoEnabled = m_profile.VideoEnabled();
+    m_snapshot.Command.FrameIsLimit = m_profile.FrameIsLimit();
     m_snapshot.Command.ProgramDir = platform::ProgramDir();
     m_snapshot.Command.InParts = true;
     m_snapshot.Command.PartWorkers = m_options.Split;

@@ -44,9 +44,10 @@ std::string AspectFor(const std::string& frameSize)
 std::string Pixels(int value) { return value > 0 ? std::to_string(value) : std::string(); }
 
 // The aspect "auto" with what the probe learnt: the picture as a player shows it, upright,
-// fitted into the frame size. A picture that is turned for a portrait screen lies on its side
+// fitted into the frame size, or, where the frame is only a limit, inside it at no more than
+// its own size. A picture that is turned for a portrait screen lies on its side
 // in the frame, so its sides swap places before the fit.
-void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape)
+void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape, bool frameIsLimit)
 {
     int displayWidth = shape.DisplayWidth, displayHeight = shape.DisplayHeight;
     if (TurnsForPortraitScreen(ffmpeg.FrameSize, &shape)) std::swap(displayWidth, displayHeight);
@@ -57,7 +58,9 @@ void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape)
     }
     int frameWidth = 0, frameHeight = 0;
     if (!ParseFrameSize(ffmpeg.FrameSize, frameWidth, frameHeight)) return; // left as typed
-    const std::optional<PictureFit> fit = FitPicture(displayWidth, displayHeight, frameWidth, frameHeight);
+    const std::optional<PictureFit> fit = frameIsLimit
+                                              ? FitPictureWithin(displayWidth, displayHeight, frameWidth, frameHeight)
+                                              : FitPicture(displayWidth, displayHeight, frameWidth, frameHeight);
     if (!fit) return;
     ffmpeg.FrameSize = std::to_string(fit->ImageWidth) + "x" + std::to_string(fit->ImageHeight);
     ffmpeg.PadTop = Pixels(fit->PadTop);
@@ -103,7 +106,7 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     ffmpeg.PadTop = ffmpeg.PadBottom = ffmpeg.PadLeft = ffmpeg.PadRight = "";
     if (aspect == "auto") {
         ffmpeg.Aspect = AspectFor(ffmpeg.FrameSize);
-        if (shape && shape->HasVideo && in.VideoEnabled) KeepShape(ffmpeg, *shape);
+        if (shape && shape->HasVideo && in.VideoEnabled) KeepShape(ffmpeg, *shape, in.FrameIsLimit);
     } else if (aspect == "4:3" || aspect == "16:9" || aspect == "16:10") {
         ffmpeg.Aspect = aspect;
     }

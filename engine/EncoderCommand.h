@@ -16,6 +16,9 @@ struct EncoderCommandInputs
     std::string CurrentFormat;    // the profile's container format
     std::string CurrentExtension; // the profile's output extension, without its dot
     bool VideoEnabled = true;     // false for an audio-only profile
+    // The profile's frame size is a limit, not a screen to fill (TVideoProfile::FrameIsLimit):
+    // with the aspect "auto" a smaller picture keeps its size and none gets bars.
+    bool FrameIsLimit = false;
     std::string ProgramDir;       // where roza9d.exe is
     // The threads the encoder is to use for decoding and for encoding ("-threads N"); 0 leaves
     // the option out and the encoder picks its own.
@@ -48,6 +51,8 @@ void AnnounceEncoderParent();
 // picture then keeps its shape: scaled to fit the frame size with black bars around it
 // (-s for the image, -padtop/-padbottom/-padleft/-padright for the bars, -aspect for the
 // frame's shape), or, with the frame size "auto", the source's own display shape as -aspect.
+// Where the frame is a limit (`FrameIsLimit`) the picture is never enlarged and gets no bars:
+// -s is its own size or the largest that fits inside the frame.
 // Without it, and for a fixed aspect, the aspect follows the frame size alone.
 EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const std::string& sourcePath,
                            const std::string& outputPath, const std::string& startText,

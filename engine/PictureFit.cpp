@@ -23,6 +23,9 @@ void SplitBar(int total, int& first, int& second)
     second = total - first;
 }
 
+// The largest even count not above `side` (and at least one chroma block).
+int EvenAtMost(int side) { return std::max(2, side & ~1); }
+
 } // namespace
 
 std::string ShapeText(int width, int height)
@@ -62,6 +65,24 @@ std::optional<PictureFit> FitPicture(int displayWidth, int displayHeight, int fr
     SplitBar(frameHeight - fit.ImageHeight, fit.PadTop, fit.PadBottom);
     SplitBar(frameWidth - fit.ImageWidth, fit.PadLeft, fit.PadRight);
     fit.Aspect = ShapeText(frameWidth, frameHeight);
+    return fit;
+}
+
+std::optional<PictureFit> FitPictureWithin(int displayWidth, int displayHeight, int frameWidth, int frameHeight)
+{
+    if (displayWidth <= 0 || displayHeight <= 0 || frameWidth <= 0 || frameHeight <= 0) return std::nullopt;
+    PictureFit fit;
+    if (displayWidth <= frameWidth && displayHeight <= frameHeight) {
+        fit.ImageWidth = EvenAtMost(displayWidth);
+        fit.ImageHeight = EvenAtMost(displayHeight);
+    } else {
+        // The shape-keeping fit into the frame, without its bars: the picture is larger than the
+        // frame on at least one side, so this only ever shrinks it.
+        const std::optional<PictureFit> inFrame = FitPicture(displayWidth, displayHeight, frameWidth, frameHeight);
+        fit.ImageWidth = std::min(EvenAtMost(inFrame->ImageWidth), EvenAtMost(displayWidth));
+        fit.ImageHeight = std::min(EvenAtMost(inFrame->ImageHeight), EvenAtMost(displayHeight));
+    }
+    fit.Aspect = ShapeText(fit.ImageWidth, fit.ImageHeight);
     return fit;
 }
 

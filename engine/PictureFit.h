@@ -19,6 +19,12 @@ struct PictureFit
 // together fill the frame exactly. No fit (nullopt) for a size that is not positive.
 std::optional<PictureFit> FitPicture(int displayWidth, int displayHeight, int frameWidth, int frameHeight);
 
+// The size of a picture shown at displayWidth x displayHeight when the frame is only a limit:
+// its own size when it fits inside the frame, else the largest of its shape that does; even
+// sides, never larger than the picture or the frame, so a picture is never enlarged. No bars:
+// the result is the whole output frame. nullopt for a size that is not positive.
+std::optional<PictureFit> FitPictureWithin(int displayWidth, int displayHeight, int frameWidth, int frameHeight);
+
 // "W:H" in lowest terms; "" for a size that is not positive.
 std::string ShapeText(int width, int height);
 

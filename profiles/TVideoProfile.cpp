@@ -69,6 +69,8 @@ void TVideoProfile::LoadFromFile(const std::string& path)
     AssignSetting(pieces, 11, {&SampleRateDefault_, &SampleRateValues_, &SampleRateEnabled_});
     AssignSetting(pieces, 12, {&ChannelsDefault_, &ChannelsValues_, &ChannelsEnabled_});
     AudioEnabled_ = FlagOf(At(pieces, 13));
+    // Profiles written before the field existed end at field 13 and keep their exact frame.
+    FrameFit_ = pieces.size() > 14 && pieces[14] == kFrameWithin ? kFrameWithin : kFrameExact;
 }
 
 std::vector<std::pair<std::string, std::string>> TVideoProfile::Fields() const
@@ -105,6 +107,7 @@ std::vector<std::pair<std::string, std::string>> TVideoProfile::Fields() const
         {"ChannelsValues", ChannelsValues_},
         {"ChannelsEnabled", flag(ChannelsEnabled_)},
         {"AudioEnabled", flag(AudioEnabled_)},
+        {"FrameFit", FrameFit_},
     };
 }
 

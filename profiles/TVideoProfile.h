@@ -17,7 +17,7 @@ inline constexpr const char* kFieldSeparator = "[QUORVEL]";
 class TVideoProfile
 {
 public:
-    // Reads the first line of the file (up to CR or LF) and assigns the 30 fields in order.
+    // Reads the first line of the file (up to CR or LF) and assigns the 31 fields in order.
     // A line holding kFieldSeparator is plain; any other line is enciphered (ProfileCipher.h).
     // Nothing is cleared first: a failure leaves the fields assigned before it with their new
     // values and every later field as it was, and throws ProfileError with the message to show
@@ -64,8 +64,15 @@ public:
     bool ChannelsEnabled() const { return ChannelsEnabled_; }
     // Field 13: kept with the profile, read by nothing.
     bool AudioEnabled() const { return AudioEnabled_; }
+    // Field 14, optional: "within" makes the frame size a limit for formats whose players take
+    // any size (a smaller picture keeps its own size, none gets bars); anything else, and a file
+    // without the field, asks for the exact frame with bars, as devices with a fixed screen need.
+    const std::string& FrameFit() const { return FrameFit_; }
+    bool FrameIsLimit() const { return FrameFit_ == kFrameWithin; }
+    static constexpr const char* kFrameWithin = "within";
+    static constexpr const char* kFrameExact = "exact";
 
-    // The 30 fields in order as name and value, flags as "1" or "0" (for the profile tool).
+    // The 31 fields in order as name and value, flags as "1" or "0" (for the profile tool).
     std::vector<std::pair<std::string, std::string>> Fields() const;
 
     static std::vector<std::string> SplitFields(const std::string& text, const std::string& separator);
@@ -101,6 +108,7 @@ private:
     std::string ChannelsDefault_, ChannelsValues_;
     bool ChannelsEnabled_ = false;
     bool AudioEnabled_ = false;
+    std::string FrameFit_ = kFrameExact;
 };
 
 // Longest first line of a profile file; the shipped ones are a few hundred bytes.

@@ -46,6 +46,7 @@ engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string&
     in.CurrentFormat = panel_->CurrentFormat();
     in.CurrentExtension = panel_->CurrentExtension();
     in.VideoEnabled = profile_.VideoEnabled();
+    in.FrameIsLimit = profile_.FrameIsLimit();
     in.ProgramDir = CORVANE_BIN_DIR "/";
     return in;
 }

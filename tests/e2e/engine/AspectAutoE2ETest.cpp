@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -84,10 +85,12 @@ protected:
     }
 
     // As a run does it: probe for "auto", build the command, start the encoder with its words.
-    std::string Convert(const std::string& source, const std::string& aspect, std::string& line)
+    std::string Convert(const std::string& source, const std::string& aspect, std::string& line,
+                        const std::string& frame = "[QVGA]320x240", bool frameIsLimit = false)
     {
         engine::EncoderCommandInputs in;
-        in.Boxes = {"mpeg4", "768", "25", "[QVGA]320x240", aspect, "aac", "128", "44100", "2"};
+        in.Boxes = {"mpeg4", "768", "25", frame, aspect, "aac", "128", "44100", "2"};
+        in.FrameIsLimit = frameIsLimit;
         in.CurrentFormat = "mp4";
         in.CurrentExtension = "mp4";
         in.ProgramDir = kBinDir;
@@ -173,6 +176,30 @@ TEST_F(AspectAutoE2E, FixedAspectStretchesToTheFrameAsBefore)
     EXPECT_EQ(line.find("-pad"), std::string::npos) << line;
     const Gray g = Frame(output, 320, 240);
     EXPECT_GT(g.Mean(0, 0, 320, 240), kWhite) << "a fixed aspect fills the frame, no bars";
+}
+
+TEST_F(AspectAutoE2E, AFrameThatIsALimitKeepsThePictureAloneAtNoMoreThanItsOwnSize)
+{
+    const struct
+    {
+        const char *name, *source, *size, *expected, *shape;
+    } cases[] = {
+        {"smaller than the frame: its own size", "small.mp4", "640x480", "640,480", "4:3"},
+        {"upright, taller than the frame: shrunk, square pixels", "tall.mp4", "720x1280", "406,720", "203:360"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string line;
+        const std::string output = Convert(WhiteSource(c.source, c.size), "auto", line, "[720p]1280x720", true);
+        EXPECT_EQ(line.find("-pad"), std::string::npos) << line;
+        EXPECT_EQ(StreamEntry(output, "width,height"), c.expected);
+        EXPECT_EQ(StreamEntry(output, "display_aspect_ratio"), c.shape);
+        EXPECT_EQ(StreamEntry(output, "sample_aspect_ratio"), "1:1");
+        const int width = std::stoi(c.expected), height = std::stoi(std::strchr(c.expected, ',') + 1);
+        const Gray g = Frame(output, width, height);
+        EXPECT_GT(g.Mean(0, 0, 8, height), kWhite) << "no bar at the left";
+        EXPECT_GT(g.Mean(width - 8, 0, width, height), kWhite) << "no bar at the right";
+    }
 }
 
 TEST_F(AspectAutoE2E, PhoneFilmedUprightGetsBarsAtTheSides)

@@ -155,6 +155,7 @@ protected:
         in.CurrentFormat = panel.CurrentFormat();
         in.CurrentExtension = panel.CurrentExtension();
         in.VideoEnabled = r.profile.VideoEnabled();
+        in.FrameIsLimit = r.profile.FrameIsLimit();
         in.ProgramDir = kBinDir;
 
         r.output = Dir() + outputStem + "." + panel.CurrentExtension();

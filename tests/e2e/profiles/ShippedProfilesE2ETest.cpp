@@ -1,6 +1,7 @@
 // Every shipped profile at its defaults converts a real file through the real encoder, with the
 // command built as a conversion builds it; ffprobe then checks the container, the codecs, the
-// frame size, the sample rate and the channels that the profile asks for.
+// frame size (never enlarged where the profile's frame is a limit, exact for a device's screen),
+// the sample rate and the channels that the profile asks for.
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
 
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -72,6 +74,18 @@ std::string SizeOf(const std::string& sizeEntry)
     return bracket == std::string::npos ? sizeEntry : sizeEntry.substr(bracket + 1);
 }
 
+// What a 640x480 source becomes: a device's exact frame, or, where the frame is a limit, the
+// source's own size unless the frame is smaller (every such default frame is 4:3 or larger
+// than the source on both sides, so the smaller of the two on each side).
+std::string ExpectedSize(const TVideoProfile& profile)
+{
+    const std::string frame = SizeOf(profile.VideoSizeDefault());
+    if (!profile.FrameIsLimit()) return frame;
+    const int width = std::stoi(frame.substr(0, frame.find('x')));
+    const int height = std::stoi(frame.substr(frame.find('x') + 1));
+    return std::to_string(std::min(width, 640)) + "x" + std::to_string(std::min(height, 480));
+}
+
 class ShippedProfilesE2E : public ::testing::Test
 {
 protected:
@@ -86,11 +100,12 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(std::filesystem::exists(kBinDir + "roza9d.exe")) << "build the roza9d.exe target first";
-        // Three seconds of moving test picture and a stereo tone, 320x240 at 25 frames.
+        // Three seconds of moving test picture and a stereo tone, 640x480 at 25 frames: smaller
+        // than some profiles' frames, larger than others'.
         source = dir.path().toStdString() + "/fixture.avi";
         QByteArray out, err;
         ASSERT_EQ(RunProgram("ffmpeg",
-                             {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=320x240:rate=25", "-f",
+                             {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=640x480:rate=25", "-f",
                               "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2", "-c:v",
                               "mpeg4", "-c:a", "pcm_s16le", QString::fromStdString(source)},
                              &out, &err),
@@ -150,7 +165,7 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
                 ++videoStreams;
                 EXPECT_EQ(codec, ProbedCodec(profile.VideoCodecDefault()));
                 EXPECT_EQ(std::to_string(s.value("width").toInt()) + "x" + std::to_string(s.value("height").toInt()),
-                          SizeOf(profile.VideoSizeDefault()));
+                          ExpectedSize(profile));
             } else if (s.value("codec_type") == "audio") {
                 ++audioStreams;
                 EXPECT_EQ(codec, ProbedCodec(profile.AudioCodecDefault()));

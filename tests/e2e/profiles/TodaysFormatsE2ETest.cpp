@@ -1,8 +1,8 @@
 // The profiles for today's formats convert real phone and broadcast files at their defaults,
 // with the command line the converter builds (the source probed, since the aspect box starts
 // at "auto"), through the real encoder. ffprobe then confirms the container, the codecs, the
-// frame and its shape; where the picture's shape differs from the frame's, the bars beside it
-// are black in the decoded pixels.
+// frame and its shape: these profiles take the frame size as a limit, so the picture comes out
+// alone in its own shape, never enlarged and without bars.
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
 #include "engine/PictureFit.h"
@@ -95,23 +95,6 @@ QJsonObject Probe(const std::string& path)
     return QJsonDocument::fromJson(out).object();
 }
 
-// The mean gray level of a column band of the output's first picture.
-double BandMean(const std::string& path, int width, int height, int x0, int x1, int y0, int y1)
-{
-    QByteArray pixels, err;
-    EXPECT_EQ(RunProgram("ffmpeg",
-                         {"-v", "error", "-i", QString::fromStdString(path), "-frames:v", "1", "-f", "rawvideo",
-                          "-pix_fmt", "gray", "-"},
-                         &pixels, &err),
-              0)
-        << err.toStdString();
-    if (pixels.size() != width * height) return -1;
-    double sum = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) sum += static_cast<unsigned char>(pixels.at(y * width + x));
-    return sum / ((x1 - x0) * (y1 - y0));
-}
-
 TEST_P(TodaysFormats, ConvertsAtItsDefaultsKeepingTheShape)
 {
     const FormatCase& c = GetParam();
@@ -157,30 +140,24 @@ TEST_P(TodaysFormats, ConvertsAtItsDefaultsKeepingTheShape)
     if (std::string(c.videoCodec) == "hevc") {
         EXPECT_EQ(v.value("codec_tag_string").toString().toStdString(), "hvc1");
     }
-    // The frame is the profile's, shown in its own shape, with the picture inside it in the
-    // source's: bars only where the two shapes differ.
     int frameWidth = 0, frameHeight = 0;
     const std::string frame = profile.VideoSizeDefault().substr(profile.VideoSizeDefault().find(']') + 1);
     ASSERT_TRUE(engine::ParseFrameSize(frame, frameWidth, frameHeight)) << frame;
-    EXPECT_EQ(v.value("width").toInt(), frameWidth);
-    EXPECT_EQ(v.value("height").toInt(), frameHeight);
+    const int width = v.value("width").toInt(), height = v.value("height").toInt();
     const std::string dar = v.value("display_aspect_ratio").toString().toStdString();
-    EXPECT_TRUE(dar.empty() || dar == engine::ShapeText(frameWidth, frameHeight)) << dar;
-    const auto fit = engine::FitPicture(shape->DisplayWidth, shape->DisplayHeight, frameWidth, frameHeight);
-    ASSERT_TRUE(fit);
-    if (shape->DisplayHeight > shape->DisplayWidth) {
-        // Upright phone pictures: bars left and right, black; the picture between them is not.
-        ASSERT_GT(fit->PadLeft, 8);
-        EXPECT_NE(line.find(" -padleft " + std::to_string(fit->PadLeft) + " "), std::string::npos);
-        const double left = BandMean(output, frameWidth, frameHeight, 0, fit->PadLeft - 4, 0, frameHeight);
-        const double right =
-            BandMean(output, frameWidth, frameHeight, frameWidth - fit->PadRight + 4, frameWidth, 0, frameHeight);
-        EXPECT_GE(left, 0) << "the output's picture is not " << frame;
-        EXPECT_LT(left, 24);
-        EXPECT_LT(right, 24);
-    } else {
-        EXPECT_EQ(line.find("-pad"), std::string::npos) << "a 16:9 source fills a 16:9 frame";
-    }
+    ASSERT_TRUE(profile.FrameIsLimit()) << "today's formats play at any size";
+    // The frame is a limit: the picture alone, in its own shape, never larger than the
+    // source shows it nor than the frame, and as large as the frame allows.
+    EXPECT_EQ(line.find("-pad"), std::string::npos);
+    EXPECT_LE(width, frameWidth);
+    EXPECT_LE(height, frameHeight);
+    EXPECT_LE(width, shape->DisplayWidth);
+    EXPECT_LE(height, shape->DisplayHeight);
+    EXPECT_TRUE(width >= frameWidth - 2 || height >= frameHeight - 2 || width >= shape->DisplayWidth - 1)
+        << width << "x" << height << " in " << frame;
+    const double shown = static_cast<double>(shape->DisplayWidth) / shape->DisplayHeight;
+    EXPECT_NEAR(static_cast<double>(width) / height, shown, 2.0 / height) << width << "x" << height;
+    EXPECT_TRUE(dar.empty() || dar == engine::ShapeText(width, height)) << dar << ": pixels are square";
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, TodaysFormats, ::testing::ValuesIn(Cases()), [](const auto& info) {

@@ -260,7 +260,7 @@ engine::SourceShape Shape(int displayWidth, int displayHeight)
 TEST_F(EncoderCommandFiles, FixedAspectGivesTodaysLineWhateverTheSource)
 {
     // Every case of the table that does not depend on "auto", with a shape that would change
-    // an "auto" line, gives exactly the line of the table.
+    // an "auto" line, gives exactly the line of the table, whether the frame is a limit or not.
     const engine::SourceShape wide = Shape(1280, 720);
     for (const CommandCase& c : kCases) {
         for (const char* aspect : {"4:3", "16:9", "16:10"}) {
@@ -268,6 +268,7 @@ TEST_F(EncoderCommandFiles, FixedAspectGivesTodaysLineWhateverTheSource)
             EncoderCommandInputs in = AutoInputs();
             c.set(in);
             in.Boxes.Aspect = aspect;
+            in.FrameIsLimit = std::string(aspect) == "16:9";
             TFFMpeg without, with;
             const std::string expected = BuildEncoderCommand(without, in, c.source, "/o/a.avi", c.start, c.duration);
             EXPECT_EQ(BuildEncoderCommand(with, in, c.source, "/o/a.avi", c.start, c.duration, &wide), expected);
@@ -283,7 +284,8 @@ TEST_F(EncoderCommandFiles, AutoAspectKeepsTheSourcesShape)
         const char* name;
         std::string videoSize;
         engine::SourceShape shape;
-        std::string expected; // after the head, up to the output
+        std::string expected;      // after the head, up to the output
+        bool frameIsLimit = false; // the profile's frame size is a limit: never enlarged, no bars
     } cases[] = {
         {"widescreen into 4:3 gets bars top and bottom", "320x240", Shape(1280, 720),
          " -s 320x180  -aspect 4:3  -padtop 30  -padbottom 30 "},
@@ -296,11 +298,24 @@ TEST_F(EncoderCommandFiles, AutoAspectKeepsTheSourcesShape)
         {"frame size auto, narrow DV pixels", "auto", Shape(640, 480), " -aspect 4:3 "},
         {"a typed size that is no size is left alone", "big", Shape(1280, 720), " -s big  -aspect 4:3 "},
         {"a source without video: today's line", "320x240", engine::SourceShape{}, " -s 320x240  -aspect 4:3 "},
+        {"limit, smaller than the frame: its own size", "[720p]1280x720", Shape(640, 480), " -s 640x480  -aspect 4:3 ",
+         true},
+        {"limit, odd sides rounded down, never up", "1280x720", Shape(641, 481), " -s 640x480  -aspect 4:3 ", true},
+        {"limit, the frame's own size and shape", "1280x720", Shape(1920, 1080), " -s 1280x720  -aspect 16:9 ", true},
+        {"limit, wider than the frame: shrunk to its width", "1280x720", Shape(1920, 800),
+         " -s 1280x534  -aspect 640:267 ", true},
+        {"limit, upright phone: shrunk to the frame's height", "1280x720", Shape(1080, 1920),
+         " -s 406x720  -aspect 203:360 ", true},
+        {"limit, larger on one side only", "640x480", Shape(720, 400), " -s 640x356  -aspect 160:89 ", true},
+        {"limit, frame size auto: the source's shape", "auto", Shape(1280, 720), " -aspect 16:9 ", true},
+        {"limit, a source without video: the frame as typed", "320x240", engine::SourceShape{},
+         " -s 320x240  -aspect 4:3 ", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EncoderCommandInputs in = AutoInputs();
         in.Boxes.VideoSize = c.videoSize;
+        in.FrameIsLimit = c.frameIsLimit;
         TFFMpeg ffmpeg;
         EXPECT_EQ(BuildEncoderCommand(ffmpeg, in, "/m/a.avi", "/o/a.avi", "00:00:00", "", &c.shape),
                   head + c.expected + " /o/a.avi");

@@ -193,7 +193,7 @@ TEST_F(ProfileFileTest, PlainAndEncipheredLinesLoadTheSameFields)
         EXPECT_EQ(p.ChannelsValues(), "1");
         EXPECT_FALSE(p.ChannelsEnabled());
         EXPECT_TRUE(p.AudioEnabled());
-        EXPECT_EQ(p.Fields().size(), 30u);
+        EXPECT_EQ(p.Fields().size(), 31u);
     }
 }
 
@@ -209,6 +209,35 @@ TEST_F(ProfileFileTest, FieldsAreTakenAsTheyStandAndEmptyFieldsKeepTheirPlace)
     EXPECT_EQ(p.VideoCodecValues(), "a;b");
     EXPECT_TRUE(p.VideoCodecEnabled());
     EXPECT_EQ(p.VideoBitrateDefault(), "128");
+}
+
+TEST_F(ProfileFileTest, OnlyWithinInAFifteenthFieldMakesTheFrameALimit)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},                         // a profile written before the field: the exact frame
+        {S, false},                          // an empty fifteenth field
+        {S + "within", true},                //
+        {S + "within" + S + "more", true},   // later fields are ignored
+        {S + "exact", false},                //
+        {S + "Within", false},               // taken as written, like every other field
+        {S + " within", false},              //
+    };
+    for (const auto& [tail, limit] : cases) {
+        SCOPED_TRACE("[" + tail + "]");
+        TVideoProfile p;
+        p.LoadFromFile(Write("p.pf", FullLine("Phone", tail)));
+        EXPECT_EQ(p.FrameIsLimit(), limit);
+        // Enciphered the same way.
+        p.SetCipherKey(kDefaultProfileKey);
+        p.LoadFromFile(Write("e.pf", Enciphered(FullLine("Phone", tail))));
+        EXPECT_EQ(p.FrameIsLimit(), limit);
+    }
+    // A later load of an older profile goes back to the exact frame.
+    TVideoProfile p;
+    p.LoadFromFile(Write("a.pf", FullLine("Phone", S + "within")));
+    p.LoadFromFile(Write("b.pf", FullLine()));
+    EXPECT_FALSE(p.FrameIsLimit());
+    EXPECT_EQ(Field(p, "FrameFit"), "exact");
 }
 
 TEST_F(ProfileFileTest, OnlyTheTextZeroTurnsAFlagOff)
