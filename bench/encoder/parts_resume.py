@@ -25,6 +25,7 @@ import re
 import signal
 import statistics
 import subprocess
+import sys
 import time
 
 import parts_common as pc
@@ -70,6 +71,7 @@ def killed_run(argv, parts_folder, points):
     cpu = pc.children_cpu()
     started = time.monotonic()
     for point in points + [None]:
+        start_cpu, start_wall = pc.children_cpu(), time.monotonic()
         process = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True, start_new_session=True)
         resumed = 0
@@ -85,6 +87,8 @@ def killed_run(argv, parts_folder, points):
         status = process.wait()
         found.append(resumed)
         wait_orphans()
+        print(f"  start {len(found)}: {time.monotonic() - start_wall:.1f} s, {pc.children_cpu() - start_cpu:.1f} s of "
+              f"processor", file=sys.stderr, flush=True)
         if point is None and status != 0:
             raise RuntimeError(f"the last start ended with exit {status}")
     return time.monotonic() - started, pc.children_cpu() - cpu, found, kills
