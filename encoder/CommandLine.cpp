@@ -260,6 +260,10 @@ const Table& OptionTable()
         flag("benchmark", [](EncoderOptions& o) { o.benchmark = true; });
         flag("hex", [](EncoderOptions& o) { o.hexDump = true; });
         flag("bitexact", [](EncoderOptions& o) { o.bitExact = true; });
+        // As ffmpeg takes it: the chapters of input 0 (the default) or none (-1).
+        value("map_chapters", [](EncoderOptions& o, const std::string& v) {
+            o.copyChapters = ParseInt("map_chapters", v, -1, 0) == 0;
+        });
         value("ps", [](EncoderOptions& o, const std::string& v) {
             o.muxerOptions.emplace_back("packetsize", std::to_string(ParseInt("ps", v, 1, INT_MAX)));
         });
@@ -406,7 +410,7 @@ std::string UsageText()
            "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
            "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
-           "-vframes N; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
+           "-vframes N -map_chapters 0|-1; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)";
 }

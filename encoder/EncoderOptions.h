@@ -82,6 +82,7 @@ struct EncoderOptions
     bool benchmark = false;
     bool hexDump = false;
     bool bitExact = false;
+    bool copyChapters = true; // -map_chapters: the input's chapters go along (-1: none)
     bool readAtNativeRate = false;
     bool loop = false;
     // -threads: threads for each decoder and encoder; 0 lets the libraries choose (one per

@@ -1,6 +1,7 @@
 #include "OutputFile.h"
 
 #include "EncoderError.h"
+#include "SourceChapters.h"
 #include "platform/AppPaths.h"
 #include "platform/WorkingFile.h"
 
@@ -170,9 +171,13 @@ void OutputFile::WriteHeader(AVDictionary** muxerOptions)
     }
 }
 
-void OutputFile::WriteHeaderFor(const EncoderOptions& options, const AVDictionary* metadata)
+void OutputFile::WriteHeaderFor(const EncoderOptions& options, const AVFormatContext* input, int64_t inputStart)
 {
-    av_dict_copy(&m_context->metadata, metadata, 0);
+    av_dict_copy(&m_context->metadata, input->metadata, 0);
+    // The output's time 0 is the input's time start - itsoffset + ss (the demuxer's mapping).
+    if (options.copyChapters)
+        CopyChapters(input, m_context, inputStart - options.inputTimeOffset + options.start.value_or(0),
+                     options.duration);
     for (const auto& [key, value] : options.metadata) av_dict_set(&m_context->metadata, key.c_str(), value.c_str(), 0);
     if (options.bitExact) m_context->flags |= AVFMT_FLAG_BITEXACT;
     AVDictionary* muxerOptions = nullptr;

@@ -31,9 +31,11 @@ public:
     const std::string& path() const { return m_path; }
 
     void WriteHeader(AVDictionary** muxerOptions);
-    // The header with the source's `metadata`, then what the options add (-metadata, -bitexact,
-    // the muxer's settings); a muxer setting the format does not have is refused.
-    void WriteHeaderFor(const EncoderOptions& options, const AVDictionary* metadata);
+    // The header with the source's metadata and its chapters within the converted range
+    // (`inputStart` is where the input's timeline begins, in microseconds), then what the
+    // options add (-metadata, -bitexact, the muxer's settings); a muxer setting the format does
+    // not have is refused.
+    void WriteHeaderFor(const EncoderOptions& options, const AVFormatContext* input, int64_t inputStart);
     // Thread-safe; takes the packet's data. Timestamps are in timeBase.
     void WritePacket(AVPacket* packet, int streamIndex, AVRational timeBase);
     // Writes the trailer, flushes, syncs and renames into place. Throws on any failure.

@@ -180,6 +180,9 @@ std::string Conductor::Header() const
 std::vector<std::string> Conductor::ChildArgs(int piece) const
 {
     std::vector<std::string> a = m_base;
+    // The chapters go into the joined output alone: in a piece an MP4 would carry them as a
+    // track of its own, which the join does not expect.
+    a.insert(a.end(), {"-map_chapters", "-1"});
     if (m_threadsEach > 0) a.insert(a.end(), {"-threads", std::to_string(m_threadsEach)});
     if (piece == 0) {
         if (m_options.start) a.insert(a.end(), {"-ss", FilterSeconds(*m_options.start)});
@@ -454,7 +457,7 @@ int Conductor::Finish()
     const bool cut = m_stopSeen || m_damaged;
     OutputFile output(m_options.output, m_options.outputFormat, m_options.overwrite);
     JoinParts(pieces, m_rate, soundThere ? m_journal.SoundPath(m_extension) : std::string(), cut, output,
-              [&] { output.WriteHeaderFor(m_options, m_input.context()->metadata); });
+              [&] { output.WriteHeaderFor(m_options, m_input.context(), m_input.startTime()); });
     output.Finish(!m_damaged);
     m_journal.RemoveAll();
     WriteStderrLine(TimeMarker(output.Position()));

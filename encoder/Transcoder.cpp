@@ -328,7 +328,7 @@ int Transcoder::Run(RunControl& control)
         byInput[index] = pipelines.back().get();
     }
 
-    output.WriteHeaderFor(m_options, input.context()->metadata);
+    output.WriteHeaderFor(m_options, input.context(), input.startTime());
 
     WriteStderrLine("Output: " + m_options.output + " (" + oc->oformat->name + ")");
     for (const auto& p : pipelines) WriteStderrLine(p->Description());
