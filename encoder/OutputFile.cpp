@@ -2,6 +2,7 @@
 
 #include "EncoderError.h"
 #include "SourceChapters.h"
+#include "SourceTags.h"
 #include "platform/AppPaths.h"
 #include "platform/WorkingFile.h"
 
@@ -173,7 +174,7 @@ void OutputFile::WriteHeader(AVDictionary** muxerOptions)
 
 void OutputFile::WriteHeaderFor(const EncoderOptions& options, const AVFormatContext* input, int64_t inputStart)
 {
-    av_dict_copy(&m_context->metadata, input->metadata, 0);
+    CopySourceTags(input->metadata, &m_context->metadata);
     // The output's time 0 is the input's time start - itsoffset + ss (the demuxer's mapping).
     if (options.copyChapters)
         CopyChapters(input, m_context, inputStart - options.inputTimeOffset + options.start.value_or(0),

@@ -31,7 +31,7 @@ public:
     const std::string& path() const { return m_path; }
 
     void WriteHeader(AVDictionary** muxerOptions);
-    // The header with the source's metadata and its chapters within the converted range
+    // The header with the source's tags (SourceTags.h) and its chapters within the converted range
     // (`inputStart` is where the input's timeline begins, in microseconds), then what the
     // options add (-metadata, -bitexact, the muxer's settings); a muxer setting the format does
     // not have is refused.
