@@ -1,5 +1,6 @@
 #include "Transcoder.h"
 
+#include "CoverPicture.h"
 #include "InputSource.h"
 #include "OutputFile.h"
 #include "RunControl.h"
@@ -328,10 +329,13 @@ int Transcoder::Run(RunControl& control)
         byInput[index] = pipelines.back().get();
     }
 
+    const CoverPicture cover(input.context(), output, m_options);
     output.WriteHeaderFor(m_options, input.context(), input.startTime());
+    cover.Write(output);
 
     WriteStderrLine("Output: " + m_options.output + " (" + oc->oformat->name + ")");
     for (const auto& p : pipelines) WriteStderrLine(p->Description());
+    if (cover.found()) WriteStderrLine("  cover picture: copied");
 
     control.SetAbortHook([&pipelines] {
         for (const auto& p : pipelines) p->Abort();

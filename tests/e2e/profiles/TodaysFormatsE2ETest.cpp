@@ -123,9 +123,17 @@ TEST_P(TodaysFormats, ConvertsAtItsDefaultsKeepingTheShape)
     const QJsonObject probe = Probe(output);
     EXPECT_EQ(probe.value("format").toObject().value("format_name").toString().toStdString(), c.formatName);
     std::map<std::string, QJsonObject> streams;
-    for (const QJsonValue& v : probe.value("streams").toArray())
+    int covers = 0;
+    for (const QJsonValue& v : probe.value("streams").toArray()) {
+        if (v.toObject().value("disposition").toObject().value("attached_pic").toInt() == 1) {
+            ++covers;
+            continue;
+        }
         streams[v.toObject().value("codec_type").toString().toStdString()] = v.toObject();
+    }
     EXPECT_EQ(streams.size(), (*c.videoCodec ? 1u : 0u) + (*c.audioCodec ? 1u : 0u));
+    // A song's cover goes along where the container keeps one (FLAC does, Ogg does not).
+    EXPECT_EQ(covers, std::string(c.formatName) == "flac" && std::string(c.source) == "mp3-with-cover.mp3" ? 1 : 0);
     if (*c.audioCodec) {
         ASSERT_TRUE(streams.count("audio"));
         EXPECT_EQ(streams["audio"].value("codec_name").toString().toStdString(), c.audioCodec);
