@@ -54,6 +54,19 @@ TEST(PartsKilledAtTheEnd, WhileJoiningNothingIsUnderTheOutputNameAndTheNextRunFi
     EXPECT_FALSE(Exists(output));
     bool caughtJoining = WorkingFileIn(folder, "out.mp4");
 
+    // Killed as soon as the joined file's working copy is seen: inside the join, whatever the
+    // machine's load does to the time it starts at.
+    if (!caughtJoining) {
+        RunRequest joining = run;
+        joining.afterCondition = [&] { return WorkingFileIn(folder, "out.mp4"); };
+        const ProcessResult r = RunProgram(joining);
+        ASSERT_EQ(r.signal, SIGKILL) << "the join ended before its working file was seen\n" << r.standardError;
+        ASSERT_TRUE(EncodersLeftIn(folder).empty());
+        EXPECT_FALSE(Exists(output)) << "killed while joining";
+        EXPECT_TRUE(JournalComplete(parts, lastPart)) << JournalOf(parts);
+        caughtJoining = true;
+    }
+
     // From here every run only joins: kills later and later after its start fall before the
     // join, inside it and after it.
     run.afterCondition = nullptr;
