@@ -45,6 +45,7 @@ public:
         while (clock.elapsed() < ms) {
             while (m_process.canReadLine()) {
                 m_last = m_process.readLine().trimmed().toStdString();
+                if (m_last.rfind("list ", 0) == 0) m_lastList = m_last;
                 if (wanted(m_last)) return m_last;
             }
             if (m_process.state() == QProcess::NotRunning) return {};
@@ -59,10 +60,13 @@ public:
         m_process.waitForFinished(5000);
     }
     const std::string& Last() const { return m_last; }
+    // The list as last told, which may have come before what was waited for last.
+    const std::string& LastList() const { return m_lastList; }
 
 private:
     QProcess m_process;
     std::string m_last;
+    std::string m_lastList;
 };
 
 std::string ReadAll(const std::string& path)
@@ -227,8 +231,10 @@ TEST_F(SessionTest, KilledDuringAOnePieceConversionLeavesAPartialFileAndSaysSo)
               0);
     EXPECT_GT(length.trimmed().toDouble(), 1.0) << "the partial file does not play";
     // Declined: the row shows no state and the list keeps no working name to find again.
-    EXPECT_FALSE(again.WaitFor([&](const std::string& l) { return Contains(l, Hex(source) + ":0"); }, 30000).empty())
-        << "last said: " << again.Last();
+    // The answer may come before the message is shown, so the list may have told it already.
+    const auto declined = [&](const std::string& l) { return Contains(l, Hex(source) + ":0"); };
+    EXPECT_TRUE(declined(again.LastList()) || !again.WaitFor(declined, 30000).empty())
+        << "last told: " << again.Last();
 }
 
 } // namespace
