@@ -151,6 +151,7 @@ private:
     std::vector<std::string> m_base;
     int m_threadsEach = 0;
     int64_t m_knownEnd = AV_NOPTS_VALUE;
+    int64_t m_reported = 0; // the position last told
 
     std::vector<std::unique_ptr<PartChild>> m_children;
     int m_lastPart = INT32_MAX;              // the part that reaches the end, once known
@@ -212,6 +213,10 @@ void Conductor::ReportPosition()
     for (const auto& [number, pictures] : m_journal.Parts()) done += PictureTime(pictures);
     for (const auto& c : m_children)
         if (c->piece() > 0) done += c->position;
+    // Only pictures move the position: the sound's piece ending first must not read as
+    // progress (a stop at "the first progress" would then find nothing converted).
+    if (done <= m_reported) return;
+    m_reported = done;
     WriteStderrLine(TimeMarker(done));
 }
 
