@@ -3,7 +3,6 @@
 #include "EncoderError.h"
 #include "OutputFile.h"
 
-#include <cstring>
 #include <set>
 #include <string>
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -100,5 +101,14 @@ struct EncoderOptions
     int partWorkers = 1;
     bool partRestart = false; // -part_restart: the parts of an earlier run are thrown away
 };
+
+// Where a moment of the input (microseconds on its timeline, which begins at inputStart) falls
+// in the output: moved by the input's start, -itsoffset and -ss, and held at -t.
+inline int64_t OutputTimeOf(int64_t inputTime, int64_t inputStart, const EncoderOptions& o)
+{
+    int64_t t = inputTime - inputStart + o.inputTimeOffset - o.start.value_or(0);
+    if (o.duration) t = std::min(t, *o.duration);
+    return t;
+}
 
 } // namespace encoder

@@ -175,10 +175,7 @@ void OutputFile::WriteHeader(AVDictionary** muxerOptions)
 void OutputFile::WriteHeaderFor(const EncoderOptions& options, const AVFormatContext* input, int64_t inputStart)
 {
     CopySourceTags(input->metadata, &m_context->metadata);
-    // The output's time 0 is the input's time start - itsoffset + ss (the demuxer's mapping).
-    if (options.copyChapters)
-        CopyChapters(input, m_context, inputStart - options.inputTimeOffset + options.start.value_or(0),
-                     options.duration);
+    if (options.copyChapters) CopyChapters(input, m_context, inputStart, options);
     for (const auto& [key, value] : options.metadata) av_dict_set(&m_context->metadata, key.c_str(), value.c_str(), 0);
     if (options.bitExact) m_context->flags |= AVFMT_FLAG_BITEXACT;
     AVDictionary* muxerOptions = nullptr;

@@ -5,16 +5,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <cstdint>
-#include <optional>
+#include "EncoderOptions.h"
 
 namespace encoder {
 
 // Adds to `output` (before its header is written) every chapter of `input` that overlaps the
-// range: [rangeStart, rangeStart + rangeLength) in microseconds of the input's timeline, where
-// the output's time 0 is rangeStart; no length means to the end. Chapters keep their titles and
-// other tags. A container that has no chapters ignores them.
-void CopyChapters(const AVFormatContext* input, AVFormatContext* output, int64_t rangeStart,
-                  std::optional<int64_t> rangeLength);
+// range the options convert, on the output's timeline (OutputTimeOf; the input's timeline
+// begins at inputStart). Chapters keep their titles and other tags. A container that has no
+// chapters ignores them.
+void CopyChapters(const AVFormatContext* input, AVFormatContext* output, int64_t inputStart,
+                  const EncoderOptions& options);
 
 } // namespace encoder

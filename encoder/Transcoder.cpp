@@ -166,14 +166,6 @@ private:
     RunControl& m_control;
 };
 
-// Where content read up to inputEnd (microseconds on the input's repaired timeline) ends in
-// the output.
-int64_t OutputTimeOf(int64_t inputEnd, int64_t inputStart, const EncoderOptions& o)
-{
-    int64_t t = inputEnd - inputStart + o.inputTimeOffset - o.start.value_or(0);
-    if (o.duration) t = std::min(t, *o.duration);
-    return t;
-}
 
 std::string RunawayMessage(const std::string& path, int64_t output, int64_t content)
 {

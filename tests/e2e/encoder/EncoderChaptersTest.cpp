@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace e2e {
@@ -92,11 +93,10 @@ TEST(EncoderChapters, GoAlongMovedAndCutToTheRangeConverted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = CaseFolder("chapters-" + std::to_string(++number));
-        std::vector<std::string> argv = {EncoderPath(), "-i", ChapteredSource(), "-y"};
-        for (const std::string& o : c.options) argv.push_back(o.empty() ? folder + "/parts" : o);
+        std::vector<std::string> options = c.options;
+        std::replace(options.begin(), options.end(), std::string(), folder + "/parts");
         const std::string output = folder + "/out." + c.extension;
-        argv.push_back(output);
-        const ProcessResult r = RunProgram(argv);
+        const ProcessResult r = RunEncoder(ChapteredSource(), options, output);
         ASSERT_EQ(r.exitStatus, 0) << r.standardError;
 
         const std::vector<Chapter> chapters = ChaptersOf(output);

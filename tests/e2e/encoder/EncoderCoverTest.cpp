@@ -47,11 +47,8 @@ TEST(EncoderCover, GoesAlongUnchangedWhereTheContainerKeepsOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = CaseFolder("cover-" + std::to_string(++number));
-        std::vector<std::string> argv = {EncoderPath(), "-i", SongWithCover().song, "-y"};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
         const std::string output = folder + "/out." + c.extension;
-        argv.push_back(output);
-        const ProcessResult r = RunProgram(argv);
+        const ProcessResult r = RunEncoder(SongWithCover().song, c.options, output);
         ASSERT_EQ(r.exitStatus, 0) << r.standardError;
 
         const Probe probe = ProbeFile(output);

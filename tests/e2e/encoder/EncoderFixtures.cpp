@@ -100,6 +100,15 @@ std::string CorpusFile(const std::string& name)
 
 std::string EncoderPath() { return std::string(CORVANE_BIN_DIR) + "/roza9d.exe"; }
 
+ProcessResult RunEncoder(const std::string& input, const std::vector<std::string>& options,
+                         const std::string& output)
+{
+    std::vector<std::string> argv = {EncoderPath(), "-i", input, "-y"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(output);
+    return RunProgram(argv);
+}
+
 std::string Fixture(const std::string& name)
 {
     static std::mutex mutex;

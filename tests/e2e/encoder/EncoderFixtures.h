@@ -37,6 +37,11 @@ std::string WriteWrapper(const std::string& source, bool turnLeft, const std::st
 
 std::string EncoderPath();
 
+// Runs the encoder on `input` with `options` (given before the output) into `output`, replacing
+// what is there.
+ProcessResult RunEncoder(const std::string& input, const std::vector<std::string>& options,
+                         const std::string& output);
+
 // Builds the encoder command line as the converter does: the quoted program path, then each
 // option as " -name value " (a flag as " -name "), then " " and the output, then `trailing`.
 std::string SystemCommandLine(const std::string& input, const std::vector<std::pair<std::string, std::string>>& options,

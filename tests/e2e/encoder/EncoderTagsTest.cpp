@@ -66,11 +66,8 @@ TEST(EncoderTags, WhereAndWhenAPhoneFilmedGoAlong)
     int number = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> argv = {EncoderPath(), "-i", PhoneClip(), "-y"};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
         const std::string output = CaseFolder("tags-" + std::to_string(++number)) + "/out." + c.extension;
-        argv.push_back(output);
-        const ProcessResult r = RunProgram(argv);
+        const ProcessResult r = RunEncoder(PhoneClip(), c.options, output);
         ASSERT_EQ(r.exitStatus, 0) << r.standardError;
         const std::map<std::string, std::string> tags = TagsOf(output);
         for (const auto& [key, start] : c.expected) {
@@ -89,8 +86,7 @@ TEST(EncoderTags, ATagUnderTheCommonNameIsNeverReplaced)
                "com.apple.quicktime.creationdate=2023-05-09T12:41:46+0100", "-movflags", "use_metadata_tags"},
               clip);
     const std::string output = CaseFolder("tags-own-out") + "/out.mkv";
-    const ProcessResult r =
-        RunProgram({EncoderPath(), "-i", clip, "-y", "-f", "matroska", "-vcodec", "mpeg4", "-an", output});
+    const ProcessResult r = RunEncoder(clip, {"-f", "matroska", "-vcodec", "mpeg4", "-an"}, output);
     ASSERT_EQ(r.exitStatus, 0) << r.standardError;
     std::map<std::string, std::string> tags = TagsOf(output);
     EXPECT_EQ(tags["location"].substr(0, 17), "+40.7388-074.0002"); // the source's muxer may reword the height
