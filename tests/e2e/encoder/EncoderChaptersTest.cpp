@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 
 namespace e2e {
@@ -47,11 +48,14 @@ const std::string& ChapteredSource()
                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=20000\ntitle=Intro\n"
                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=20000\nEND=40000\ntitle=Middle\n"
                             "[CHAPTER]\nTIMEBASE=1/1000\nSTART=40000\nEND=60000\ntitle=End\n");
-        const std::string source = folder + "/chaptered.mkv";
+        const std::string made = folder + "/chaptered.mkv";
         MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=60", "-f", "lavfi", "-i",
                    "sine=frequency=440:sample_rate=44100:duration=60", "-f", "ffmetadata", "-i", metadata, "-map", "0",
                    "-map", "1", "-map_chapters", "2", "-c:v", "mpeg4", "-q:v", "5", "-c:a", "pcm_s16le"},
-                  source);
+                  made);
+        // Under a name that tests that every path reaches the encoder byte for byte.
+        const std::string source = folder + "/" + HostileName("mkv");
+        std::filesystem::rename(made, source);
         return source;
     }();
     return path;
@@ -95,7 +99,7 @@ TEST(EncoderChapters, GoAlongMovedAndCutToTheRangeConverted)
         const std::string folder = CaseFolder("chapters-" + std::to_string(++number));
         std::vector<std::string> options = c.options;
         std::replace(options.begin(), options.end(), std::string(), folder + "/parts");
-        const std::string output = folder + "/out." + c.extension;
+        const std::string output = folder + "/" + HostileName(c.extension);
         const ProcessResult r = RunEncoder(ChapteredSource(), options, output);
         ASSERT_EQ(r.exitStatus, 0) << r.standardError;
 

@@ -17,7 +17,7 @@ const Made& SongWithCover()
 {
     static const Made made = [] {
         const std::string folder = CaseFolder("cover-source");
-        Made m{folder + "/song.mp3", folder + "/cover.png"};
+        Made m{folder + "/" + HostileName("mp3"), folder + "/cover.png"};
         MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=96x96:rate=1", "-frames:v", "1"}, m.cover);
         MakeMedia({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=3", "-i", m.cover, "-map", "0",
                    "-map", "1", "-c:a", "libmp3lame", "-c:v", "copy", "-disposition:v", "attached_pic",
@@ -47,7 +47,7 @@ TEST(EncoderCover, GoesAlongUnchangedWhereTheContainerKeepsOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string folder = CaseFolder("cover-" + std::to_string(++number));
-        const std::string output = folder + "/out." + c.extension;
+        const std::string output = folder + "/" + HostileName(c.extension);
         const ProcessResult r = RunEncoder(SongWithCover().song, c.options, output);
         ASSERT_EQ(r.exitStatus, 0) << r.standardError;
 

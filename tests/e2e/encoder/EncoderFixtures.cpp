@@ -100,6 +100,11 @@ std::string CorpusFile(const std::string& name)
 
 std::string EncoderPath() { return std::string(CORVANE_BIN_DIR) + "/roza9d.exe"; }
 
+std::string HostileName(const std::string& extension)
+{
+    return "-say \"hi\" 'to'\ncaf\xe9." + extension;
+}
+
 ProcessResult RunEncoder(const std::string& input, const std::vector<std::string>& options,
                          const std::string& output)
 {

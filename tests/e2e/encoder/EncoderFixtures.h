@@ -24,6 +24,10 @@ std::string CaseFolder(const std::string& name);
 // made on first use.
 std::string Fixture(const std::string& name);
 
+// A file name with what names may hold: a leading dash, a blank, quotes, a line feed and a byte
+// that is not UTF-8, then `extension`.
+std::string HostileName(const std::string& extension);
+
 // A file of the real-media corpus (../shared/media beside the repository), or "" when the
 // corpus is not there; tests then skip.
 std::string CorpusFile(const std::string& name);

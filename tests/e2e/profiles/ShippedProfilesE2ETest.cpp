@@ -1,7 +1,8 @@
 // Every shipped profile at its defaults converts a real file through the real encoder, with the
 // command built as a conversion builds it; ffprobe then checks the container, the codecs, the
 // frame size (never enlarged where the profile's frame is a limit, exact for a device's screen),
-// the sample rate and the channels that the profile asks for.
+// the sample rate and the channels that the profile asks for, and that the source's chapters and
+// its cover picture go along wherever the container keeps them.
 #include "support/ProfileCommand.h"
 #include "support/RunProgram.h"
 
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <set>
 
 using namespace profiles;
 
@@ -86,6 +89,21 @@ std::string ExpectedSize(const TVideoProfile& profile)
     return std::to_string(std::min(width, 640)) + "x" + std::to_string(std::min(height, 480));
 }
 
+// Containers whose writer keeps chapters (MP4 as its chapter track; PSP's MP4 variant, AVI, FLV,
+// MPEG, WAV, AMR, FLAC and Ogg Vorbis have none).
+bool KeepsChapters(const std::string& format)
+{
+    static const std::set<std::string> formats = {"mp4", "ipod", "3gp", "3g2", "asf", "mp3", "webm", "matroska", "opus"};
+    return formats.count(format) > 0;
+}
+
+// Where a song's cover goes along: sound alone in MP3, M4A or FLAC.
+bool KeepsCover(const TVideoProfile& profile)
+{
+    static const std::set<std::string> formats = {"mp3", "ipod", "flac"};
+    return !profile.VideoEnabled() && formats.count(profile.ContainerFormat()) > 0;
+}
+
 class ShippedProfilesE2E : public ::testing::Test
 {
 protected:
@@ -100,14 +118,27 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         ASSERT_TRUE(std::filesystem::exists(kBinDir + "roza9d.exe")) << "build the roza9d.exe target first";
-        // Three seconds of moving test picture and a stereo tone, 640x480 at 25 frames: smaller
-        // than some profiles' frames, larger than others'.
-        source = dir.path().toStdString() + "/fixture.avi";
+        // Three seconds of moving test picture and a stereo tone, 640x480 at 25 frames (smaller
+        // than some profiles' frames, larger than others'), with two chapters and a cover
+        // picture, as a Matroska file carries them.
+        const std::string folder = dir.path().toStdString() + "/";
+        source = folder + "fixture.mkv";
+        std::ofstream(folder + "chapters.txt") << ";FFMETADATA1\n"
+                                                  "[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1500\ntitle=One\n"
+                                                  "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1500\nEND=3000\ntitle=Two\n";
         QByteArray out, err;
+        ASSERT_EQ(RunProgram("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=96x96:rate=1",
+                                        "-frames:v", "1", QString::fromStdString(folder + "cover.png")},
+                             &out, &err),
+                  0)
+            << err.toStdString();
         ASSERT_EQ(RunProgram("ffmpeg",
                              {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=duration=3:size=640x480:rate=25", "-f",
-                              "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100", "-ac", "2", "-c:v",
-                              "mpeg4", "-c:a", "pcm_s16le", QString::fromStdString(source)},
+                              "lavfi", "-i", "sine=frequency=440:duration=3:sample_rate=44100", "-f", "ffmetadata", "-i",
+                              QString::fromStdString(folder + "chapters.txt"), "-map", "0", "-map", "1",
+                              "-map_chapters", "2", "-ac", "2", "-c:v", "mpeg4", "-c:a", "pcm_s16le", "-attach",
+                              QString::fromStdString(folder + "cover.png"), "-metadata:s:t", "mimetype=image/png",
+                              QString::fromStdString(source)},
                              &out, &err),
                   0)
             << err.toStdString();
@@ -157,11 +188,14 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
                       .substr(0, container.brandPrefix.size()),
                   container.brandPrefix);
 
-        int videoStreams = 0, audioStreams = 0;
+        int videoStreams = 0, audioStreams = 0, covers = 0;
         for (const QJsonValue& v : probe.value("streams").toArray()) {
             const QJsonObject s = v.toObject();
             const std::string codec = s.value("codec_name").toString().toStdString();
-            if (s.value("codec_type") == "video") {
+            if (s.value("disposition").toObject().value("attached_pic").toInt() == 1) {
+                ++covers;
+                EXPECT_EQ(codec, "png") << "the cover, copied as it is";
+            } else if (s.value("codec_type") == "video") {
                 ++videoStreams;
                 EXPECT_EQ(codec, ProbedCodec(profile.VideoCodecDefault()));
                 EXPECT_EQ(std::to_string(s.value("width").toInt()) + "x" + std::to_string(s.value("height").toInt()),
@@ -175,6 +209,12 @@ TEST_F(ShippedProfilesE2E, EveryShippedProfileConvertsAtItsDefaults)
         }
         EXPECT_EQ(videoStreams, profile.VideoEnabled() ? 1 : 0);
         EXPECT_EQ(audioStreams, 1);
+        EXPECT_EQ(covers, KeepsCover(profile) ? 1 : 0);
+        QByteArray chapters;
+        RunProgram("ffprobe",
+                   {"-v", "error", "-show_entries", "chapter=start_time", "-of", "csv=p=0", QString::fromStdString(output)},
+                   &chapters);
+        EXPECT_EQ(chapters.count('\n'), KeepsChapters(profile.ContainerFormat()) ? 2 : 0) << chapters.toStdString();
         std::filesystem::remove(output);
     }
 }
