@@ -107,6 +107,7 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgStateLeftOut") return &t.msgStateLeftOut;
     if (name == "msgStatusBatch") return &t.msgStatusBatch;
     if (name == "msgTimeLeft") return &t.msgTimeLeft;
+    if (name == "msgStartPastEnd") return &t.msgStartPastEnd;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (name == "msgNotAdded") return &t.NotAdded.Heading;
@@ -131,6 +132,8 @@ std::vector<Row> MainRows()
     rows.push_back({"ListViewItem1", Target::Header, "1"});
     rows.push_back({"ListViewItem2", Target::Header, "2"});
     rows.push_back({"ListViewItem3", Target::Header, "3"});
+    rows.push_back({"ListViewItem4", Target::Header, "4"});
+    rows.push_back({"ListViewItem5", Target::Header, "5"});
     rows.push_back({"groupBoxStatus", Target::Caption, "groupBoxStatus"});
     rows.push_back({"groupBoxSettings", Target::Caption, "groupBoxSettings"});
     rows.push_back({"groupBoxSettingsVideo", Target::Caption, "GroupBoxSettingsVideo"});
@@ -138,7 +141,7 @@ std::vector<Row> MainRows()
     rows.push_back({"groupBoxOutput", Target::Caption, "groupBoxOutput"});
     rows.push_back({"groupBoxFormat", Target::Caption, "GroupBoxFormat"});
     for (const char* c :
-         {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes", "ButtonEditItemOK",
+         {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes", "LabelEditItemLength", "ButtonEditItemOK",
           "ButtonEditItemCancel", "labelCurrentDecrption", "labelCurrentProgress", "labelOutput", "labelVideoCodec",
           "labelVideoBitrate", "labelFrameRate", "labelVideoSize", "labelAudioCodec", "labelAudioBitrate",
           "labelSampleRate", "labelChannel", "LabelVideoAspect"})
@@ -161,6 +164,7 @@ std::vector<Row> MainRows()
         rows.push_back({s, Target::Stored, s});
     // A run stopped with its finished parts kept for the next one.
     for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});
+    rows.push_back({"msgStartPastEnd", Target::Stored, "msgStartPastEnd"});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
         for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));

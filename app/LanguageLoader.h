@@ -69,6 +69,7 @@ struct TLanguageTexts
     QString msgStatusBatch;  // "%s of %s converting, %s done, %s failed"
     QString msgTimeLeft;     // "%s left"
     QString msgNotifyTitle;  // the desktop notification at the end of a run
+    QString msgStartPastEnd; // the item editor: "%s" the start, "%s" the file, "%s" its length
     // The one message about the files an action did not add to the list: msgNotAdded,
     // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and
     // msgNotAddedMore ("and %s more").

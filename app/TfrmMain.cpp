@@ -48,9 +48,6 @@ TfrmMain::TfrmMain(QWidget* parent)
 
     BindActions();
     ConnectSources();
-    // The source list sets the column widths; the file column takes what a wider window gives
-    // the list.
-    m_ui->listViewFiles->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     ConnectProfiles();
     ConnectRun();
     MakeParts();
@@ -185,6 +182,7 @@ void TfrmMain::FormShow()
     // A broken skin file is reported, and the window still comes up with the rest of its state.
     platform::Guarded([this] { m_settingsMenus->ApplyStoredSkin(); });
     LoadOutputFolder();
+    Sources->RestoreColumnWidths(frmCommon->ConfigFile);
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
     ShowSettingsInMenus();
     RestoreList();
@@ -233,6 +231,7 @@ void TfrmMain::FormClose()
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
         SaveWindowPlacement();
+        Sources->SaveColumnWidths(frmCommon->ConfigFile);
     } catch (const std::exception& e) {
         // The window closes all the same; the user learns why the format was not kept.
         platform::ShowException(e);

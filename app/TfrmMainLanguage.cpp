@@ -6,6 +6,7 @@
 
 #include "platform/Desktop.h"
 #include "profiles/TFormatList.h"
+#include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
 #include "sources/TFrmDirectory.h"
@@ -26,6 +27,7 @@ void TfrmMain::LoadLanguage(const std::string& languageFile)
     if (!source.Problem.empty()) platform::ShowError(QString::fromLocal8Bit(source.Problem.c_str()));
     ApplyLanguage(source, windows, Texts);
     Sources->SetIntakeTexts(Texts.NotAdded);
+    if (!Texts.msgStartPastEnd.isEmpty()) ItemEditor->SetStartPastEndText(Texts.msgStartPastEnd);
     // The formats are named in the language's [Profiles] section, by profile file; a profile
     // the file does not name keeps its own name.
     if (FormatList)

@@ -22,6 +22,9 @@ ListKeeper::ListKeeper(SourceRows* rows, ListStore* store, QObject* parent)
             });
     connect(rows, &QAbstractItemModel::modelReset, this,
             [this] { m_store->ReplaceRows(RowsOf(0, m_rows->Count() - 1)); });
+    // Rows sorted or dragged to a new place.
+    connect(rows, &QAbstractItemModel::layoutChanged, this,
+            [this] { m_store->ReplaceRows(RowsOf(0, m_rows->Count() - 1)); });
     connect(rows, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
                 const bool times = topLeft.column() <= SourceRows::DurationColumn

@@ -3,15 +3,19 @@
 #include "OpenFileDialog.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
+#include "platform/IniFile.h"
 
+#include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace sources {
@@ -35,13 +39,49 @@ SourceList::SourceList(QTreeView* list, QObject* parent) : QObject(parent), m_li
 {
     list->setModel(m_rows);
     QHeaderView* header = list->header();
+    // Other code reads the columns by their number; the length and size come after the path
+    // only on screen.
+    header->moveSection(header->visualIndex(SourceRows::LengthColumn), 1);
+    header->moveSection(header->visualIndex(SourceRows::SizeColumn), 2);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    // The file column takes what a wider list gives (see eventFilter), and every column can
+    // still be dragged narrower or wider.
     header->setStretchLastSection(false);
+    header->setMinimumSectionSize(24);
     header->resizeSection(SourceRows::PathColumn, kPathWidth);
+    header->resizeSection(SourceRows::LengthColumn, kLengthWidth);
+    header->resizeSection(SourceRows::SizeColumn, kSizeWidth);
     header->resizeSection(SourceRows::StartColumn, kStartWidth);
     header->resizeSection(SourceRows::DurationColumn, kDurationWidth);
     header->resizeSection(SourceRows::StateColumn, kStateWidth);
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this, header](int column) {
+        // The header turns its indicator before it tells of the click; a first click on a
+        // column sorts it ascending.
+        const Qt::SortOrder order =
+            header->sortIndicatorSection() == column ? header->sortIndicatorOrder() : Qt::AscendingOrder;
+        SortBy(column, order);
+    });
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The mode first: setting it turns dragging and dropping off for a list that only moves
+    // its own rows.
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setDragEnabled(true);
+    list->setAcceptDrops(true);
+    list->setDefaultDropAction(Qt::MoveAction);
+    list->setDropIndicatorShown(true);
+    list->setDragDropOverwriteMode(false);
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
+    // Delete on the list only: in the item editor's fields the key edits the text.
+    auto* remove = new QAction(list);
+    remove->setShortcut(QKeySequence::Delete);
+    remove->setShortcutContext(Qt::WidgetShortcut);
+    connect(remove, &QAction::triggered, this, [this] { platform::Guarded([this] { DeleteSelectedRows(); }); });
+    list->addAction(remove);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setRootIsDecorated(false);
     list->setItemsExpandable(false);
@@ -57,9 +97,10 @@ SourceList::SourceList(QTreeView* list, QObject* parent) : QObject(parent), m_li
     connect(m_rows, &QAbstractItemModel::rowsInserted, this, stale);
     connect(m_rows, &QAbstractItemModel::rowsRemoved, this, stale);
     connect(m_rows, &QAbstractItemModel::modelReset, this, stale);
-    connect(m_rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from) {
+    connect(m_rows, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
         // A row's times were edited: what the last run said of the list no longer holds.
-        if (!m_ownChange && from.column() < kStateColumn) ClearStates();
+        if (!m_ownChange && from.column() <= SourceRows::DurationColumn && to.column() >= SourceRows::StartColumn)
+            ClearStates();
     });
 }
 
@@ -112,8 +153,20 @@ QString SourceList::DurationAt(int row) const { return m_rows->IsRow(row) ? m_ro
 int SourceList::SelectedRow() const
 {
     if (!m_list || !m_list->selectionModel()) return -1;
-    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? -1 : selected.first().row();
+    const QItemSelectionModel* selection = m_list->selectionModel();
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row())) return current.row();
+    const QList<int> rows = SelectedRows();
+    return rows.isEmpty() ? -1 : rows.first();
+}
+
+QList<int> SourceList::SelectedRows() const
+{
+    QList<int> rows;
+    if (!m_list || !m_list->selectionModel()) return rows;
+    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void SourceList::SelectRow(int row)
@@ -232,6 +285,38 @@ void SourceList::AcceptDropsOn(QWidget* window)
 
 bool SourceList::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_list && watched == m_list.data()) {
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            const int grown = resize->size().width() - resize->oldSize().width();
+            if (resize->oldSize().width() > 0 && grown != 0) {
+                QHeaderView* header = m_list->header();
+                header->resizeSection(SourceRows::PathColumn,
+                                      std::max(header->minimumSectionSize(),
+                                               header->sectionSize(SourceRows::PathColumn) + grown));
+            }
+        }
+        return false;
+    }
+    if (m_list && watched == m_list->viewport()) {
+        // Rows dragged within the list are taken here, so the drop reaches this filter; the view
+        // still draws where they would land.
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (!SourceRows::RowIdsOf(drag->mimeData()).isEmpty()) drag->accept();
+            return false;
+        }
+        // And put in place here, where the drop lands.
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (SourceRows::RowIdsOf(drop->mimeData()).isEmpty()) return false;
+            platform::Guarded([&] { DropRows(drop->mimeData(), drop->position().toPoint()); });
+            drop->acceptProposedAction();
+            m_list->viewport()->update();
+            return true;
+        }
+        return false;
+    }
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -256,13 +341,23 @@ bool SourceList::eventFilter(QObject* watched, QEvent* event)
 
 void SourceList::DeleteSelectedRows()
 {
-    const int row = SelectedRow();
-    if (row < 0) return;
+    const QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) return;
     ClearStates();
-    OwnChange own(m_ownChange);
-    EnsureIndex();
-    m_index.remove(m_rows->At(row).PathBytes);
-    m_rows->removeRows(row, 1);
+    {
+        OwnChange own(m_ownChange);
+        EnsureIndex();
+        // From the bottom up, a run of neighbours at a time, so the indexes still to come hold.
+        for (int i = static_cast<int>(rows.size()) - 1; i >= 0;) {
+            int first = i;
+            while (first > 0 && rows[first - 1] == rows[first] - 1) --first;
+            for (int k = first; k <= i; ++k) m_index.remove(m_rows->At(rows[k]).PathBytes);
+            m_rows->removeRows(rows[first], i - first + 1);
+            i = first - 1;
+        }
+    }
+    // The next Delete goes on where this one took rows away.
+    if (RowCount() > 0) SelectRow(std::min(rows.first(), RowCount() - 1));
 }
 
 void SourceList::Clear()
@@ -299,26 +394,96 @@ bool SourceList::ClearAll(QWidget* owner, const QString& question)
     return true;
 }
 
-void SourceList::MoveRow(int from, int to)
+void SourceList::MoveSelectedRows(int step)
 {
+    QList<int> rows = SelectedRows();
+    if (rows.isEmpty()) return;
+    if (step > 0) std::reverse(rows.begin(), rows.end());
+    // A row moves when the place it moves to is free: not past the end, and not held by a
+    // selected row that stayed.
+    int blocked = step < 0 ? -1 : RowCount();
+    bool moved = false;
+    for (int row : rows) {
+        const int to = row + step;
+        if (to == blocked) {
+            blocked = row;
+            continue;
+        }
+        if (!moved) ClearStates();
+        moved = true;
+        OwnChange own(m_ownChange);
+        // The view's selection follows the moved row by itself.
+        m_rows->Move(row, to);
+    }
+    if (moved) ForgetSortIndicator();
+}
+
+void SourceList::MoveSelectedRowUp() { MoveSelectedRows(-1); }
+
+void SourceList::MoveSelectedRowDown() { MoveSelectedRows(1); }
+
+void SourceList::SortBy(int column, Qt::SortOrder order)
+{
+    if (!m_list) return;
+    {
+        OwnChange own(m_ownChange);
+        m_rows->sort(column, order);
+    }
+    m_list->header()->setSortIndicator(column, order);
+    const QModelIndex current = m_list->selectionModel()->currentIndex();
+    if (current.isValid()) m_list->scrollTo(current);
+}
+
+void SourceList::ForgetSortIndicator()
+{
+    if (m_list) m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
+}
+
+void SourceList::DropRows(const QMimeData* data, const QPoint& pos)
+{
+    QList<int> rows;
+    for (quint64 id : SourceRows::RowIdsOf(data)) {
+        const int row = RowOfId(id);
+        if (row >= 0) rows.push_back(row);
+    }
+    if (rows.isEmpty() || !m_list) return;
+    // Above the middle of a row the rows go before it, below it after; under the last row, at
+    // the end.
+    const QModelIndex at = m_list->indexAt(pos);
+    int before = RowCount();
+    if (at.isValid()) before = pos.y() < m_list->visualRect(at).center().y() ? at.row() : at.row() + 1;
     ClearStates();
-    OwnChange own(m_ownChange);
-    // The view's selection follows the moved row by itself.
-    m_rows->Move(from, to);
+    {
+        OwnChange own(m_ownChange);
+        m_rows->MoveRowsBefore(rows, before);
+    }
+    ForgetSortIndicator();
 }
 
-void SourceList::MoveSelectedRowUp()
+void SourceList::SaveColumnWidths(const std::string& configFile) const
 {
-    const int i = SelectedRow();
-    if (i <= 0) return;
-    MoveRow(i, i - 1);
+    if (configFile.empty() || !m_list) return;
+    QStringList widths;
+    for (int column = 0; column < SourceRows::ColumnCount; ++column)
+        widths.push_back(QString::number(m_list->header()->sectionSize(column)));
+    platform::WriteIniString(configFile, "list", "columns", widths.join(QLatin1Char(',')).toStdString());
 }
 
-void SourceList::MoveSelectedRowDown()
+void SourceList::RestoreColumnWidths(const std::string& configFile)
 {
-    const int i = SelectedRow();
-    if (i < 0 || i + 1 >= RowCount()) return;
-    MoveRow(i, i + 1);
+    if (configFile.empty() || !m_list) return;
+    const QStringList widths =
+        QString::fromStdString(platform::ReadIniString(configFile, "list", "columns", "")).split(QLatin1Char(','));
+    if (widths.size() != SourceRows::ColumnCount) return;
+    QList<int> sizes;
+    for (const QString& text : widths) {
+        bool ok = false;
+        const int width = text.trimmed().toInt(&ok);
+        if (!ok || width < 0 || width > 10000) return;
+        sizes.push_back(width);
+    }
+    for (int column = 0; column < SourceRows::ColumnCount; ++column)
+        m_list->header()->resizeSection(column, std::max(sizes[column], m_list->header()->minimumSectionSize()));
 }
 
 } // namespace sources

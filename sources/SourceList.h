@@ -45,12 +45,16 @@ class SourceList : public QObject
 {
     Q_OBJECT
 public:
-    // Column widths of the list, in pixels; a window that grows may stretch the path column.
-    static constexpr int kPathWidth = 235, kStartWidth = 75, kDurationWidth = 80, kStateWidth = 205;
+    // Column widths of the list at first start, in pixels; the user may drag them (they are
+    // kept with SaveColumnWidths), and the last column takes what a wider window gives.
+    static constexpr int kPathWidth = 215, kLengthWidth = 66, kSizeWidth = 66, kStartWidth = 66,
+                         kDurationWidth = 66, kStateWidth = 150;
     static constexpr int kStateColumn = SourceRows::StateColumn;
 
-    // Shows the rows in `list` and sets it up as a one-selection report list with whole-row
-    // selection and the four column widths.
+    // Shows the rows in `list` and sets it up as a report list with whole-row selection of
+    // several rows (Shift, Ctrl, Ctrl+A), the Delete key, rows dragged to a new place, sorting
+    // by a click on a column's header, and the columns in the order file, length, size, start,
+    // duration, state.
     explicit SourceList(QTreeView* list, QObject* parent = nullptr);
 
     QTreeView* View() const { return m_list; }
@@ -67,9 +71,18 @@ public:
     int RowOfId(quint64 id, int hint = -1) const;
     QString StartAt(int row) const;
     QString DurationAt(int row) const;
-    // The selected row, or -1.
+    // The current row when it is selected, else the first selected row; -1 for none.
     int SelectedRow() const;
+    // Every selected row, in list order.
+    QList<int> SelectedRows() const;
+    // Selects `row` alone and makes it current.
     void SelectRow(int row);
+
+    // The column widths the user left, kept in the settings file's [list] section, and put
+    // back at the next start. A setting that does not fit (another number of columns, a width
+    // that is no number) is left alone.
+    void SaveColumnWidths(const std::string& configFile) const;
+    void RestoreColumnWidths(const std::string& configFile);
 
     // True when some row's path equals `path` byte for byte (case-sensitive).
     bool IsInSourceList(const std::string& path) const;
@@ -124,6 +137,7 @@ public slots:
     // Makes `window` a drop target for files from the desktop, at any time (also during a run).
     void AcceptDropsOn(QWidget* window);
 
+    // Removes every selected row; the row after them (or before, at the end) is selected next.
     void DeleteSelectedRows();
     // Removes every row.
     void Clear();
@@ -134,17 +148,25 @@ public slots:
     // The question is asked on an empty list too. Returns true when the list was cleared.
     // Tests answer in advance with platform::QueueAnswer.
     bool ClearAll(QWidget* owner, const QString& question);
-    // Exchange the selected row with its neighbour; the selection follows.
-    // Nothing happens at the ends of the list or without a selection.
+    // Move each selected row one place up (down); the selection follows. A selected row at the
+    // end of the list stays, and so do the selected rows that would have to pass it, so the
+    // selection keeps its shape. Nothing happens without a selection.
     void MoveSelectedRowUp();
     void MoveSelectedRowDown();
+    // Sorts the rows by `column` (a SourceRows column), which changes the order of conversion;
+    // the header shows the order. A click on a header does this, ascending first, then turning.
+    void SortBy(int column, Qt::SortOrder order);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void AddUrls(const QList<QUrl>& urls);
-    void MoveRow(int from, int to);
+    void MoveSelectedRows(int step);
+    // A drop of rows dragged within the list, at `pos` in the viewport.
+    void DropRows(const QMimeData* data, const QPoint& pos);
+    // The rows' order changed by hand: the header no longer shows a sorted column.
+    void ForgetSortIndicator();
     void EnsureIndex() const;
     void RepaintNowAndThen();
 

@@ -6,6 +6,7 @@
 #include "app/TfrmUnSupportFormat.h"
 
 #include "platform/Desktop.h"
+#include "sources/SourceList.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,8 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
     TfrmMain w;
     auto* list = w.findChild<QTreeView*>("listViewFiles");
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->model()->columnCount(), 4); // path, start, duration, state
-    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->model()->columnCount(), 6); // path, start, duration, state, length, size
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_FALSE(w.findChild<QWidget*>("GroupBoxEditItem")->isVisibleTo(&w));
     EXPECT_FALSE(w.findChild<QWidget*>("ComboBoxVideoCodec")->isVisibleTo(&w));
@@ -188,7 +189,7 @@ TEST_F(FormsTest, ResizingGrowsTheListAndKeepsThePanel)
         EXPECT_GT(at.top(), list->mapTo(&w, QPoint(0, list->height())).y() - 1) << part->objectName().toStdString();
     }
     // The file column takes the list's extra width.
-    EXPECT_GT(static_cast<QTreeView*>(list)->header()->sectionSize(0), 235 + 500);
+    EXPECT_GT(static_cast<QTreeView*>(list)->header()->sectionSize(0), sources::SourceList::kPathWidth + 500);
 
     // It cannot be made smaller than designed: the list keeps at least its designed size.
     w.resize(300, 300);

@@ -173,13 +173,11 @@ void FillMainWindow(TfrmMain& w, const std::string& root)
                      "ffmpeg_release_time=252.00=ffmpeg_release_time");
 }
 
-// The item editor opens where the user releases the mouse: on the second row.
+// The item editor opened on the second row, as a double click on it does.
 void OpenItemEditor(TfrmMain& w)
 {
-    QTreeView* list = w.ui()->listViewFiles;
-    const QRect row = list->visualRect(list->model()->index(1, 0));
-    const int y = list->viewport()->mapTo(list, row.center()).y();
-    w.ItemEditor->ListMouseUp(Qt::LeftButton, y);
+    w.Sources->SelectRow(1);
+    w.ItemEditor->OpenOnSelectedRow();
 }
 
 // Opens `menu` from the menu bar as a click on its title would, and returns the menus shown.

@@ -171,7 +171,8 @@ TEST_F(StartUpTest, FileExitWithTheItemEditorOpenEndsCleanly)
     frmMain->AddSourceFile(QString::fromStdString(programDir + "a.avi"));
     QTreeView* list = frmMain->ui()->listViewFiles;
     ASSERT_EQ(list->model()->rowCount(), 1);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    QApplication::processEvents();
     EXPECT_TRUE(frmMain->ui()->GroupBoxEditItem->isVisible());
     frmMain->ui()->ActionExit->trigger();
     QApplication::processEvents();

@@ -2,7 +2,9 @@
 #include "GuiApp.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
+#include "platform/Desktop.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,7 @@ protected:
             return w;
         };
         add(new QLabel, "LabelEditItemFileName");
+        length = add(new QLabel, "LabelEditItemLengthValue");
         add(new QLineEdit, "MaskEditFileStartTime");
         add(new QLineEdit, "MaskEditItemFileDuration");
         ok = add(new QPushButton("OK"), "ButtonEditItemOK");
@@ -65,44 +68,110 @@ protected:
     QTreeView* tree = nullptr;
     QGroupBox* panel = nullptr;
     QPushButton* ok = nullptr;
+    QLabel* length = nullptr;
     QPushButton* cancel = nullptr;
     std::unique_ptr<SourceList> list;
     std::unique_ptr<SourceItemEditor> editor;
 };
 
-TEST_F(ItemEditorTest, NewRowOpensWithZeroTimesUnderTheMouse)
+TEST_F(ItemEditorTest, NewRowOpensWithZeroTimesJustUnderItsRow)
 {
     EXPECT_FALSE(panel->isVisibleTo(&window));
     list->SelectRow(1);
-    editor->ListMouseUp(Qt::LeftButton, 44);
+    editor->OpenOnSelectedRow();
     EXPECT_TRUE(panel->isVisibleTo(&window));
     EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), b);
     EXPECT_EQ(Start()->text(), "00:00:00");
     EXPECT_EQ(Duration()->text(), "00:00:00");
-    EXPECT_EQ(panel->y(), tree->y() + 44);
+    const QRect row = tree->visualRect(tree->model()->index(1, 0));
+    EXPECT_EQ(panel->y(), tree->viewport()->mapTo(&window, row.bottomLeft()).y() + 1);
     EXPECT_EQ(panel->x(), 7);
+    // The file's length is not known yet.
+    EXPECT_EQ(length->text(), "?");
 }
 
-TEST_F(ItemEditorTest, OtherButtonsAndNoSelectionDoNothing)
+TEST_F(ItemEditorTest, NoSelectionOpensNothing)
 {
-    list->SelectRow(0);
-    editor->ListMouseUp(Qt::RightButton, 20);
-    EXPECT_FALSE(panel->isVisibleTo(&window));
     tree->clearSelection();
-    editor->ListMouseUp(Qt::LeftButton, 20);
+    editor->OpenOnSelectedRow();
     EXPECT_FALSE(panel->isVisibleTo(&window));
 }
 
-TEST_F(ItemEditorTest, RealClickOnARowOpensTheEditor)
+// A single click selects (so Shift and Ctrl can pick rows); a double click, F2 or Enter opens
+// the editor; Escape leaves it and Enter stores, with the keys back on the list.
+TEST_F(ItemEditorTest, ClicksAndKeysAsOnTheDesktop)
 {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const QRect row = tree->visualRect(tree->model()->index(0, 0));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_TRUE(panel->isVisible());
+    const QPoint first = tree->visualRect(tree->model()->index(0, 0)).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, first);
+    EXPECT_EQ(list->SelectedRow(), 0);
+    EXPECT_FALSE(panel->isVisible());
+
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, first);
+    QApplication::processEvents();
+    ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), a);
-    const int yInList = tree->viewport()->mapTo(tree, row.center()).y();
-    EXPECT_EQ(panel->y(), tree->y() + yInList);
+    EXPECT_TRUE(Start()->hasFocus());
+    QTest::keyClick(Start(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(tree->hasFocus());
+
+    struct Case
+    {
+        const char* name;
+        Qt::Key key;
+    };
+    for (const Case& c : {Case{"F2", Qt::Key_F2}, Case{"Enter", Qt::Key_Return}}) {
+        list->SelectRow(1);
+        tree->setFocus();
+        QTest::keyClick(tree, c.key);
+        ASSERT_TRUE(panel->isVisible()) << c.name;
+        EXPECT_EQ(panel->findChild<QLabel*>("LabelEditItemFileName")->text(), b) << c.name;
+        Duration()->setText("00:00:07");
+        QTest::keyClick(Duration(), Qt::Key_Return);
+        EXPECT_FALSE(panel->isVisible()) << c.name;
+        EXPECT_EQ(list->DurationAt(1), "00:00:07") << c.name;
+        list->Rows()->SetTimes(1, "00:00:00", "");
+    }
+}
+
+// Once a look at the file found its length, the panel shows it and a start at or past the end
+// is refused with a message that names the file; the panel stays open for a better start.
+TEST_F(ItemEditorTest, ShowsTheLengthAndRefusesAStartPastTheEnd)
+{
+    list->Rows()->SetLook(list->RowIdAt(0), 125.6, 1000);
+    list->SelectRow(0);
+    editor->OpenOnSelectedRow();
+    EXPECT_EQ(length->text(), "00:02:05");
+    struct Case
+    {
+        const char* start;
+        bool taken;
+    };
+    for (const Case& c : {Case{"00:02:05", false}, Case{"01:00:00", false}, Case{"00:02:04", true}}) {
+        editor->OpenOnSelectedRow();
+        Start()->setText(c.start);
+        platform::AskedQuestions().clear();
+        if (!c.taken) platform::QueueAnswer(QMessageBox::Ok);
+        ok->click();
+        EXPECT_EQ(panel->isVisibleTo(&window), !c.taken) << c.start;
+        EXPECT_EQ(list->StartAt(0), c.taken ? c.start : "00:00:00") << c.start;
+        const QStringList told = platform::AskedQuestions();
+        if (c.taken) {
+            EXPECT_TRUE(told.isEmpty()) << c.start;
+        } else {
+            ASSERT_EQ(told.size(), 1) << c.start;
+            EXPECT_TRUE(told[0].contains(c.start) && told[0].contains(a) && told[0].contains("00:02:05"))
+                << told[0].toStdString();
+        }
+    }
+    // The length may come in while the panel is open.
+    list->SelectRow(1);
+    editor->OpenOnSelectedRow();
+    EXPECT_EQ(length->text(), "?");
+    list->Rows()->SetLook(list->RowIdAt(1), 3600, 1000);
+    EXPECT_EQ(length->text(), "01:00:00");
 }
 
 TEST_F(ItemEditorTest, OkStoresTrimmedTimesWithZeroDurationAsEmpty)
@@ -121,7 +190,7 @@ TEST_F(ItemEditorTest, OkStoresTrimmedTimesWithZeroDurationAsEmpty)
     };
     for (const Case& c : cases) {
         list->SelectRow(0);
-        editor->ListMouseUp(Qt::LeftButton, 10);
+        editor->OpenOnSelectedRow();
         Start()->setText(c.start);
         Duration()->setText(c.duration);
         ok->click();
@@ -131,20 +200,20 @@ TEST_F(ItemEditorTest, OkStoresTrimmedTimesWithZeroDurationAsEmpty)
     }
     // A stored duration comes back into the field when the row is opened again.
     list->SelectRow(0);
-    editor->ListMouseUp(Qt::LeftButton, 10);
+    editor->OpenOnSelectedRow();
     EXPECT_EQ(Duration()->text(), "99:99:99");
 }
 
 TEST_F(ItemEditorTest, OkStoresIntoTheRowItWasOpenedOnAndCancelStoresNothing)
 {
     list->SelectRow(0);
-    editor->ListMouseUp(Qt::LeftButton, 10);
+    editor->OpenOnSelectedRow();
     Duration()->setText("00:00:42");
     cancel->click();
     EXPECT_EQ(list->DurationAt(0), "");
 
     // Another row selected meanwhile: the edit still belongs to the row that was opened.
-    editor->ListMouseUp(Qt::LeftButton, 10);
+    editor->OpenOnSelectedRow();
     Duration()->setText("00:00:42");
     list->SelectRow(1);
     ok->click();
@@ -176,7 +245,7 @@ TEST_F(ItemEditorTest, EditorClosesWhenItsRowGoesAway)
         list->Clear();
         AddRows();
         list->SelectRow(0);
-        editor->ListMouseUp(Qt::LeftButton, 10);
+        editor->OpenOnSelectedRow();
         ASSERT_TRUE(panel->isVisibleTo(&window)) << c.name;
         Start()->setText("00:00:09");
         c.change();
@@ -192,7 +261,7 @@ TEST_F(ItemEditorTest, DurationFieldTakesOnlyDigitsAndBackspace)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     list->SelectRow(0);
-    editor->ListMouseUp(Qt::LeftButton, 10);
+    editor->OpenOnSelectedRow();
     Duration()->setFocus();
     Duration()->setCursorPosition(0);
     QTest::keyClicks(Duration(), "a :.-");
@@ -243,7 +312,8 @@ TEST(ItemEditor, AWindowTakingItsListDownBeforeTheEditorStaysClean)
     new SourceItemEditor(tree, panel, window);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 0)).center());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 0)).center());
+    QApplication::processEvents();
     EXPECT_TRUE(panel->isVisible());
     delete window;
 

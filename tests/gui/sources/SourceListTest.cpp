@@ -1,24 +1,31 @@
 #include "../../unit/sources/TreeFixture.h"
 #include "GuiApp.h"
 #include "platform/Desktop.h"
+#include "platform/IniFile.h"
 #include "sources/Intake.h"
 #include "sources/OpenFileDialog.h"
 #include "sources/SourceList.h"
+#include "sources/SourceListView.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using sources::SourceList;
@@ -209,6 +216,233 @@ TEST_F(SourceListTest, MoveExchangesTextsAndSelectionFollows)
     // Moved rows still count as listed.
     EXPECT_EQ(list.AddSourceFile(File("a.avi")), Verdict::Listed);
     EXPECT_EQ(list.RowCount(), 3);
+}
+
+// Several rows at once: Ctrl+A, Shift and Ctrl pick them; Delete (the key on the list, or the
+// action) removes them all and selects the row after; Move Up and Down move them as a group.
+TEST_F(SourceListTest, SelectedRowsGoAndMoveTogether)
+{
+    tree.resize(400, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    AddAll({"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"});
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.SelectedRows(), QList<int>({0, 1, 2, 3, 4}));
+
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, modifiers, tree.visualRect(list.Rows()->index(row, 0)).center());
+    };
+    click(1, {});
+    click(3, Qt::ShiftModifier);
+    EXPECT_EQ(list.SelectedRows(), QList<int>({1, 2, 3}));
+    click(2, Qt::ControlModifier);
+    EXPECT_EQ(list.SelectedRows(), QList<int>({1, 3}));
+
+    struct Case
+    {
+        const char* name;
+        QList<int> selected;
+        bool up;
+        QStringList expected;
+        QList<int> selectedAfter;
+    };
+    const Case cases[] = {
+        {"two apart, up", {1, 3}, true, {"b.avi", "a.avi", "d.avi", "c.avi", "e.avi"}, {0, 2}},
+        {"two apart, down", {1, 3}, false, {"a.avi", "c.avi", "b.avi", "e.avi", "d.avi"}, {2, 4}},
+        // The top row can't go up; the row right under it stays with it, the next one moves.
+        {"held at the top", {0, 1, 3}, true, {"a.avi", "b.avi", "d.avi", "c.avi", "e.avi"}, {0, 1, 2}},
+        {"held at the bottom", {2, 4}, false, {"a.avi", "b.avi", "d.avi", "c.avi", "e.avi"}, {3, 4}},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        AddAll({"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"});
+        tree.clearSelection();
+        for (int row : c.selected)
+            tree.selectionModel()->select(list.Rows()->index(row, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        c.up ? list.MoveSelectedRowUp() : list.MoveSelectedRowDown();
+        EXPECT_EQ(Paths(), c.expected) << c.name;
+        EXPECT_EQ(list.SelectedRows(), c.selectedAfter) << c.name;
+    }
+
+    // The Delete key on the list removes every selected row; the row after them is selected.
+    list.Clear();
+    AddAll({"a.avi", "b.avi", "c.avi", "d.avi", "e.avi"});
+    tree.setFocus();
+    click(1, {});
+    click(2, Qt::ControlModifier);
+    click(4, Qt::ControlModifier);
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    EXPECT_EQ(Paths(), QStringList({"a.avi", "d.avi"}));
+    EXPECT_EQ(list.SelectedRows(), QList<int>({1}));
+    // The removed files may come again; the kept ones are still listed.
+    EXPECT_EQ(list.AddSourceFile(File("c.avi")), Verdict::Taken);
+    EXPECT_EQ(list.AddSourceFile(File("d.avi")), Verdict::Listed);
+    // The last row removed: the new last row is selected.
+    list.SelectRow(2);
+    list.DeleteSelectedRows();
+    EXPECT_EQ(list.SelectedRows(), QList<int>({1}));
+}
+
+// A click on a header sorts by that column, turning the order on a second click; the order is
+// the order of conversion, the selection stays on its rows, a move by hand drops the indicator.
+TEST_F(SourceListTest, HeaderClickSortsTheRows)
+{
+    tree.resize(600, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    AddAll({"clip10.avi", "Clip2.avi", "clip1.avi"});
+    sources::SourceRows& rows = *list.Rows();
+    rows.SetTimes(0, "00:00:30", "");
+    rows.SetTimes(1, "1:00:00", "00:00:10");
+    rows.SetTimes(2, "00:05:00", "00:20:00");
+    rows.SetLook(list.RowIdAt(0), 90, 5'000'000);
+    rows.SetLook(list.RowIdAt(2), 10, 200);
+    list.SelectRow(1); // Clip2
+    struct Case
+    {
+        int column;
+        QStringList ascending;
+    };
+    const Case cases[] = {
+        {sources::SourceRows::PathColumn, {"clip1.avi", "Clip2.avi", "clip10.avi"}}, // numbers by value
+        {sources::SourceRows::StartColumn, {"clip10.avi", "clip1.avi", "Clip2.avi"}},
+        {sources::SourceRows::DurationColumn, {"Clip2.avi", "clip1.avi", "clip10.avi"}}, // empty: to the end
+        {sources::SourceRows::LengthColumn, {"clip1.avi", "clip10.avi", "Clip2.avi"}},   // unknown last
+        {sources::SourceRows::SizeColumn, {"clip1.avi", "clip10.avi", "Clip2.avi"}},
+    };
+    QHeaderView* header = tree.header();
+    for (const Case& c : cases) {
+        const QPoint at(header->sectionViewportPosition(c.column) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(Paths(), c.ascending) << c.column;
+        EXPECT_EQ(header->sortIndicatorSection(), c.column);
+        EXPECT_EQ(list.PathAt(list.SelectedRow()).section('/', -1), "Clip2.avi") << c.column;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        if (c.column == sources::SourceRows::LengthColumn || c.column == sources::SourceRows::SizeColumn) {
+            // An unknown value stays last both ways.
+            EXPECT_EQ(Paths(), QStringList({"clip10.avi", "clip1.avi", "Clip2.avi"})) << c.column;
+        } else {
+            QStringList descending = c.ascending;
+            std::reverse(descending.begin(), descending.end());
+            EXPECT_EQ(Paths(), descending) << c.column;
+        }
+        EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+    list.MoveSelectedRowUp();
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// Rows dragged to a new place land where they are dropped, in their order, and stay selected;
+// a drop of rows from another program's list moves nothing.
+TEST_F(SourceListTest, DraggedRowsLandWhereDropped)
+{
+    tree.resize(400, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    AddAll({"a.avi", "b.avi", "c.avi", "d.avi"});
+    sources::SourceRows& rows = *list.Rows();
+    const auto drop = [&](const QList<int>& dragged, QPoint at) {
+        QModelIndexList indexes;
+        for (int r : dragged) indexes.push_back(rows.index(r, 0));
+        std::unique_ptr<QMimeData> data(rows.mimeData(indexes));
+        // As a drag does: the drop goes where the drag was let in.
+        const Qt::DropActions actions = Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree.viewport(), &enter);
+        QDropEvent event(QPointF(at), actions, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree.viewport(), &event);
+        return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+    };
+    const QRect d = tree.visualRect(rows.index(3, 0));
+    tree.clearSelection();
+    tree.selectionModel()->select(rows.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    tree.selectionModel()->select(rows.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    // Below the middle of d: after it.
+    EXPECT_EQ(drop({0, 1}, d.center() + QPoint(0, 2)), Qt::MoveAction);
+    EXPECT_EQ(Paths(), QStringList({"c.avi", "d.avi", "a.avi", "b.avi"}));
+    EXPECT_EQ(list.SelectedRows(), QList<int>({2, 3}));
+    // Above the middle of the first row: before it.
+    EXPECT_EQ(drop({3}, tree.visualRect(rows.index(0, 0)).topLeft() + QPoint(5, 1)), Qt::MoveAction);
+    EXPECT_EQ(Paths(), QStringList({"b.avi", "c.avi", "d.avi", "a.avi"}));
+    // Under the last row: at the end.
+    EXPECT_EQ(drop({0}, QPoint(5, tree.viewport()->height() - 2)), Qt::MoveAction);
+    EXPECT_EQ(Paths(), QStringList({"c.avi", "d.avi", "a.avi", "b.avi"}));
+
+    QMimeData foreign;
+    foreign.setData(sources::SourceRows::kRowsMimeType, "pid 1\n1\n2\n");
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDropEvent event(QPointF(5, 5), Qt::MoveAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &event);
+    EXPECT_EQ(Paths(), QStringList({"c.avi", "d.avi", "a.avi", "b.avi"}));
+}
+
+// The same with the mouse, through Qt's own drag: the dragged row lands where the mouse lets go,
+// and the view does not take it away after the drop.
+TEST(SourceListDrag, ARowDraggedWithTheMouseMovesAndStays)
+{
+    sources_test::GuiApp();
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "drag and drop needs a real X server: ctest runs this as gui_sources_list_x11";
+    QTemporaryDir media;
+    sources::SourceListView tree;
+    SourceList list(&tree);
+    tree.resize(400, 300);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    for (const char* name : {"a.avi", "b.avi", "c.avi", "d.avi"}) list.AddSourceFile(sources_test::Touch(media.path(), name));
+    const auto Paths = [&] {
+        QStringList paths;
+        for (int i = 0; i < list.RowCount(); ++i) paths << list.PathAt(i).section('/', -1);
+        return paths;
+    };
+    QWindow* window = tree.window()->windowHandle();
+    const auto inWindow = [&](int row, int dy) {
+        const QRect r = tree.visualRect(list.Rows()->index(row, 0));
+        return tree.viewport()->mapTo(tree.window(), r.center() + QPoint(0, dy));
+    };
+    const QPoint from = inWindow(0, 0), to = inWindow(2, 3);
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    // The drag runs its own loop from the first move on: the rest of the gesture comes from it.
+    QTimer::singleShot(100, [&] {
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 4);
+        QTest::mouseRelease(window, Qt::LeftButton, {}, to);
+    });
+    QTest::mouseMove(window, from + QPoint(0, QApplication::startDragDistance() + 2));
+    QTest::mouseMove(window, from + QPoint(0, 2 * QApplication::startDragDistance() + 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Paths() != QStringList({"a.avi", "b.avi", "c.avi", "d.avi"}); }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(Paths(), QStringList({"b.avi", "c.avi", "a.avi", "d.avi"}));
+}
+
+// The widths the user dragged the columns to come back at the next start; a setting that does
+// not fit is left alone.
+TEST_F(SourceListTest, ColumnWidthsAreKept)
+{
+    const QString ini = media.path() + "/config.ini";
+    QHeaderView* header = tree.header();
+    header->resizeSection(sources::SourceRows::PathColumn, 140);
+    header->resizeSection(sources::SourceRows::SizeColumn, 99);
+    list.SaveColumnWidths(ini.toStdString());
+
+    QTreeView otherTree;
+    SourceList other(&otherTree);
+    other.RestoreColumnWidths(ini.toStdString());
+    EXPECT_EQ(otherTree.header()->sectionSize(sources::SourceRows::PathColumn), 140);
+    EXPECT_EQ(otherTree.header()->sectionSize(sources::SourceRows::SizeColumn), 99);
+    EXPECT_EQ(otherTree.header()->sectionSize(sources::SourceRows::StartColumn), SourceList::kStartWidth);
+
+    for (const char* bad : {"1,2,3", "a,b,c,d,e,f", ""}) {
+        platform::WriteIniString(ini.toStdString(), "list", "columns", bad);
+        QTreeView fresh;
+        SourceList freshList(&fresh);
+        freshList.RestoreColumnWidths(ini.toStdString());
+        EXPECT_EQ(fresh.header()->sectionSize(sources::SourceRows::PathColumn), SourceList::kPathWidth) << bad;
+    }
 }
 
 // What the last run said of the rows holds until the list changes: a changed time, a move or a

@@ -149,11 +149,11 @@ TEST(SourceRows, OnlyTheTimesCanBeSetAndStateShowsItsReasonAsTooltip)
 TEST(SourceRows, CaptionsCanBeReplaced)
 {
     SourceRows rows;
-    EXPECT_EQ(rows.columnCount(), 4);
+    EXPECT_EQ(rows.columnCount(), 6);
     EXPECT_EQ(rows.headerData(0, Qt::Horizontal).toString(), QStringLiteral("文件列表"));
     QSignalSpy spy(&rows, &SourceRows::headerDataChanged);
     EXPECT_TRUE(rows.setHeaderData(2, Qt::Horizontal, "Duration"));
-    EXPECT_FALSE(rows.setHeaderData(4, Qt::Horizontal, "Nothing"));
+    EXPECT_FALSE(rows.setHeaderData(6, Qt::Horizontal, "Nothing"));
     EXPECT_EQ(rows.headerData(2, Qt::Horizontal).toString(), "Duration");
     EXPECT_EQ(spy.count(), 1);
 }
