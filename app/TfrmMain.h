@@ -68,6 +68,9 @@ public:
     // ---- source list and output folder (TfrmMainSources.cpp)
     sources::SourceList* Sources = nullptr;
     sources::SourceItemEditor* ItemEditor = nullptr;
+    // Finds each row's length, size and picture in the background; none without the shared
+    // context (the encoder's folder).
+    class SourceLooker* Looker = nullptr;
     sources::OverwritePolicy Overwrite;
     void ActionFileAddExecute();
     void ActionFileBatchAddExecute();

@@ -2,6 +2,7 @@
 #include "ui_TfrmMain.h"
 
 #include "AppForms.h"
+#include "SourceLooker.h"
 #include "TfrmCommon.h"
 
 #include "sources/FolderScan.h"
@@ -22,6 +23,9 @@ void TfrmMain::ConnectSources()
 {
     Sources = new sources::SourceList(m_ui->listViewFiles, this);
     ItemEditor = new sources::SourceItemEditor(m_ui->listViewFiles, m_ui->GroupBoxEditItem, this);
+    m_ui->listViewFiles->setIconSize(QSize(SourceLooker::kPictureWidth, SourceLooker::kPictureHeight));
+    if (frmCommon)
+        Looker = new SourceLooker(Sources->Rows(), frmCommon->ProgramDir, SourceLooker::DefaultCacheFolder(), Sources);
     ConnectAction(m_ui->ActionFileAdd, &TfrmMain::ActionFileAddExecute);
     ConnectAction(m_ui->ActionFileBatchAdd, &TfrmMain::ActionFileBatchAddExecute);
     ConnectAction(m_ui->ActionFileDelete, &TfrmMain::ActionFileDeleteExecute);

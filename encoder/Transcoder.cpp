@@ -192,7 +192,8 @@ std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::uniq
         int64_t produced = output.StreamEnd(p->outputIndex());
         if (produced > expected + kRunawayMargin)
             throw EncoderError(RunawayMessage(path, produced, expected), ExitInput);
-        if (produced < expected - kLossAllowed && !loss)
+        // A picture count asked for (-vframes) ends the video before the content does.
+        if (produced < expected - kLossAllowed && !loss && o.maxVideoFrames == 0)
             loss = EncoderError("only " + FormatClock(std::max<int64_t>(produced, 0)) + " of the "
                                     + FormatClock(expected) + " of video in " + path
                                     + " could be converted; the input is damaged (pictures that cannot be "
@@ -207,6 +208,8 @@ std::optional<EncoderError> CheckVideoFollowsContent(const std::vector<std::uniq
 int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o)
 {
     if (inputDuration == AV_NOPTS_VALUE || inputDuration <= 0) return AV_NOPTS_VALUE;
+    // A picture count (-vframes) ends the output where it will; the input's length says nothing.
+    if (o.maxVideoFrames > 0) return AV_NOPTS_VALUE;
     int64_t length = inputDuration - std::max<int64_t>(inputStart, 0) - o.start.value_or(0);
     if (o.duration) length = std::min(length, *o.duration);
     return length;

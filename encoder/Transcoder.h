@@ -31,7 +31,8 @@ private:
     bool m_exitAfterRun = false;
 };
 
-// The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none.
+// The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none or
+// a picture count limits the output.
 // Some headers give the time of the end rather than the length (an FLV that starts at 4150 s
 // and says 4151 s); counted from the input's start, either reads as a length.
 int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOptions& options);

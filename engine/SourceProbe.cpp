@@ -72,16 +72,17 @@ std::optional<SourceShape> ParseProbeOutput(const std::string& text)
     return shape;
 }
 
-std::optional<SourceShape> ProbeSource(const std::string& programDir, const std::string& sourcePath,
-                                       std::chrono::milliseconds timeout)
+std::optional<std::string> RunEncoderBriefly(const std::string& programDir, const std::vector<std::string>& arguments,
+                                             std::chrono::milliseconds timeout)
 {
-    if (sourcePath.empty()) return std::nullopt;
     const std::string dir = platform::WithTrailingSlash(programDir);
+    std::vector<std::string> command{dir + TFFMpeg::ExecutableName()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     console::ChildProcess child;
     try {
-        // Started as the encoder is for a conversion: the path as one argument, byte for byte,
+        // Started as the encoder is for a conversion: each path one argument, byte for byte,
         // without a shell.
-        child = console::SpawnChild({dir + TFFMpeg::ExecutableName(), "-probe", sourcePath}, {});
+        child = console::SpawnChild(command, {});
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
@@ -121,7 +122,16 @@ std::optional<SourceShape> ProbeSource(const std::string& programDir, const std:
         return std::nullopt;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return ParseProbeOutput(out);
+    return out;
+}
+
+std::optional<SourceShape> ProbeSource(const std::string& programDir, const std::string& sourcePath,
+                                       std::chrono::milliseconds timeout)
+{
+    if (sourcePath.empty()) return std::nullopt;
+    const std::optional<std::string> out = RunEncoderBriefly(programDir, {"-probe", sourcePath}, timeout);
+    if (!out) return std::nullopt;
+    return ParseProbeOutput(*out);
 }
 
 } // namespace engine

@@ -6,6 +6,8 @@
 #include "EncoderFixtures.h"
 
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 
@@ -118,3 +120,21 @@ INSTANTIATE_TEST_SUITE_P(Hevc, EncoderFewPictures, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<FewPicturesCase>& info) { return info.param.name; });
 
 } // namespace
+
+// One picture asked for from the middle of a clip (how the list makes its small pictures): the
+// video ends at the count, long before the content does, and that is a success with a whole
+// JPEG, not video lost to a damaged input.
+TEST(EncoderPictureCount, OnePictureFromTheMiddleIsASuccess)
+{
+    const std::string out = CaseFolder("one-picture") + "/picture.jpg";
+    const ProcessResult r = RunEncoder(Fixture("mp4"),
+                                       {"-ss", "1.0", "-vframes", "1", "-an", "-s", "36x26", "-vcodec", "mjpeg",
+                                        "-strict", "-1", "-f", "mjpeg"},
+                                       out);
+    ASSERT_EQ(r.exitStatus, 0) << r.standardError;
+    std::ifstream in(out, std::ios::binary);
+    const std::string jpeg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(jpeg.size(), 100u);
+    EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+    EXPECT_EQ(jpeg.substr(jpeg.size() - 2), "\xFF\xD9");
+}
