@@ -108,6 +108,11 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgStatusBatch") return &t.msgStatusBatch;
     if (name == "msgTimeLeft") return &t.msgTimeLeft;
     if (name == "msgStartPastEnd") return &t.msgStartPastEnd;
+    if (name == "msgPreviewSound") return &t.msgPreviewSound;
+    if (name == "msgPreviewFailed") return &t.msgPreviewFailed;
+    if (name == "msgPreviewSource") return &t.msgPreviewSource;
+    if (name == "msgPreviewResult") return &t.msgPreviewResult;
+    if (name == "msgPreviewMoment") return &t.msgPreviewMoment;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (name == "msgNotAdded") return &t.NotAdded.Heading;
@@ -165,6 +170,9 @@ std::vector<Row> MainRows()
     // A run stopped with its finished parts kept for the next one.
     for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});
     rows.push_back({"msgStartPastEnd", Target::Stored, "msgStartPastEnd"});
+    for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult", "msgPreviewMoment"})
+        rows.push_back({s, Target::Stored, s});
+    rows.push_back({"ActionPreview", Target::Caption, "ActionPreview"});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
         for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));

@@ -70,6 +70,8 @@ struct TLanguageTexts
     QString msgTimeLeft;     // "%s left"
     QString msgNotifyTitle;  // the desktop notification at the end of a run
     QString msgStartPastEnd; // the item editor: "%s" the start, "%s" the file, "%s" its length
+    // The preview: a file or format without a picture; no picture made ("%s" the file).
+    QString msgPreviewSound, msgPreviewFailed, msgPreviewSource, msgPreviewResult, msgPreviewMoment;
     // The one message about the files an action did not add to the list: msgNotAdded,
     // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and
     // msgNotAddedMore ("and %s more").

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMetaObject>
+#include <QPainter>
 #include <QStandardPaths>
 
 #include <sys/resource.h>
@@ -161,7 +162,8 @@ void SourceLooker::MakePicture(const Job& job)
                                                 : cached;
         if (!cached.isEmpty()) QDir().mkpath(m_cacheFolder);
         const QString making = target + QStringLiteral(".making");
-        if (engine::MakeSourcePicture(m_programDir, job.Path.toStdString(), job.Shape, kPictureWidth, kPictureHeight,
+        if (engine::MakeSourcePicture(m_programDir, job.Path.toStdString(), job.Shape, engine::PictureSecond(job.Shape),
+                                      kPictureWidth, kPictureHeight,
                                       QFile::encodeName(making).toStdString())) {
             picture.load(making, "JPG");
             if (cached.isEmpty() || std::rename(QFile::encodeName(making).constData(), QFile::encodeName(target).constData()) != 0)
@@ -169,6 +171,13 @@ void SourceLooker::MakePicture(const Job& job)
         }
     }
     if (picture.isNull()) return;
+    // Centred in the box, so every path starts at the same place whatever its picture's shape.
+    QImage boxed = m_blank.copy();
+    {
+        QPainter painter(&boxed);
+        painter.drawImage((boxed.width() - picture.width()) / 2, (boxed.height() - picture.height()) / 2, picture);
+    }
+    picture = boxed;
     QMetaObject::invokeMethod(
         this, [this, id = job.Id, picture] { m_rows->SetPicture(id, picture); }, Qt::QueuedConnection);
 }

@@ -50,6 +50,7 @@ TfrmMain::TfrmMain(QWidget* parent)
     ConnectSources();
     ConnectProfiles();
     ConnectRun();
+    ConnectPreview();
     MakeParts();
 
     platform::Guarded([this] { FormCreate(); });

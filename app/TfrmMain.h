@@ -23,6 +23,7 @@ namespace engine {
 class ConversionRun;
 struct RowResult;
 struct RunSnapshot;
+struct EncoderCommandInputs;
 } // namespace engine
 namespace profiles {
 class TFormatList;
@@ -85,6 +86,8 @@ public:
     void ActionFileClearAllExecute();
     void ActionFileMoveUpExecute();
     void ActionFileMoveDownExecute();
+    // The preview of the selected row with the current profile and settings.
+    void ActionPreviewExecute();
     void AddSourceFile(const QString& path);
     void ActionSetDirectoryExecute();
     void LoadOutputFolder();
@@ -179,6 +182,9 @@ private:
     void ConnectSources();
     void ConnectProfiles();
     void ConnectRun();
+    void ConnectPreview();
+    // The profile and the settings as they stand now, for the encoder.
+    engine::EncoderCommandInputs CommandInputsNow() const;
     // Makes the objects the window is made of, handing them what they need of the shared
     // context.
     void MakeParts();
@@ -197,6 +203,7 @@ private:
     // the widgets and the form that its runner's last status event (fired on release, with a
     // child still held) would update.
     std::unique_ptr<RunView> m_runView;
+    class TfrmPreview* m_preview = nullptr; // made when first asked for
     QString m_overwriteText; // what the file-exists question says of its file
     bool m_closing = false; // the close handling has run: a run in progress must end quietly
     bool m_shownOnce = false;

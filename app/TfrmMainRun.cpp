@@ -14,6 +14,19 @@
 #include "platform/Desktop.h"
 #include "profiles/TSettingsPanel.h"
 
+engine::EncoderCommandInputs TfrmMain::CommandInputsNow() const
+{
+    engine::EncoderCommandInputs in;
+    // The boxes as they stand now; the user may have typed into the editable ones.
+    in.Boxes = profiles::SelectedTexts(SettingsPanel->CurrentSettings());
+    in.CurrentFormat = CurrentFormat();
+    in.CurrentExtension = CurrentExtension();
+    in.VideoEnabled = VideoProfile.VideoEnabled();
+    in.FrameIsLimit = VideoProfile.FrameIsLimit();
+    in.ProgramDir = frmCommon ? frmCommon->ProgramDir : std::string();
+    return in;
+}
+
 void TfrmMain::ConnectRun()
 {
     RunViewContext context;
@@ -23,14 +36,7 @@ void TfrmMain::ConnectRun()
     context.Settings = SettingsPanel.get();
     context.Texts = &Texts;
     context.CommandInputs = [this] {
-        engine::EncoderCommandInputs in;
-        // The boxes as they stand now; the user may have typed into the editable ones.
-        in.Boxes = profiles::SelectedTexts(SettingsPanel->CurrentSettings());
-        in.CurrentFormat = CurrentFormat();
-        in.CurrentExtension = CurrentExtension();
-        in.VideoEnabled = VideoProfile.VideoEnabled();
-        in.FrameIsLimit = VideoProfile.FrameIsLimit();
-        in.ProgramDir = frmCommon->ProgramDir;
+        engine::EncoderCommandInputs in = CommandInputsNow();
         // Video is converted in parts, so a crash, a kill or a logout costs at most a part.
         in.InParts = true;
         return in;

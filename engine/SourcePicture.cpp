@@ -14,21 +14,22 @@ double PictureSecond(const SourceShape& shape)
 }
 
 bool MakeSourcePicture(const std::string& programDir, const std::string& sourcePath, const SourceShape& shape,
-                       int boxWidth, int boxHeight, const std::string& outputPath, std::chrono::milliseconds timeout)
+                       double second, int boxWidth, int boxHeight, const std::string& outputPath,
+                       std::chrono::milliseconds timeout)
 {
     if (!shape.HasVideo || sourcePath.empty() || outputPath.empty()) return false;
     const std::optional<PictureFit> fit =
         FitPictureWithin(shape.DisplayWidth, shape.DisplayHeight, boxWidth, boxHeight);
     if (!fit) return false;
-    std::ostringstream second;
-    second.imbue(std::locale::classic());
-    second.precision(3);
-    second << std::fixed << PictureSecond(shape);
+    std::ostringstream at;
+    at.imbue(std::locale::classic());
+    at.precision(3);
+    at << std::fixed << (second > 0 ? second : 0.0);
     // The encoder turns the picture upright as it does for a conversion. JPEG's pictures are
     // full range by rule; a video's limited range is taken as it is, which a picture this
     // small does not show.
     const bool made = RunEncoderBriefly(programDir,
-                                        {"-y", "-ss", second.str(), "-i", sourcePath, "-vframes", "1", "-an", "-s",
+                                        {"-y", "-ss", at.str(), "-i", sourcePath, "-vframes", "1", "-an", "-s",
                                          std::to_string(fit->ImageWidth) + "x" + std::to_string(fit->ImageHeight),
                                          "-vcodec", "mjpeg", "-strict", "-1", "-f", "mjpeg", outputPath},
                                         timeout)

@@ -16,11 +16,11 @@ inline constexpr std::chrono::milliseconds kPictureTimeout{5000};
 // when its length is unknown.
 double PictureSecond(const SourceShape& shape);
 
-// Makes the picture of `sourcePath` (described by `shape`) at `outputPath`, inside
+// Makes the picture at `second` of `sourcePath` (described by `shape`) at `outputPath`, inside
 // boxWidth x boxHeight. False when the source has no video or the encoder fails; nothing is
 // left at `outputPath` then.
 bool MakeSourcePicture(const std::string& programDir, const std::string& sourcePath, const SourceShape& shape,
-                       int boxWidth, int boxHeight, const std::string& outputPath,
+                       double second, int boxWidth, int boxHeight, const std::string& outputPath,
                        std::chrono::milliseconds timeout = kPictureTimeout);
 
 } // namespace engine

@@ -47,8 +47,8 @@ class SourceList : public QObject
 public:
     // Column widths of the list at first start, in pixels; the user may drag them (they are
     // kept with SaveColumnWidths), and the last column takes what a wider window gives.
-    static constexpr int kPathWidth = 215, kLengthWidth = 66, kSizeWidth = 66, kStartWidth = 66,
-                         kDurationWidth = 66, kStateWidth = 150;
+    static constexpr int kPathWidth = 200, kLengthWidth = 62, kSizeWidth = 62, kStartWidth = 62,
+                         kDurationWidth = 62, kStateWidth = 130;
     static constexpr int kStateColumn = SourceRows::StateColumn;
 
     // Shows the rows in `list` and sets it up as a report list with whole-row selection of

@@ -151,7 +151,7 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
     QStringList popup;
     for (QAction* a : w.PopupMenuList->actions()) popup << (a->isSeparator() ? "-" : a->objectName());
     EXPECT_EQ(popup, QStringList({"ActionFileAdd", "ActionFileBatchAdd", "ActionFileDelete", "ActionFileClearAll", "-",
-                                  "ActionFileMoveUp", "ActionFileMoveDown"}));
+                                  "ActionFileMoveUp", "ActionFileMoveDown", "-", "ActionPreview"}));
     QStringList bar;
     for (QAction* a : w.menuBar()->actions()) bar << a->menu()->objectName();
     EXPECT_EQ(bar, QStringList({"N_1", "N_Skin", "N_Tools", "N_Help"}));

@@ -93,12 +93,16 @@ TEST_F(SourceLookerTest, LengthSizeAndPictureReachTheirRows)
         EXPECT_EQ(r.SizeBytes, QFileInfo(r.Path).size()) << c.name;
         EXPECT_FALSE(rows.index(c.row, sources::SourceRows::SizeColumn).data().toString().isEmpty()) << c.name;
         const QImage picture = r.Picture.value<QImage>();
-        ASSERT_FALSE(picture.isNull()) << c.name; // every row keeps the height of a picture
-        EXPECT_LE(picture.width(), SourceLooker::kPictureWidth) << c.name;
-        EXPECT_LE(picture.height(), SourceLooker::kPictureHeight) << c.name;
-        // A made picture is opaque; the place holder is see-through.
-        EXPECT_EQ(qAlpha(picture.pixel(picture.width() / 2, picture.height() / 2)) == 255, c.picture) << c.name;
-        if (c.picture) EXPECT_EQ(picture.height() > picture.width(), c.portrait) << c.name;
+        // Every row has a picture of the box's size, so the paths line up; a made picture is
+        // opaque where it lies, the rest (and the place holder) see-through.
+        ASSERT_EQ(picture.size(), QSize(SourceLooker::kPictureWidth, SourceLooker::kPictureHeight)) << c.name;
+        const auto opaque = [&](int x, int y) { return qAlpha(picture.pixel(x, y)) == 255; };
+        EXPECT_EQ(opaque(picture.width() / 2, picture.height() / 2), c.picture) << c.name;
+        // Upright and its shape kept: a portrait picture is less wide than high.
+        int wide = 0, high = 0;
+        for (int x = 0; x < picture.width(); ++x) wide += opaque(x, picture.height() / 2);
+        for (int y = 0; y < picture.height(); ++y) high += opaque(picture.width() / 2, y);
+        if (c.picture) EXPECT_EQ(wide < high, c.portrait) << c.name << " " << wide << "x" << high;
     }
     EXPECT_EQ(QDir(cache.path()).entryList({"*.jpg"}, QDir::Files).size(), 2);
     EXPECT_TRUE(QDir(cache.path()).entryList({"*.making"}, QDir::Files).isEmpty());
@@ -127,7 +131,10 @@ TEST_F(SourceLookerTest, PicturesComeFromTheCacheUntilTheFileChanges)
         ASSERT_TRUE(WaitUntilLooked(looker));
         QApplication::processEvents();
     }
-    EXPECT_EQ(again.At(0).Picture.value<QImage>().size(), QSize(8, 6));
+    const QImage fromCache = again.At(0).Picture.value<QImage>();
+    const QPoint middle(fromCache.width() / 2, fromCache.height() / 2);
+    EXPECT_GT(qRed(fromCache.pixel(middle)), 200);
+    EXPECT_LT(qGreen(fromCache.pixel(middle)), 60);
 
     // A changed file is another entry.
     ASSERT_EQ(::truncate(video.c_str(), QFileInfo(QString::fromStdString(video)).size() - 1), 0);
