@@ -9,6 +9,7 @@
 
 #include "HelpLinks.h"
 #include "ListSession.h"
+#include "PanelScrollArea.h"
 #include "RunView.h"
 #include "SettingsMenus.h"
 #include "WindowPlacement.h"
@@ -28,6 +29,7 @@
 #include <QHeaderView>
 #include <QLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -104,34 +106,46 @@ void TfrmMain::FormCreate()
 void TfrmMain::ArrangeForResizing()
 {
     // The form is designed at one size: the list on top, the panel of buttons, progress, format,
-    // settings, output folder and Convert below it. Resizing gives the list all the extra room;
-    // the panel keeps the designed size and composition, centred under the list.
+    // settings and output folder below it, Convert at the bottom. A larger window gives the list
+    // all the extra room; the panel keeps the designed size and composition, centred under the
+    // list. A window smaller than designed (a small or strongly scaled screen) keeps a few rows
+    // of the list and scrolls the panel instead, with Convert always in view below it.
     QWidget* central = m_ui->centralwidget;
     const QSize designed = central->size();
     QTreeView* list = m_ui->listViewFiles;
     const QRect listArea = list->geometry();
     const int panelTop = listArea.bottom() + 1;
+    QPushButton* convert = m_ui->buttonConvert;
+    const QRect convertArea = convert->geometry();
 
-    auto* panel = new QWidget(central);
+    auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("panelBelowList"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{m_ui->groupBoxButtons, m_ui->groupBoxStatus, m_ui->GroupBoxFormat,
-                                         m_ui->groupBoxSettings, m_ui->groupBoxOutput, m_ui->buttonConvert}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->groupBoxButtons, m_ui->groupBoxStatus, m_ui->GroupBoxFormat,
+                                                      m_ui->groupBoxSettings, m_ui->groupBoxOutput}) {
         const QRect at = w->geometry();
         w->setParent(panel);
         w->setGeometry(at.translated(0, -panelTop));
     }
-    panel->setFixedSize(designed.width(), designed.height() - panelTop);
+    panel->setFixedSize(designed.width(), convertArea.top() - panelTop);
+    auto* scroll = new PanelScrollArea(panel, central);
+    scroll->setObjectName(QStringLiteral("panelScroll"));
+    // At its smallest the area still shows the row of list buttons.
+    scroll->setMinimumHeight(m_ui->groupBoxButtons->geometry().bottom() + 1);
+
+    // A few rows, so the list never vanishes before the panel scrolls.
+    list->setMinimumHeight(list->header()->sizeHint().height() + 4 * list->fontMetrics().height()
+                           + 2 * list->frameWidth());
 
     auto* column = new QVBoxLayout(central);
-    column->setContentsMargins(0, listArea.top(), 0, 0);
+    column->setContentsMargins(0, listArea.top(), 0, designed.height() - convertArea.bottom() - 1);
     column->setSpacing(0);
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(listArea.left(), 0, designed.width() - listArea.right() - 1, 0);
     listRow->addWidget(list);
     column->addLayout(listRow, 1);
-    column->addWidget(panel, 0, Qt::AlignHCenter);
-    central->setMinimumSize(designed);
+    column->addWidget(scroll);
+    convert->setFixedSize(convertArea.size());
+    column->addWidget(convert, 0, Qt::AlignHCenter);
 }
 
 void TfrmMain::MakeParts()
@@ -202,6 +216,9 @@ void TfrmMain::FormPaint()
 {
     if (FirstPaintDone) return;
     FirstPaintDone = true;
+    // The window manager's frame is known by now; it may have pushed the window over the
+    // screen's edge. Moved once the paint is over.
+    QTimer::singleShot(0, this, [this] { m_placement->KeepOnScreen(); });
     if (frmCommon && frmCommon->HelpDialogEnabled() && frmHelpDialog) {
         // Shown once the paint is over, without waiting for it.
         QTimer::singleShot(0, frmHelpDialog, [] { frmHelpDialog->show(); });

@@ -18,6 +18,10 @@ constexpr int kHeight = 300;
 constexpr int kFadeMs = 1000;
 // A 420 x 300 bitmap is about 370 KiB.
 constexpr std::size_t kMaxSplashFileBytes = 8 * 1024 * 1024;
+
+// Wayland leaves a window's opacity to the compositor: Qt's wayland platform refuses it with a
+// warning at every step of a fade. There the splash comes and goes at once.
+bool CanFade() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 } // namespace
 
 TfrmSplash::TfrmSplash(const QString& splashFile, QWidget* parent)
@@ -43,12 +47,14 @@ QBitmap TfrmSplash::MaskFor(const QPixmap& picture)
 void TfrmSplash::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    setWindowOpacity(0.0);
-    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
-    m_fade->setDuration(kFadeMs);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+    if (CanFade()) {
+        setWindowOpacity(0.0);
+        m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+        m_fade->setDuration(kFadeMs);
+        m_fade->setStartValue(0.0);
+        m_fade->setEndValue(1.0);
+        m_fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     update();
     activateWindow();
     // A missing or unreadable bitmap leaves an empty window: start-up does not depend on it.
@@ -66,7 +72,7 @@ void TfrmSplash::showEvent(QShowEvent* event)
 
 void TfrmSplash::closeEvent(QCloseEvent* event)
 {
-    if (m_closing) {
+    if (m_closing || !CanFade()) {
         event->accept();
         return;
     }

@@ -14,6 +14,7 @@ PACKAGES=(
   nettle-dev
   libgtest-dev libgmock-dev
   xvfb xauth x11-apps imagemagick xdotool
+  weston qt6-wayland  # a headless Wayland compositor and Qt's Wayland platform, for the Wayland test
   fonts-wqy-microhei fonts-dejavu-core
   ffmpeg
   strace  # kills the encoder at an exact system call: a conversion in parts cut short while it removes its folder

@@ -23,14 +23,14 @@ std::vector<ProcStat> Processes()
         std::ifstream stat(e.path() / "stat");
         std::string line;
         std::getline(stat, line);
-        // pid (comm) state ppid ...; the name may hold blanks and parentheses.
+        // pid (comm) state ppid pgrp ...; the name may hold blanks and parentheses.
         const auto open = line.find('('), close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close + 2 > line.size()) continue;
         ProcStat p;
         p.pid = std::stoi(pid);
         p.name = line.substr(open + 1, close - open - 1);
         std::istringstream rest(line.substr(close + 2));
-        rest >> p.state >> p.ppid;
+        rest >> p.state >> p.ppid >> p.group;
         all.push_back(p);
     }
     return all;

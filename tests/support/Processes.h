@@ -12,6 +12,7 @@ struct ProcStat
 {
     pid_t pid = 0;
     pid_t ppid = 0;
+    pid_t group = 0; // the process group
     char state = '?';
     std::string name; // the command name in /proc/<pid>/stat
 };

@@ -6,12 +6,11 @@
 
 #include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
+#include "support/WindowProcess.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QStringList>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,51 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The window process and what it last said of its list.
-class Window
-{
-public:
-    Window(const std::string& programDir, const char* answer, QStringList extra)
-    {
-        QStringList args{QString::fromStdString(programDir), QString::fromLatin1(answer)};
-        args << extra;
-        m_process.setProgram(QStringLiteral(CORVANE_TESTS_BIN_DIR "/corvane_session_driver"));
-        m_process.setArguments(args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start();
-    }
-    ~Window() { Kill(); }
-
-    // Waits for a list line that `wanted` takes; returns it, or "" after `ms`.
-    std::string WaitFor(const std::function<bool(const std::string&)>& wanted, int ms = 60000)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            while (m_process.canReadLine()) {
-                m_last = m_process.readLine().trimmed().toStdString();
-                if (m_last.rfind("list ", 0) == 0) m_lastList = m_last;
-                if (wanted(m_last)) return m_last;
-            }
-            if (m_process.state() == QProcess::NotRunning) return {};
-            m_process.waitForReadyRead(200);
-        }
-        return {};
-    }
-    void Kill()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        ::kill(static_cast<pid_t>(m_process.processId()), SIGKILL);
-        m_process.waitForFinished(5000);
-    }
-    const std::string& Last() const { return m_last; }
-    // The list as last told, which may have come before what was waited for last.
-    const std::string& LastList() const { return m_lastList; }
-
-private:
-    QProcess m_process;
-    std::string m_last;
-    std::string m_lastList;
-};
+using Window = testsupport::WindowProcess;
 
 std::string ReadAll(const std::string& path)
 {
@@ -84,16 +39,11 @@ class SessionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/corvane-session-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = std::string(pattern) + "/";
-        programDir = work + "program/";
+        const testsupport::TestFolders folders = testsupport::MakeTestFolders("session", CORVANE_BIN_DIR);
+        work = folders.work;
+        programDir = folders.program;
         media = work + "media/";
-        testsupport::LinkProgramFolder(programDir, CORVANE_BIN_DIR);
         fs::create_directories(media);
-        fs::create_directories(work + "out");
-        std::ofstream(programDir + "config.ini")
-            << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=0\noutputFolder=" << work << "out/\n";
     }
     void TearDown() override
     {

@@ -95,15 +95,10 @@ protected:
         // Orphans come to this process, so an encoder that outlives its converter is seen and
         // reaped here rather than by init.
         ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-        char pattern[] = "/tmp/corvane-shutdown-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        work = std::string(pattern) + "/";
-        programDir = work + "program/";
-        outputDir = work + "out/";
-        testsupport::LinkProgramFolder(programDir, CORVANE_BIN_DIR);
-        fs::create_directories(outputDir);
-        std::ofstream(programDir + "config.ini")
-            << "[setting]\ndisplayHelpDialog=0\niComboxFormatIndex=0\noutputFolder=" << outputDir << "\n";
+        const testsupport::TestFolders folders = testsupport::MakeTestFolders("shutdown", CORVANE_BIN_DIR);
+        work = folders.work;
+        programDir = folders.program;
+        outputDir = folders.out;
     }
 
     void TearDown() override

@@ -17,7 +17,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -158,17 +161,29 @@ TEST_F(FormsTest, MainWindowCompositionDetails)
 }
 
 // Resizing gives the list the extra width and height; the panel below it (buttons, progress,
-// format, settings, output folder, Convert) keeps its designed size and stays whole.
+// format, settings, output folder) keeps its designed size and stays whole, Convert below it.
+// Smaller than designed (a small or strongly scaled screen), the list keeps a few rows and the
+// panel scrolls instead of being squeezed, with Convert still in view.
 TEST_F(FormsTest, ResizingGrowsTheListAndKeepsThePanel)
 {
     TfrmMain w;
     EXPECT_TRUE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
     w.show();
+    // Painted, and fitted onto the screen once after that: what follows sizes it at will.
+    ASSERT_TRUE(QTest::qWaitFor([&w] { return w.FirstPaintDone; }));
+    QApplication::processEvents();
     const QSize designed = w.size();
     QWidget* list = w.findChild<QWidget*>("listViewFiles");
     QWidget* settings = w.findChild<QWidget*>("groupBoxSettings");
     QWidget* convert = w.findChild<QWidget*>("buttonConvert");
+    auto* scroll = w.findChild<QScrollArea*>("panelScroll");
+    ASSERT_NE(scroll, nullptr);
     const QSize listDesigned = list->size(), settingsBefore = settings->size(), convertBefore = convert->size();
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << "the designed window scrolls its panel";
+    const auto inView = [&w](QWidget* part) {
+        const QRect at(part->mapTo(&w, QPoint(0, 0)), part->size());
+        return QRect(QPoint(0, 0), w.size()).contains(at) && part->visibleRegion() == QRegion(part->rect());
+    };
 
     w.resize(1100, 800);
     QApplication::processEvents();
@@ -182,21 +197,22 @@ TEST_F(FormsTest, ResizingGrowsTheListAndKeepsThePanel)
     EXPECT_EQ(list->size(), listAt1100 + QSize(100, 100));
     EXPECT_EQ(settings->size(), settingsBefore);
     EXPECT_EQ(convert->size(), convertBefore);
-    const QRect window(QPoint(0, 0), w.size());
     for (QWidget* part : {settings, convert, w.findChild<QWidget*>("groupBoxOutput")}) {
-        const QRect at(part->mapTo(&w, QPoint(0, 0)), part->size());
-        EXPECT_TRUE(window.contains(at)) << part->objectName().toStdString();
-        EXPECT_GT(at.top(), list->mapTo(&w, QPoint(0, list->height())).y() - 1) << part->objectName().toStdString();
+        EXPECT_TRUE(inView(part)) << part->objectName().toStdString();
+        EXPECT_GT(part->mapTo(&w, QPoint(0, 0)).y(), list->mapTo(&w, QPoint(0, list->height())).y() - 1)
+            << part->objectName().toStdString();
     }
     // The file column takes the list's extra width.
     EXPECT_GT(static_cast<QTreeView*>(list)->header()->sectionSize(0), sources::SourceList::kPathWidth + 500);
 
-    // It cannot be made smaller than designed: the list keeps at least its designed size.
-    w.resize(300, 300);
+    w.resize(designed.width(), designed.height() * 2 / 3);
     QApplication::processEvents();
-    EXPECT_GE(w.width(), designed.width());
-    EXPECT_GE(list->height(), listDesigned.height() - 8);
+    ASSERT_LT(w.height(), designed.height());
+    EXPECT_GE(list->height(), 4 * list->fontMetrics().height());
     EXPECT_EQ(settings->size(), settingsBefore);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    EXPECT_TRUE(inView(convert));
+    EXPECT_EQ(convert->size(), convertBefore);
 }
 
 TEST_F(FormsTest, DialogsHaveTheirControls)

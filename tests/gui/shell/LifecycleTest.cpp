@@ -256,20 +256,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoUpdaterTest,
 
 } // namespace
 
-// The window's size and place are kept in config.ini at close and used at the next show; a
-// place off every screen is not used.
+// The window's size and place are kept in config.ini at close and used at the next show, as
+// they are while they fit the screen (the offscreen one is 800x800); a place off every screen is
+// not used.
 TEST_F(LifecycleTest, WindowSizeAndPlaceAreRemembered)
 {
-    WriteConfig("[setting]\ndisplayHelpDialog=0\n[window]\nwidth=1000\nheight=800\nleft=40\ntop=30\n");
+    WriteConfig("[setting]\ndisplayHelpDialog=0\n[window]\nwidth=700\nheight=660\nleft=40\ntop=30\n");
     Start();
     ShowAndPaint();
-    EXPECT_EQ(frmMain->size(), QSize(1000, 800));
+    EXPECT_EQ(frmMain->size(), QSize(700, 660));
     EXPECT_EQ(frmMain->pos(), QPoint(40, 30));
-    frmMain->resize(900, 700);
+    frmMain->resize(650, 700);
     frmMain->move(60, 50);
     QApplication::processEvents();
     frmMain->close();
-    EXPECT_EQ(ReadConfigKey("window", "width"), "900");
+    EXPECT_EQ(ReadConfigKey("window", "width"), "650");
     EXPECT_EQ(ReadConfigKey("window", "height"), "700");
     EXPECT_EQ(ReadConfigKey("window", "left"), "60");
     EXPECT_EQ(ReadConfigKey("window", "top"), "50");
