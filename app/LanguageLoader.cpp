@@ -27,7 +27,7 @@ extern const std::string_view kBuiltinEnglishLanguage;
 namespace {
 
 // Where a key's text goes. Property: the object is "child.property", a text property of a
-// control inside the window.
+// control inside the window, or ".property", one of the window's own.
 enum class Target {
     Caption,
     WindowTitle,
@@ -174,7 +174,7 @@ std::vector<Row> MainRows()
         m.push_back("ActionStopKeep");
         m.push_back("N_OtherProducts");
         for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
-        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"})
+        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update", "N_About"})
             m.push_back(h);
         return m;
     }();
@@ -259,6 +259,25 @@ const std::vector<Section>& Table()
           {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
           {"ButtonYes", Target::Caption, "ButtonYes"},
           {"ButtonNo", Target::Caption, "ButtonNo"}}},
+        {"frmOpenAddress",
+         &TLanguageWindows::frmOpenAddress,
+         {{"caption", Target::WindowTitle, ""},
+          {"buttonCopy", Target::Caption, "buttonCopy"},
+          {"buttonClose", Target::Caption, "buttonClose"},
+          {"msgNoBrowser", Target::Property, ".msgNoBrowser"},
+          {"msgNoMailProgram", Target::Property, ".msgNoMailProgram"},
+          {"msgNoFileManager", Target::Property, ".msgNoFileManager"}}},
+        {"frmAbout",
+         &TLanguageWindows::frmAbout,
+         {{"caption", Target::WindowTitle, ""},
+          {"labelLibraries", Target::Caption, "labelLibraries"},
+          {"buttonClose", Target::Caption, "buttonClose"},
+          {"columnLibrary", Target::Property, ".columnLibrary"},
+          {"columnVersion", Target::Property, ".columnVersion"},
+          {"columnLicence", Target::Property, ".columnLicence"},
+          {"msgVersion", Target::Property, ".msgVersion"},
+          {"msgAsking", Target::Property, ".msgAsking"},
+          {"msgEncoderSilent", Target::Property, ".msgEncoderSilent"}}},
     };
     return table;
 }
@@ -336,8 +355,8 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
                 if (window) {
                     const QString target = QString::fromLatin1(row.object);
                     const int dot = target.indexOf(u'.');
-                    if (QObject* o = window->findChild<QObject*>(target.left(dot)))
-                        o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
+                    QObject* o = dot == 0 ? window : window->findChild<QObject*>(target.left(dot));
+                    if (o) o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
                 }
                 break;
             case Target::Header:

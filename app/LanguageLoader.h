@@ -84,6 +84,8 @@ struct TLanguageWindows
     QWidget* frmOverWrite = nullptr;
     TfrmUnSupportFormat* frmUnSupportFormat = nullptr;
     QWidget* frmHelpDialog = nullptr;
+    QWidget* frmOpenAddress = nullptr;
+    QWidget* frmAbout = nullptr;
 };
 
 // Largest language file read; the shipped ones are a few KiB.

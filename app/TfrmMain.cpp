@@ -3,6 +3,7 @@
 
 #include "ActionButton.h"
 #include "AppForms.h"
+#include "TfrmAbout.h"
 #include "TfrmCommon.h"
 #include "TfrmHelpDialog.h"
 #include "TfrmSplash.h"
@@ -172,6 +173,9 @@ void TfrmMain::MakeParts()
     help.UpdaterAvailable = [] { return frmCommon && frmCommon->UpdaterAvailable(); };
     help.StartUpdater = [] {
         if (frmCommon) frmCommon->StartUpdater();
+    };
+    help.ShowAbout = [] {
+        if (frmAbout) frmAbout->ShowAbout();
     };
     m_helpLinks = std::make_unique<HelpLinks>(std::move(help));
 }
