@@ -27,7 +27,7 @@ TfrmMain* CreateApplicationWindows()
     frmHelpDialog = new TfrmHelpDialog(frmMain);
     frmUnSupportFormat = new TfrmUnSupportFormat(frmMain);
     frmOverWrite = new sources::TfrmOverWrite(frmMain);
-    FrmBatchAdd = new sources::TFrmBatchAdd(frmMain);
+    FrmBatchAdd = new sources::TFrmBatchAdd(frmMain, frmCommon ? frmCommon->ConfigFile : std::string());
     FrmDirectory = new sources::TFrmDirectory(frmMain);
     frmOpenAddress = new TfrmOpenAddress(frmMain);
     frmAbout = new TfrmAbout(frmCommon ? frmCommon->ProgramDir : std::string(), frmMain);

@@ -9,6 +9,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
+#include "sources/OpenFileDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -35,7 +36,8 @@ enum class Target {
     Header,
     Stored,
     Status,
-    Property
+    Property,
+    OpenFileDialog // the open-file dialog's text of that key (sources::SetOpenFileDialogText)
 };
 
 struct Row
@@ -194,6 +196,19 @@ std::vector<Row> FolderChooserRows()
             {"msgNewFolderFailed", Target::Property, "folderChooser.msgNewFolderFailed"}};
 }
 
+// The open-file dialog is made anew each time: its texts are kept for it.
+std::vector<Row> OpenFileDialogRows()
+{
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const QString& key : sources::OpenFileDialogTextKeys()) k.push_back(key.toStdString());
+        return k;
+    }();
+    std::vector<Row> rows;
+    for (const std::string& key : keys) rows.push_back({key.c_str(), Target::OpenFileDialog, key.c_str()});
+    return rows;
+}
+
 std::vector<Row> operator+(std::vector<Row> rows, const std::vector<Row>& more)
 {
     rows.insert(rows.end(), more.begin(), more.end());
@@ -259,6 +274,7 @@ const std::vector<Section>& Table()
           {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
           {"ButtonYes", Target::Caption, "ButtonYes"},
           {"ButtonNo", Target::Caption, "ButtonNo"}}},
+        {"OpenFileDialog", nullptr, OpenFileDialogRows()},
         {"frmOpenAddress",
          &TLanguageWindows::frmOpenAddress,
          {{"caption", Target::WindowTitle, ""},
@@ -358,6 +374,9 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
                     QObject* o = dot == 0 ? window : window->findChild<QObject*>(target.left(dot));
                     if (o) o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
                 }
+                break;
+            case Target::OpenFileDialog:
+                sources::SetOpenFileDialogText(QString::fromLatin1(row.object), text);
                 break;
             case Target::Header:
                 if (window) {
