@@ -111,6 +111,7 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgTimeLeft") return &t.msgTimeLeft;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
+    if (name == "msgStateFileExists") return &t.msgStateFileExists;
     if (name == "msgNotAdded") return &t.NotAdded.Heading;
     if (name == "msgNotAddedType") return &t.NotAdded.Type;
     if (name == "msgNotAddedFolder") return &t.NotAdded.Folder;
@@ -163,6 +164,7 @@ std::vector<Row> MainRows()
         rows.push_back({s, Target::Stored, s});
     // A run stopped with its finished parts kept for the next one.
     for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});
+    rows.push_back({"msgStateFileExists", Target::Stored, "msgStateFileExists"});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
         for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));

@@ -69,6 +69,7 @@ struct TLanguageTexts
     QString msgStatusBatch;  // "%s of %s converting, %s done, %s failed"
     QString msgTimeLeft;     // "%s left"
     QString msgNotifyTitle;  // the desktop notification at the end of a run
+    QString msgStateFileExists; // a row while the file-exists question about its output is open
     // The one message about the files an action did not add to the list: msgNotAdded,
     // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and
     // msgNotAddedMore ("and %s more").

@@ -40,7 +40,10 @@ TfrmMain* frmMain = nullptr;
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      Overwrite([this] { return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0; }),
+      Overwrite([this] {
+          if (m_overwriteAsking) m_overwriteAsking();
+          return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0;
+      }),
       m_ui(std::make_unique<Ui::TfrmMain>())
 {
     m_ui->setupUi(this);
