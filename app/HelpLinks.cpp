@@ -26,6 +26,7 @@ HelpLinks::HelpLinks(HelpLinksContext context, QObject* parent) : QObject(parent
     onTrigger(ui.N_Support, &HelpLinks::OpenSupport);
     onTrigger(ui.N_FeedBack, &HelpLinks::OpenFeedback);
     onTrigger(ui.N_Update, &HelpLinks::CheckForUpdates);
+    onTrigger(ui.N_About, &HelpLinks::ShowAbout);
     const QList<QAction*> products = ui.N_OtherProducts->actions();
     for (int i = 0; i < products.size(); ++i) {
         const int number = i + 1;
@@ -53,6 +54,11 @@ void HelpLinks::CheckForUpdates()
                       QMessageBox::Information)
         == QMessageBox::Yes)
         OpenHomePage();
+}
+
+void HelpLinks::ShowAbout()
+{
+    if (m_context.ShowAbout) m_context.ShowAbout();
 }
 
 std::string HelpLinks::ProductUrl(int number) const

@@ -1,6 +1,6 @@
 #pragma once
 // The Help menu: the help page, the home page, support, feedback, the other products' pages on
-// the language set's site, and Check for Updates.
+// the language set's site, Check for Updates and About.
 #include <QObject>
 #include <functional>
 #include <string>
@@ -32,6 +32,8 @@ struct HelpLinksContext
     // The updater beside the program: whether one ships, and starting it, which ends the program.
     std::function<bool()> UpdaterAvailable;
     std::function<void()> StartUpdater;
+    // Shows the About dialog.
+    std::function<void()> ShowAbout;
 };
 
 class HelpLinks : public QObject
@@ -47,6 +49,7 @@ public:
     void OpenSupport();
     void OpenFeedback();
     void CheckForUpdates();
+    void ShowAbout();
     void OpenProduct(int number); // 1..7, as the menu lists them
     // The address the other-products entry `number` opens; empty for no such entry.
     std::string ProductUrl(int number) const;

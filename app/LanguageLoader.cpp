@@ -9,6 +9,7 @@
 #include "platform/Desktop.h"
 #include "platform/IniFile.h"
 #include "platform/RegularFile.h"
+#include "sources/OpenFileDialog.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,7 +28,7 @@ extern const std::string_view kBuiltinEnglishLanguage;
 namespace {
 
 // Where a key's text goes. Property: the object is "child.property", a text property of a
-// control inside the window.
+// control inside the window, or ".property", one of the window's own.
 enum class Target {
     Caption,
     WindowTitle,
@@ -35,7 +36,8 @@ enum class Target {
     Header,
     Stored,
     Status,
-    Property
+    Property,
+    OpenFileDialog // the open-file dialog's text of that key (sources::SetOpenFileDialogText)
 };
 
 struct Row
@@ -115,6 +117,7 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgPreviewMoment") return &t.msgPreviewMoment;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
+    if (name == "msgStateFileExists") return &t.msgStateFileExists;
     if (name == "msgNotAdded") return &t.NotAdded.Heading;
     if (name == "msgNotAddedType") return &t.NotAdded.Type;
     if (name == "msgNotAddedFolder") return &t.NotAdded.Folder;
@@ -173,6 +176,7 @@ std::vector<Row> MainRows()
     for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult", "msgPreviewMoment"})
         rows.push_back({s, Target::Stored, s});
     rows.push_back({"ActionPreview", Target::Caption, "ActionPreview"});
+    rows.push_back({"msgStateFileExists", Target::Stored, "msgStateFileExists"});
     static const std::vector<std::string> menus = [] {
         std::vector<std::string> m{"N_1", "N_Skin"};
         for (int i = 1; i <= 18; ++i) m.push_back("N_Skin" + std::to_string(i));
@@ -186,7 +190,7 @@ std::vector<Row> MainRows()
         m.push_back("ActionStopKeep");
         m.push_back("N_OtherProducts");
         for (int i = 1; i <= 7; ++i) m.push_back("N_Product" + std::to_string(i));
-        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update"})
+        for (const char* h : {"N_Help", "N_LocalHelp", "N_HomePage", "N_Support", "N_FeedBack", "N_Update", "N_About"})
             m.push_back(h);
         return m;
     }();
@@ -204,6 +208,19 @@ std::vector<Row> FolderChooserRows()
             {"msgFolderNotFound", Target::Property, "folderChooser.msgFolderNotFound"},
             {"msgNewFolderName", Target::Property, "folderChooser.msgNewFolderName"},
             {"msgNewFolderFailed", Target::Property, "folderChooser.msgNewFolderFailed"}};
+}
+
+// The open-file dialog is made anew each time: its texts are kept for it.
+std::vector<Row> OpenFileDialogRows()
+{
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const QString& key : sources::OpenFileDialogTextKeys()) k.push_back(key.toStdString());
+        return k;
+    }();
+    std::vector<Row> rows;
+    for (const std::string& key : keys) rows.push_back({key.c_str(), Target::OpenFileDialog, key.c_str()});
+    return rows;
 }
 
 std::vector<Row> operator+(std::vector<Row> rows, const std::vector<Row>& more)
@@ -271,6 +288,26 @@ const std::vector<Section>& Table()
           {"checkBoxDontDisplay", Target::Caption, "CheckBoxDontDisplay"},
           {"ButtonYes", Target::Caption, "ButtonYes"},
           {"ButtonNo", Target::Caption, "ButtonNo"}}},
+        {"OpenFileDialog", nullptr, OpenFileDialogRows()},
+        {"frmOpenAddress",
+         &TLanguageWindows::frmOpenAddress,
+         {{"caption", Target::WindowTitle, ""},
+          {"buttonCopy", Target::Caption, "buttonCopy"},
+          {"buttonClose", Target::Caption, "buttonClose"},
+          {"msgNoBrowser", Target::Property, ".msgNoBrowser"},
+          {"msgNoMailProgram", Target::Property, ".msgNoMailProgram"},
+          {"msgNoFileManager", Target::Property, ".msgNoFileManager"}}},
+        {"frmAbout",
+         &TLanguageWindows::frmAbout,
+         {{"caption", Target::WindowTitle, ""},
+          {"labelLibraries", Target::Caption, "labelLibraries"},
+          {"buttonClose", Target::Caption, "buttonClose"},
+          {"columnLibrary", Target::Property, ".columnLibrary"},
+          {"columnVersion", Target::Property, ".columnVersion"},
+          {"columnLicence", Target::Property, ".columnLicence"},
+          {"msgVersion", Target::Property, ".msgVersion"},
+          {"msgAsking", Target::Property, ".msgAsking"},
+          {"msgEncoderSilent", Target::Property, ".msgEncoderSilent"}}},
     };
     return table;
 }
@@ -348,9 +385,12 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
                 if (window) {
                     const QString target = QString::fromLatin1(row.object);
                     const int dot = target.indexOf(u'.');
-                    if (QObject* o = window->findChild<QObject*>(target.left(dot)))
-                        o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
+                    QObject* o = dot == 0 ? window : window->findChild<QObject*>(target.left(dot));
+                    if (o) o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
                 }
+                break;
+            case Target::OpenFileDialog:
+                sources::SetOpenFileDialogText(QString::fromLatin1(row.object), text);
                 break;
             case Target::Header:
                 if (window) {

@@ -72,6 +72,7 @@ struct TLanguageTexts
     QString msgStartPastEnd; // the item editor: "%s" the start, "%s" the file, "%s" its length
     // The preview: a file or format without a picture; no picture made ("%s" the file).
     QString msgPreviewSound, msgPreviewFailed, msgPreviewSource, msgPreviewResult, msgPreviewMoment;
+    QString msgStateFileExists; // a row while the file-exists question about its output is open
     // The one message about the files an action did not add to the list: msgNotAdded,
     // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and
     // msgNotAddedMore ("and %s more").
@@ -87,6 +88,8 @@ struct TLanguageWindows
     QWidget* frmOverWrite = nullptr;
     TfrmUnSupportFormat* frmUnSupportFormat = nullptr;
     QWidget* frmHelpDialog = nullptr;
+    QWidget* frmOpenAddress = nullptr;
+    QWidget* frmAbout = nullptr;
 };
 
 // Largest language file read; the shipped ones are a few KiB.

@@ -1,5 +1,6 @@
 #include "PreviewMaker.h"
 
+#include "engine/AskEncoder.h"
 #include "engine/PreviewJob.h"
 #include "engine/SourcePicture.h"
 #include "engine/TFFMpeg.h"
@@ -73,7 +74,7 @@ PreviewPictures PreviewMaker::Make(const PreviewRequest& request)
                                                       QFile::encodeName(resultFile).toStdString());
     pictures.ResultAspect = engine::AspectOf(job);
     QFile::remove(resultFile);
-    if (engine::RunEncoderBriefly(dir, job.Arguments, engine::kPictureTimeout)) pictures.Result.load(resultFile, "JPG");
+    if (engine::AskEncoder(dir, job.Arguments, engine::kPictureTimeout)) pictures.Result.load(resultFile, "JPG");
     pictures.Failed = pictures.Result.isNull();
     return pictures;
 }

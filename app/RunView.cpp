@@ -123,6 +123,16 @@ RunView::RunView(RunViewContext context, QObject* parent)
     // The list is locked while an encoder runs, and a disabled widget handles no right click:
     // the viewport's menu request is taken before the widget would drop it.
     m_ui->listViewFiles->viewport()->installEventFilter(this);
+
+    // A finished run's share stays beside the list it was made of; a new list (emptied, or
+    // given rows once the run is over) starts from nothing.
+    QAbstractItemModel* rows = m_sources->Rows();
+    const auto listChanged = [this](bool added) {
+        if (!m_aborted && !m_run->Active() && (added || m_sources->RowCount() == 0)) ClearBatchDisplay();
+    };
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [listChanged] { listChanged(true); });
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, [listChanged] { listChanged(false); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [listChanged] { listChanged(false); });
 }
 
 RunView::~RunView()
@@ -170,7 +180,15 @@ engine::RunSnapshot RunView::TakeRunSnapshot(const std::vector<int>& listRows)
                                     const std::string& earlierSource) {
         QString text = Format(m_texts.msgOverWriteFile, {output});
         if (!earlierSource.empty()) text += u'\n' + Format(m_texts.msgOverWriteSameName, {earlierSource, source});
-        return m_context.ResolveOutput(output, text);
+        // The row waits on the question while it is open, and converts once it is answered.
+        const int row = m_startingRow;
+        bool asked = false;
+        const std::string resolved = m_context.ResolveOutput(output, text, [this, row, &asked] {
+            asked = true;
+            ShowAskingAboutOutput(row);
+        });
+        if (asked && !resolved.empty() && !m_aborted) ShowConverting(row, "0%");
+        return resolved;
     };
     snapshot.ListRowCount = [this] { return m_sources->RowCount(); };
     snapshot.Jobs = m_context.Jobs();
@@ -201,6 +219,7 @@ void RunView::StartRun(const std::vector<int>& listRows)
     m_continueRun = true;
     if (m_context.RunActive) m_context.RunActive(true);
     engine::RunSnapshot snapshot = TakeRunSnapshot(listRows);
+    m_shownConverting.clear();
     StartBatchDisplay(snapshot);
     m_run->Start(std::move(snapshot));
     for (int row = 0; row < static_cast<int>(m_run->Results().size()); ++row)
@@ -349,6 +368,7 @@ int RunView::RunRowOfListRow(int listRow) const
 void RunView::RunRowStarting(int row)
 {
     m_progress.Reset();
+    m_startingRow = row;
     const int listRow = ListRowOfRunRow(row);
     if (listRow < 0) return;
     // With several rows converting, the selection stays the user's (the list's menu acts on
@@ -414,6 +434,7 @@ QString RunView::RowStateReason(const engine::RowResult& r) const
 
 void RunView::ShowRowState(int row, const engine::RowResult& result)
 {
+    m_shownConverting.erase(row);
     const int listRow = ListRowOfRunRow(row);
     if (listRow >= 0)
         m_sources->SetRowState(listRow, RowStateText(result), RowStateReason(result),
@@ -452,18 +473,30 @@ void RunView::ShowProgress(int row, const engine::ProgressDisplay& shown)
             m_ui->progressBarCurrent->setValue(shown.Percent);
             m_ui->progressBarCurrent->setToolTip(platform::FromSystemBytes(shown.Status));
         }
-        ShowStatus(BatchStatusText());
     }
     ShowConverting(row, std::to_string(shown.Percent) + "%");
 }
 
 void RunView::ShowConverting(int row, const std::string& percent)
 {
+    m_shownConverting.insert(row);
     const int listRow = ListRowOfRunRow(row);
     if (listRow >= 0)
         m_sources->SetRowState(listRow, Format(m_texts.msgStateConverting, {percent}), QString(),
                                static_cast<int>(engine::RowState::Converting),
                                QByteArray::fromStdString(m_run->RowTarget(row)));
+    // Several rows at once: the status line counts them as the list shows them.
+    if (m_run->Active() && m_run->Parallel()) ShowStatus(BatchStatusText());
+}
+
+void RunView::ShowAskingAboutOutput(int row)
+{
+    m_shownConverting.erase(row);
+    const int listRow = ListRowOfRunRow(row);
+    if (listRow >= 0)
+        m_sources->SetRowState(listRow, m_texts.msgStateFileExists, QString(),
+                               static_cast<int>(engine::RowState::Waiting));
+    if (m_run->Active() && m_run->Parallel()) ShowStatus(BatchStatusText());
 }
 
 void RunView::UpdateProgress(const std::string& piece)
@@ -585,6 +618,12 @@ void RunView::StartBatchDisplay(const engine::RunSnapshot& snapshot)
     ShowBatchProgress();
 }
 
+void RunView::ClearBatchDisplay()
+{
+    m_ui->progressBarOverall->setValue(0);
+    m_ui->labelTimeLeft->clear();
+}
+
 void RunView::EndBatchDisplay()
 {
     m_timerBatch->stop();
@@ -599,7 +638,8 @@ void RunView::EndBatchDisplay()
 
 QString RunView::BatchStatusText() const
 {
-    // Counted as the rows stand now (a summary would take the running ones for stopped).
+    // Counted as the rows stand now (a summary would take the running ones for stopped); the
+    // converting ones as the list shows them.
     int done = 0, failed = 0;
     for (const engine::RowResult& r : m_run->Results()) {
         const engine::RowState state = r.Verdict.State;
@@ -609,7 +649,7 @@ QString RunView::BatchStatusText() const
         if (state == engine::RowState::Failed || state == engine::RowState::Stopped) ++failed;
     }
     return Format(m_texts.msgStatusBatch,
-                  {std::to_string(m_run->ConvertingRows().size()), std::to_string(m_run->Results().size()),
+                  {std::to_string(m_shownConverting.size()), std::to_string(m_run->Results().size()),
                    std::to_string(done), std::to_string(failed)});
 }
 

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,10 @@ struct RunViewContext
     // Encoders at once as the settings say.
     std::function<int()> Jobs;
     // The path to write for `output`, or "" to skip it; `question` is what the file-exists
-    // question says of the file.
-    std::function<std::string(const std::string& output, const QString& question)> ResolveOutput;
+    // question says of the file, and `asking` is called just before that question is put (it
+    // is not when the answer needs no question).
+    std::function<std::string(const std::string& output, const QString& question, std::function<void()> asking)>
+        ResolveOutput;
     // The encoder log: its path, and whether entries are to be written now.
     std::function<std::string()> LogFile;
     std::function<bool()> LogEnabled;
@@ -140,6 +143,10 @@ private:
     void ShowProgress(int row, const engine::ProgressDisplay& shown);
     // The row's state "converting (percent)", with the working file its encoder writes.
     void ShowConverting(int row, const std::string& percent);
+    // The row's state while the file-exists question about its output is open.
+    void ShowAskingAboutOutput(int row);
+    // A finished run's share of the batch leaves the progress box.
+    void ClearBatchDisplay();
     void ShowStatus(const QString& status);
     void StartBatchDisplay(const engine::RunSnapshot& snapshot);
     void EndBatchDisplay();
@@ -165,6 +172,8 @@ private:
     QElapsedTimer m_batchClock;
     QString m_titleBeforeRun;
     int m_menuRunRow = -1;          // the run row the list's menu was opened on
+    int m_startingRow = -1;         // the run row whose output is being decided
+    std::set<int> m_shownConverting; // the run rows the list shows as converting
     std::vector<int> m_runListRows; // where each run row was last seen in the list
     bool m_continueRun = true;
     bool m_aborted = false;

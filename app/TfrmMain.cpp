@@ -3,6 +3,7 @@
 
 #include "ActionButton.h"
 #include "AppForms.h"
+#include "TfrmAbout.h"
 #include "TfrmCommon.h"
 #include "TfrmHelpDialog.h"
 #include "TfrmSplash.h"
@@ -41,7 +42,10 @@ TfrmMain* frmMain = nullptr;
 TfrmMain::TfrmMain(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                               | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint),
-      Overwrite([this] { return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0; }),
+      Overwrite([this] {
+          if (m_overwriteAsking) m_overwriteAsking();
+          return frmOverWrite ? frmOverWrite->AskChoice(m_overwriteText) : 0;
+      }),
       m_ui(std::make_unique<Ui::TfrmMain>())
 {
     m_ui->setupUi(this);
@@ -184,6 +188,9 @@ void TfrmMain::MakeParts()
     help.UpdaterAvailable = [] { return frmCommon && frmCommon->UpdaterAvailable(); };
     help.StartUpdater = [] {
         if (frmCommon) frmCommon->StartUpdater();
+    };
+    help.ShowAbout = [] {
+        if (frmAbout) frmAbout->ShowAbout();
     };
     m_helpLinks = std::make_unique<HelpLinks>(std::move(help));
 }

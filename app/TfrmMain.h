@@ -12,6 +12,7 @@
 #include "sources/OverwritePolicy.h"
 
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -205,6 +206,7 @@ private:
     std::unique_ptr<RunView> m_runView;
     class TfrmPreview* m_preview = nullptr; // made when first asked for
     QString m_overwriteText; // what the file-exists question says of its file
+    std::function<void()> m_overwriteAsking; // told just before the question is put
     bool m_closing = false; // the close handling has run: a run in progress must end quietly
     bool m_shownOnce = false;
 };

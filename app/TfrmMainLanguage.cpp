@@ -1,7 +1,9 @@
 #include "TfrmMain.h"
 
 #include "AppForms.h"
+#include "TfrmAbout.h"
 #include "TfrmHelpDialog.h"
+#include "TfrmOpenAddress.h"
 #include "TfrmUnSupportFormat.h"
 
 #include "platform/Desktop.h"
@@ -21,6 +23,8 @@ void TfrmMain::LoadLanguage(const std::string& languageFile)
     windows.frmOverWrite = frmOverWrite;
     windows.frmUnSupportFormat = frmUnSupportFormat;
     windows.frmHelpDialog = frmHelpDialog;
+    windows.frmOpenAddress = frmOpenAddress;
+    windows.frmAbout = frmAbout;
     // The file is read once and every text taken from what was read. This runs once per
     // process, so the user hears about a broken file once.
     const TLanguageSource source = LoadLanguageSource(languageFile);

@@ -14,6 +14,8 @@
 #include "platform/Desktop.h"
 #include "profiles/TSettingsPanel.h"
 
+#include <QScopeGuard>
+
 engine::EncoderCommandInputs TfrmMain::CommandInputsNow() const
 {
     engine::EncoderCommandInputs in;
@@ -42,8 +44,10 @@ void TfrmMain::ConnectRun()
         return in;
     };
     context.Jobs = [this] { return ConfiguredJobs(); };
-    context.ResolveOutput = [this](const std::string& output, const QString& question) {
+    context.ResolveOutput = [this](const std::string& output, const QString& question, std::function<void()> asking) {
         m_overwriteText = question;
+        m_overwriteAsking = std::move(asking);
+        const auto done = qScopeGuard([this] { m_overwriteAsking = nullptr; });
         return ResolveOutputPath(output);
     };
     // After the close handling there is no shared context and nothing to log to.

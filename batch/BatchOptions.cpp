@@ -150,7 +150,8 @@ Converts video and audio files with Corvane's profiles, without a window. A name
 file of a type Corvane does not read is left out, with a line on standard error.
 
   -p, --profile NAME|FILE   a profile as the format list shows it, or a .pf file
-      --list-profiles       print the profiles and what each offers
+      --list-profiles       print each profile with its format and the video and audio
+                            it makes unless told otherwise (the settings below)
       --video-bitrate K     --frame-rate R   --size WxH   --aspect auto|4:3|16:9|16:10
       --audio-bitrate K     --sample-rate HZ --channels N
                             the profile's settings; each must be one the profile offers

@@ -10,6 +10,7 @@
 #include "sources/FolderScan.h"
 #include "sources/Intake.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,34 @@ const char* OptionOf(Setting s)
     case Setting::Channels: return "--channels";
     default: return "";
     }
+}
+
+// The rows as lines, each column as wide as its widest text (counted in characters) and two
+// blanks apart; the last column is not padded. Texts are shown as a terminal takes them.
+std::vector<std::string> AlignedColumns(const std::vector<std::vector<std::string>>& rows)
+{
+    const auto width = [](const std::string& text) {
+        std::size_t n = 0;
+        for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80; // UTF-8 lead bytes
+        return n;
+    };
+    std::vector<std::size_t> widths;
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (widths.size() <= i) widths.push_back(0);
+            widths[i] = std::max(widths[i], width(platform::ControlsEscaped(row[i])));
+        }
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::string text = platform::ControlsEscaped(row[i]);
+            line += text;
+            if (i + 1 < row.size()) line += std::string(widths[i] - width(text) + 2, ' ');
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 bool IsRegularFile(const std::string& path)
@@ -66,16 +95,31 @@ BatchRun::~BatchRun() = default;
 
 std::vector<std::string> BatchRun::ProfileList()
 {
-    std::vector<std::string> lines;
+    const std::string folder = profiles::DefaultProfileFolder();
+    std::vector<std::vector<std::string>> table{
+        {"PROFILE", "FORMAT", "VIDEO", "SIZE", "KBIT/S", "FPS", "AUDIO", "KBIT/S", "HZ", "CH", "NAME"}};
+    std::vector<std::string> unreadable;
     profiles::TVideoProfile p;
-    for (const std::string& path : profiles::ProfilePaths(profiles::DefaultProfileFolder())) {
+    for (const std::string& path : profiles::ProfilePaths(folder)) {
+        const std::string stem = profiles::ProfileStem(path);
         try {
             p.LoadFromFile(path);
-            lines.push_back(platform::ControlsEscaped(LabelOf(p)) + "\t" + platform::ControlsEscaped(path));
         } catch (const std::exception& e) {
-            lines.push_back("(unreadable)\t" + platform::ControlsEscaped(path + ": " + e.what()));
+            unreadable.push_back(platform::ControlsEscaped(stem + ": " + e.what()));
+            continue;
         }
+        // What the window's panel starts from, and what a run without settings options uses.
+        const engine::SettingsBoxes b = profiles::SelectedTexts(profiles::ProfileSettings(p));
+        std::string size = engine::BareFrameSize(b.VideoSize);
+        if (p.FrameIsLimit() && !size.empty() && size != "auto") size = "<=" + size;
+        const auto video = [&p](const std::string& text) { return p.VideoEnabled() ? text : std::string("-"); };
+        table.push_back({stem, p.ContainerFormat(), video(b.VideoCodec), video(size), video(b.VideoBitrate),
+                         video(b.FrameRate), b.AudioCodec, b.AudioBitrate, b.SampleRate, b.Channel, LabelOf(p)});
     }
+    std::vector<std::string> lines{"Profiles in " + platform::ControlsEscaped(folder)
+                                   + " (choose one with -p and its PROFILE or its NAME):"};
+    for (std::string& line : AlignedColumns(table)) lines.push_back(std::move(line));
+    for (const std::string& line : unreadable) lines.push_back("unreadable: " + line);
     return lines;
 }
 
@@ -93,7 +137,7 @@ std::string BatchRun::FindProfileFile() const
         } catch (const std::exception&) {
             continue; // an unreadable profile is not the one asked for; --list-profiles shows it
         }
-        const std::string stem = platform::FileNameOf(path).substr(0, platform::FileNameOf(path).size() - 3);
+        const std::string stem = profiles::ProfileStem(path);
         if (wanted == LabelOf(p) || wanted == p.ProfileName() || wanted == stem) return path;
     }
     throw UsageError("no profile \"" + wanted + "\" in " + profiles::DefaultProfileFolder()
@@ -221,7 +265,9 @@ void BatchRun::Start(std::function<void(int)> onFinished)
 {
     m_runner = std::make_unique<TConsoleIO>();
     m_run = std::make_unique<engine::ConversionRun>(m_runner.get());
-    m_run->OnRowStarting = [this](int row) { m_report.Started(row, m_snapshot.Rows[row].Path); };
+    // A file is told as converting once its encoder starts: one skipped, or failed before
+    // that, is told by its end alone.
+    m_run->OnCommand = [this](int row, const std::string&) { m_report.Started(row, m_snapshot.Rows[row].Path); };
     m_run->OnProgress = [this](int row, const engine::ProgressDisplay& shown) {
         m_report.Progress(row, m_snapshot.Rows[row].Path, shown.Percent);
     };

@@ -32,7 +32,10 @@ public:
     BatchRun(BatchOptions options, BatchReport& report, QObject* parent = nullptr);
     ~BatchRun() override;
 
-    // The profiles of the program's profile folder, as "Name(*.ext)" lines with their files.
+    // The profiles of the program's profile folder as a table: a line naming the folder, a
+    // heading, then one line per profile with its file's stem, its container, the video and
+    // audio it makes unless told otherwise, and its name as the format list shows it; a profile
+    // that can't be read ends the list with its reason.
     static std::vector<std::string> ProfileList();
 
     // Loads the profile, checks the settings and collects the files. Throws UsageError.

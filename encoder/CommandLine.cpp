@@ -412,7 +412,9 @@ std::string UsageText()
            "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
            "-vframes N -map_chapters 0|-1; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
-           "rotation, display size, duration, streams, codecs)";
+           "rotation, display size, duration, streams, codecs)\n"
+           "       roza9d.exe -version       prints key=value lines about the FFmpeg libraries it runs on "
+           "(versions, licences, encoders of another licence)";
 }
 
 } // namespace encoder

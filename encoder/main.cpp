@@ -3,6 +3,7 @@
 #include "CommandReader.h"
 #include "EncoderError.h"
 #include "Libav.h"
+#include "LibraryVersions.h"
 #include "PartsRun.h"
 #include "RunControl.h"
 #include "SourceProbe.h"
@@ -84,25 +85,44 @@ int Reported(Work&& work)
     }
 }
 
-// -probe FILE: describe the source on standard output and end. Nothing is written and no
-// command is read, so the stop signals get their default action back: whoever asked can end
-// us at any time.
-int Probe(const std::vector<std::string>& args)
+// The questions (-probe, -version) write nothing and read no command, so the stop signals get
+// their default action back: whoever asked can end us at any time.
+void AnswerOnly()
 {
     const sigset_t set = encoder::StopSignals();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Writes a question's answer to standard output.
+int Answer(const std::string& text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        encoder::WriteStderrLine("error: cannot write the answer to standard output");
+        return encoder::ExitOutput;
+    }
+    return encoder::ExitOk;
+}
+
+// -probe FILE: describe the source on standard output and end.
+int Probe(const std::vector<std::string>& args)
+{
+    AnswerOnly();
     if (args.size() != 2 || args[1].empty()) {
         encoder::WriteStderrLine("error: -probe takes exactly one file: roza9d.exe -probe FILE");
         return encoder::ExitBadOptions;
     }
-    return Reported([&] {
-        const std::string text = encoder::ProbeText(encoder::ProbeSource(args[1]));
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            encoder::WriteStderrLine("error: cannot write the description to standard output");
-            return static_cast<int>(encoder::ExitOutput);
-        }
-        return static_cast<int>(encoder::ExitOk);
-    });
+    return Reported([&] { return Answer(encoder::ProbeText(encoder::ProbeSource(args[1]))); });
+}
+
+// -version: the libraries the encoder runs on, their versions and licences.
+int Version(const std::vector<std::string>& args)
+{
+    AnswerOnly();
+    if (args.size() != 1) {
+        encoder::WriteStderrLine("error: -version takes nothing more: roza9d.exe -version");
+        return encoder::ExitBadOptions;
+    }
+    return Reported([] { return Answer(encoder::LibraryVersionsText()); });
 }
 
 } // namespace
@@ -126,6 +146,7 @@ int main(int argc, char** argv)
     // Value parsers of the libraries log their complaints; route them through our log at once.
     encoder::InstallLibavLog(false);
     if (args[0] == "-probe") return Probe(args);
+    if (args[0] == "-version") return Version(args);
     return Reported([&] {
         encoder::EncoderOptions options = encoder::ParseCommandLine(args);
         encoder::InstallLibavLog(options.debug);

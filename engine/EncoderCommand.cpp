@@ -86,13 +86,7 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     ffmpeg.VideoBitrate = BoxValue(in.Boxes.VideoBitrate, "k");
     ffmpeg.FrameRate = BoxValue(in.Boxes.FrameRate);
 
-    // A list entry may carry a label in square brackets before the size: "[QVGA]320x240".
-    std::string frameSize;
-    if (!IsAuto(in.Boxes.VideoSize)) {
-        const std::size_t bracket = in.Boxes.VideoSize.find(']');
-        frameSize = bracket == std::string::npos ? in.Boxes.VideoSize : in.Boxes.VideoSize.substr(bracket + 1);
-    }
-    ffmpeg.FrameSize = frameSize;
+    ffmpeg.FrameSize = IsAuto(in.Boxes.VideoSize) ? std::string() : BareFrameSize(in.Boxes.VideoSize);
 
     // The encoder opens every source itself (RealMedia and Matroska included) and turns the
     // picture for a portrait screen on its own option; a user's .avs script is its input as it

@@ -20,4 +20,12 @@ struct SettingsBoxes
     std::string Channel;      // comboBoxChannel
 };
 
+// A frame size as the encoder takes it: an entry such as "[QVGA]320x240" without the label in
+// square brackets that names it for people; any other text as it is.
+inline std::string BareFrameSize(const std::string& entry)
+{
+    const std::size_t bracket = entry.find(']');
+    return bracket == std::string::npos ? entry : entry.substr(bracket + 1);
+}
+
 } // namespace engine

@@ -1,5 +1,6 @@
 #include "SourcePicture.h"
 
+#include "AskEncoder.h"
 #include "PictureFit.h"
 
 #include <cstdio>
@@ -28,7 +29,7 @@ bool MakeSourcePicture(const std::string& programDir, const std::string& sourceP
     // The encoder turns the picture upright as it does for a conversion. JPEG's pictures are
     // full range by rule; a video's limited range is taken as it is, which a picture this
     // small does not show.
-    const bool made = RunEncoderBriefly(programDir,
+    const bool made = AskEncoder(programDir,
                                         {"-y", "-ss", at.str(), "-i", sourcePath, "-vframes", "1", "-an", "-s",
                                          std::to_string(fit->ImageWidth) + "x" + std::to_string(fit->ImageHeight),
                                          "-vcodec", "mjpeg", "-strict", "-1", "-f", "mjpeg", outputPath},

@@ -1,38 +1,12 @@
 #include "SourceProbe.h"
 
-#include "TFFMpeg.h"
-
-#include "console/ChildProcess.h"
-#include "platform/AppPaths.h"
-
-#include <csignal>
-#include <poll.h>
-#include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "AskEncoder.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <map>
 
 namespace engine {
 namespace {
-
-std::map<std::string, std::string> Fields(const std::string& text)
-{
-    std::map<std::string, std::string> fields;
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t end = text.find('\n', begin);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(begin, end - begin);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t eq = line.find('=');
-        if (eq != std::string::npos && eq > 0) fields[line.substr(0, eq)] = line.substr(eq + 1);
-        begin = end + 1;
-    }
-    return fields;
-}
 
 bool Integer(const std::map<std::string, std::string>& fields, const char* key, int& value)
 {
@@ -50,7 +24,7 @@ bool Integer(const std::map<std::string, std::string>& fields, const char* key, 
 
 std::optional<SourceShape> ParseProbeOutput(const std::string& text)
 {
-    const auto fields = Fields(text);
+    const auto fields = AnswerFields(text);
     SourceShape shape;
     int hasVideo = 0, hasAudio = 0;
     if (!Integer(fields, "has_video", hasVideo)) return std::nullopt;
@@ -72,66 +46,13 @@ std::optional<SourceShape> ParseProbeOutput(const std::string& text)
     return shape;
 }
 
-std::optional<std::string> RunEncoderBriefly(const std::string& programDir, const std::vector<std::string>& arguments,
-                                             std::chrono::milliseconds timeout)
-{
-    const std::string dir = platform::WithTrailingSlash(programDir);
-    std::vector<std::string> command{dir + TFFMpeg::ExecutableName()};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    console::ChildProcess child;
-    try {
-        // Started as the encoder is for a conversion: each path one argument, byte for byte,
-        // without a shell.
-        child = console::SpawnChild(command, {});
-    } catch (const std::runtime_error&) {
-        return std::nullopt;
-    }
-    console::CloseFd(child.input);
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    const auto left = [&deadline] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-            .count();
-    };
-    std::string out;
-    bool failed = false;
-    while (!failed && (child.output >= 0 || child.error >= 0)) {
-        if (left() <= 0) {
-            failed = true;
-            break;
-        }
-        pollfd fds[2] = {{child.output, POLLIN, 0}, {child.error, POLLIN, 0}};
-        if (::poll(fds, 2, static_cast<int>(left())) < 0 && errno != EINTR) failed = true;
-        for (int i = 0; i < 2 && !failed; ++i) {
-            int& fd = i == 0 ? child.output : child.error;
-            if (fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0 && i == 0 && out.size() < 65536) out.append(buffer, static_cast<std::size_t>(n));
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) console::CloseFd(fd);
-        }
-    }
-    console::CloseFd(child.output);
-    console::CloseFd(child.error);
-    // Its streams are closed; it ends at once, or by force at the deadline.
-    int status = 0;
-    pid_t ended = 0;
-    while (!failed && (ended = ::waitpid(child.pid, &status, WNOHANG)) == 0 && left() > 0) ::usleep(5000);
-    if (ended <= 0) {
-        ::kill(-child.pid, SIGKILL); // its process group: nothing it started outlives it
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {}
-        return std::nullopt;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return out;
-}
-
 std::optional<SourceShape> ProbeSource(const std::string& programDir, const std::string& sourcePath,
                                        std::chrono::milliseconds timeout)
 {
     if (sourcePath.empty()) return std::nullopt;
-    const std::optional<std::string> out = RunEncoderBriefly(programDir, {"-probe", sourcePath}, timeout);
-    if (!out) return std::nullopt;
-    return ParseProbeOutput(*out);
+    const std::optional<std::string> answer = AskEncoder(programDir, {"-probe", sourcePath}, timeout);
+    if (!answer) return std::nullopt;
+    return ParseProbeOutput(*answer);
 }
 
 } // namespace engine

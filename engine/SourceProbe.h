@@ -30,12 +30,6 @@ std::optional<SourceShape> ParseProbeOutput(const std::string& text);
 // waits for it; a file's encoder starts once its answer is back.
 inline constexpr std::chrono::milliseconds kProbeTimeout{3000};
 
-// Runs the encoder in `programDir` with `arguments` and returns what it wrote to its standard
-// output (the first 64 KiB). nullopt when it cannot be started, fails, or has not ended within
-// `timeout` (it is killed with everything it started).
-std::optional<std::string> RunEncoderBriefly(const std::string& programDir, const std::vector<std::string>& arguments,
-                                             std::chrono::milliseconds timeout);
-
 // Runs the encoder in `programDir` on `sourcePath` and reads its description. nullopt when
 // the encoder cannot be started, fails, does not answer within `timeout` (it is killed) or
 // answers with something unreadable; the caller then goes on without the shape.

@@ -4,10 +4,14 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QMetaEnum>
+#include <QProcess>
 #include <QSpacerItem>
+#include <QStandardPaths>
 #include <QUrl>
+#include <cstdio>
 #include <memory>
 
 namespace platform {
@@ -17,6 +21,46 @@ std::function<void(const QString&)>& OpenHook()
     static std::function<void(const QString&)> hook;
     static const TestSeamRegistration seam("platform::SetOpenAddressHook", {}, [] { hook = {}; });
     return hook;
+}
+std::function<void(const QString&)>& UnopenedPresenter()
+{
+    static std::function<void(const QString&)> presenter;
+    static const TestSeamRegistration seam("platform::SetUnopenedAddressPresenter", {}, [] { presenter = {}; });
+    return presenter;
+}
+void TellUnopened(const QString& address)
+{
+    if (UnopenedPresenter()) {
+        UnopenedPresenter()(address);
+        return;
+    }
+    std::fprintf(stderr, "Nothing opened %s: no web browser, mail program or file manager answered.\n",
+                 address.toLocal8Bit().constData());
+}
+// Runs xdg-open on `address` (a path or a URL, as it takes both) and tells the address as
+// unopened when it can't start or gives up. xdg-open says why on standard error, which it
+// shares with us.
+void RunOpener(const QString& opener, const QString& address)
+{
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({address});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, address, clock](int code, QProcess::ExitStatus status) {
+                         if ((status != QProcess::NormalExit || code != 0) && clock.elapsed() < kOpenerAnswerMs)
+                             TellUnopened(address);
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, address](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart) return;
+        TellUnopened(address);
+        process->deleteLater();
+    });
+    process->start();
 }
 std::string ButtonName(const QMessageBox::StandardButton& button)
 {
@@ -37,11 +81,23 @@ void OpenAddress(const QString& address)
         OpenHook()(address);
         return;
     }
+    // Qt starts xdg-open without waiting for it, and so never hears that it found nothing to
+    // open the address with; run this way, its exit status tells.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) {
+        RunOpener(opener, address);
+        return;
+    }
     const QUrl url = address.startsWith('/') ? QUrl::fromLocalFile(address) : QUrl(address);
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) TellUnopened(address);
 }
 
 void SetOpenAddressHook(std::function<void(const QString&)> hook) { OpenHook() = std::move(hook); }
+
+void SetUnopenedAddressPresenter(std::function<void(const QString&)> presenter)
+{
+    UnopenedPresenter() = std::move(presenter);
+}
 
 void ShowErrorsInMessageBoxes()
 {

@@ -13,11 +13,21 @@ class QWidget;
 
 namespace platform {
 
-// Hands a web address, a mailto: address or a local folder to the desktop. The result is not
-// examined: a request the desktop can't carry out changes nothing.
+// Hands a web address, a mailto: address or a local folder to the desktop: to xdg-open where it
+// is installed, else to Qt's own search for a browser. When nothing takes it (no opener, or the
+// opener gives up within kOpenerAnswerMs, as xdg-open does on a desktop without a browser or
+// file manager) the address goes to the presenter of SetUnopenedAddressPresenter, so the user
+// can still copy it; without a presenter it is named on standard error. Returns at once.
 void OpenAddress(const QString& address);
-// Tests replace the desktop with a recorder; an empty function restores the desktop.
+// An opener still running after this long has handed the address on (a browser that xdg-open
+// runs in the foreground keeps it waiting): how it ends later says nothing about the address.
+inline constexpr int kOpenerAnswerMs = 10000;
+// Tests replace the desktop with a recorder, which takes every address; an empty function
+// restores the desktop.
 void SetOpenAddressHook(std::function<void(const QString&)> hook);
+// What the user is shown of an address that nothing opened. The window program sets it once,
+// as its windows are made; an empty function puts back the line on standard error.
+void SetUnopenedAddressPresenter(std::function<void(const QString&)> presenter);
 
 // Makes ShowError (Errors.h) show each error in the application's one error box, captioned
 // with the application title. The window program calls it once, at start.

@@ -6,6 +6,7 @@
 
 #include <nettle/base64.h>
 #include <nettle/des.h>
+#include <nettle/version.h>
 
 #include <cctype>
 #include <cstring>
@@ -123,6 +124,11 @@ DesKey ReadProfileKey(const std::string& configFile)
                            + "] of " + configFile + " must be 16 hexadecimal digits (a DES key), but it is \"" + value
                            + "\". Correct it or remove it to use the default key.");
     return key;
+}
+
+std::string CipherLibraryVersion()
+{
+    return std::to_string(nettle_version_major()) + "." + std::to_string(nettle_version_minor());
 }
 
 } // namespace profiles

@@ -42,4 +42,7 @@ std::string ProfileKeySettingsFile();
 // since a wrong key would otherwise turn every enciphered profile into garbage.
 DesKey ReadProfileKey(const std::string& configFile);
 
+// The version of Nettle, the cipher library in use ("3.8"), as the About dialog names it.
+std::string CipherLibraryVersion();
+
 } // namespace profiles

@@ -40,4 +40,10 @@ std::vector<std::string> ProfilePaths(const std::string& folder)
     return paths;
 }
 
+std::string ProfileStem(const std::string& path)
+{
+    const std::string file = platform::FileNameOf(path);
+    return file.substr(0, file.size() - platform::ExtensionOf(file).size());
+}
+
 } // namespace profiles

@@ -14,4 +14,8 @@ std::string DefaultProfileFolder();
 // means the same entry from one start to the next. A missing folder gives no path.
 std::vector<std::string> ProfilePaths(const std::string& folder);
 
+// A profile file's name without its extension ("01-mp4-mpeg4"): the key of its name in a
+// language file's [Profiles] section, and a name corvane-batch takes for it.
+std::string ProfileStem(const std::string& path);
+
 } // namespace profiles

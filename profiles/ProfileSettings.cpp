@@ -9,8 +9,7 @@ std::optional<std::string> SettingChoices::Accept(const std::string& text) const
 {
     for (const std::string& e : Entries) {
         // A size may carry a "[label]" in front; the bare size names it too.
-        const std::size_t bracket = e.rfind(']');
-        if (e == text || (bracket != std::string::npos && e.substr(bracket + 1) == text)) return e;
+        if (e == text || engine::BareFrameSize(e) == text) return e;
     }
     return std::nullopt;
 }

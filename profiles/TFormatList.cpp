@@ -63,9 +63,7 @@ void TFormatList::ApplyDisplayNames(const std::function<QString(const std::strin
     const QSignalBlocker quiet(combo_);
     for (int i = 0; i < combo_->count(); ++i) {
         const std::string path = QFile::encodeName(combo_->itemData(i).toString()).toStdString();
-        const std::string file = platform::FileNameOf(path);
-        const std::string stem = file.substr(0, file.size() - platform::ExtensionOf(file).size());
-        const QString name = nameOf(stem);
+        const QString name = nameOf(ProfileStem(path));
         if (name.isEmpty()) continue;
         const QString label = combo_->itemText(i);
         const int extension = label.lastIndexOf(QStringLiteral("(*."));

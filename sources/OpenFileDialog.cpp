@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
 
 namespace sources {
@@ -44,38 +45,66 @@ QString& LastStart()
 const char* const kSection = "setting";
 const char* const kAddFolderKey = "addFolder";
 
-} // namespace
-
-QString OpenFileDialogTitle() { return QStringLiteral("Open video files"); }
-
-const QList<FileFilterEntry>& OpenFileFilterEntries()
+// The English texts, which the language file's replace.
+const QList<FileFilterEntry>& EnglishEntries()
 {
     static const QList<FileFilterEntry> entries = {
-        {QStringLiteral("Support files"), QString::fromStdString(Intake::SupportedPatterns())},
-        {QStringLiteral("3GPP Files (*.3gp)"), QStringLiteral("*.3gp")},
-        {QStringLiteral("3GPP2 Files (*.3g2)"), QStringLiteral("*.3g2")},
-        {QStringLiteral("AVI Files (*.avi)"), QStringLiteral("*.avi")},
-        {QStringLiteral("DV Video Files (*.dv;*.dif)"), QStringLiteral("*.dv;*.dif")},
-        {QStringLiteral("Quick Time Files (*.mov;*.qt)"), QStringLiteral("*.mov;*.qt")},
-        {QStringLiteral("Macromedia Flash Files (*.swf)"), QStringLiteral("*.swf")},
-        {QStringLiteral("MPEG-4 Files (*.mp4)"), QStringLiteral("*.mp4")},
-        {QStringLiteral("Raw H261 Files (*.h261)"), QStringLiteral("*.h261")},
-        {QStringLiteral("Raw H264 Files (*.h261;*.h264)"), QStringLiteral("*.h261;*.h264")},
-        {QStringLiteral("Raw MPEG-4 Video Files (*.m4v)"), QStringLiteral("*.m4v")},
-        {QStringLiteral("Raw Video Files (*.yuv)"), QStringLiteral("*.yuv")},
-        {QStringLiteral("Real Media Files (*.rm;*.ra;*.ram;*.rmvb)"), QStringLiteral("*.rm;*.ra;*.ram;*.rmvb")},
-        {QStringLiteral("Windows Media Files (*.wma;*.wmv;*.asf)"), QStringLiteral("*.wma;*.wmv;*.asf")},
-        {QStringLiteral("MPEG Files (*.mpg;*.mpeg;*.mpa)"), QStringLiteral("*.mpg;*.mpeg;*.mpa")},
-        {QStringLiteral("DVD and VCD Files (*.vob;*.dat)"), QStringLiteral("*.vob;*.dat")},
-        {QStringLiteral("Monkey's Audio Files (*.ape;*.cue)"), QStringLiteral("*.ape;*.cue")},
-        {QStringLiteral("MKV Video Files (*.mkv)"), QStringLiteral("*.mkv")},
-        {QStringLiteral("WAV Files (*.wav;*.aiff)"), QStringLiteral("*.wav;*.aiff")},
-        {QStringLiteral("Sun Au Audio Files (*.au)"), QStringLiteral("*.au")},
-        {QStringLiteral("CD Audio (*.cda)"), QStringLiteral("*.cda")},
-        {QStringLiteral("Sony MTS Files (*.mts)"), QStringLiteral("*.mts")},
-        {QStringLiteral("All files (*.*)"), QStringLiteral("*.*")},
+        {"filterSupported", "Supported files", QString::fromStdString(Intake::SupportedPatterns())},
+        {"filter3gp", "3GPP Files (*.3gp)", "*.3gp"},
+        {"filter3g2", "3GPP2 Files (*.3g2)", "*.3g2"},
+        {"filterAvi", "AVI Files (*.avi)", "*.avi"},
+        {"filterDv", "DV Video Files (*.dv;*.dif)", "*.dv;*.dif"},
+        {"filterQuickTime", "Quick Time Files (*.mov;*.qt)", "*.mov;*.qt"},
+        {"filterFlash", "Macromedia Flash Files (*.swf)", "*.swf"},
+        {"filterMp4", "MPEG-4 Files (*.mp4)", "*.mp4"},
+        {"filterH261", "Raw H261 Files (*.h261)", "*.h261"},
+        {"filterH264", "Raw H264 Files (*.h261;*.h264)", "*.h261;*.h264"},
+        {"filterM4v", "Raw MPEG-4 Video Files (*.m4v)", "*.m4v"},
+        {"filterYuv", "Raw Video Files (*.yuv)", "*.yuv"},
+        {"filterRealMedia", "Real Media Files (*.rm;*.ra;*.ram;*.rmvb)", "*.rm;*.ra;*.ram;*.rmvb"},
+        {"filterWindowsMedia", "Windows Media Files (*.wma;*.wmv;*.asf)", "*.wma;*.wmv;*.asf"},
+        {"filterMpeg", "MPEG Files (*.mpg;*.mpeg;*.mpa)", "*.mpg;*.mpeg;*.mpa"},
+        {"filterDvd", "DVD and VCD Files (*.vob;*.dat)", "*.vob;*.dat"},
+        {"filterApe", "Monkey's Audio Files (*.ape;*.cue)", "*.ape;*.cue"},
+        {"filterMkv", "MKV Video Files (*.mkv)", "*.mkv"},
+        {"filterWav", "WAV Files (*.wav;*.aiff)", "*.wav;*.aiff"},
+        {"filterAu", "Sun Au Audio Files (*.au)", "*.au"},
+        {"filterCda", "CD Audio (*.cda)", "*.cda"},
+        {"filterMts", "Sony MTS Files (*.mts)", "*.mts"},
+        {"filterAll", "All files (*.*)", "*.*"},
     };
     return entries;
+}
+// The language file's texts, by key; a key not here shows in English.
+QHash<QString, QString>& Translated()
+{
+    static QHash<QString, QString> texts;
+    static const platform::TestSeamRegistration seam("sources::SetOpenFileDialogText", {}, [] { texts.clear(); });
+    return texts;
+}
+QString TextOf(const QString& key, const QString& english)
+{
+    const QString text = Translated().value(key);
+    return text.isEmpty() ? english : text;
+}
+} // namespace
+
+QString OpenFileDialogTitle() { return TextOf(kOpenFileTitleKey, QStringLiteral("Open video files")); }
+
+QList<FileFilterEntry> OpenFileFilterEntries()
+{
+    QList<FileFilterEntry> entries = EnglishEntries();
+    for (FileFilterEntry& e : entries) e.description = TextOf(e.key, e.description);
+    return entries;
+}
+
+void SetOpenFileDialogText(const QString& key, const QString& text) { Translated()[key] = text; }
+
+QStringList OpenFileDialogTextKeys()
+{
+    QStringList keys{kOpenFileTitleKey};
+    for (const FileFilterEntry& e : EnglishEntries()) keys << e.key;
+    return keys;
 }
 
 QStringList OpenFileNameFilters()
@@ -105,13 +134,26 @@ void SetUpOpenFileDialog(QFileDialog& dialog)
     dialog.setSizeGripEnabled(true);
 }
 
-QString OpenFileStartFolder(const std::string& configFile)
+QString RememberedAddFolder(const std::string& configFile)
 {
     const QString last =
         configFile.empty()
             ? LastFolder()
             : platform::FromSystemBytes(platform::ReadIniString(configFile, kSection, kAddFolderKey, ""));
-    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : QString();
+}
+
+void RememberAddFolder(const std::string& configFile, const QString& folder)
+{
+    LastFolder() = folder;
+    if (configFile.empty()) return;
+    platform::Guarded(
+        [&] { platform::WriteIniString(configFile, kSection, kAddFolderKey, platform::ToSystemBytes(folder)); });
+}
+
+QString OpenFileStartFolder(const std::string& configFile)
+{
+    if (const QString last = RememberedAddFolder(configFile); !last.isEmpty()) return last;
     // Qt names ~/Videos (or the XDG_VIDEOS_DIR of user-dirs.dirs) even when it is missing.
     const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
     if (!videos.isEmpty() && QFileInfo(videos).isDir()) return videos;
@@ -133,12 +175,10 @@ QStringList ChooseSourceFiles(QWidget* parent, const std::string& configFile)
     }
     if (!names.isEmpty() && !names.first().isEmpty()) {
         const QString folder = QFileInfo(names.first()).absolutePath();
-        LastFolder() = folder;
-        if (!configFile.empty() && folder != LastStart()) {
-            platform::Guarded([&] {
-                platform::WriteIniString(configFile, kSection, kAddFolderKey, platform::ToSystemBytes(folder));
-            });
-        }
+        if (folder != LastStart())
+            RememberAddFolder(configFile, folder);
+        else
+            LastFolder() = folder;
     }
     return names;
 }

@@ -2,12 +2,16 @@
 
 #include "FolderScan.h"
 #include "FolderChooser.h"
+#include "OpenFileDialog.h"
 #include "platform/CodePage.h"
 #include "ui_FrmBatchAdd.h"
 
+#include <QDir>
+
 namespace sources {
 
-TFrmBatchAdd::TFrmBatchAdd(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::FrmBatchAdd>())
+TFrmBatchAdd::TFrmBatchAdd(QWidget* parent, std::string configFile)
+    : QDialog(parent), m_ui(std::make_unique<Ui::FrmBatchAdd>()), m_configFile(std::move(configFile))
 {
     m_ui->setupUi(this);
     m_chooser = m_ui->folderChooser;
@@ -21,6 +25,12 @@ TFrmBatchAdd::~TFrmBatchAdd() = default;
 
 void TFrmBatchAdd::ShowModeless()
 {
+    // Later showings keep where the user left the tree.
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        const QString last = RememberedAddFolder(m_configFile);
+        m_chooser->SelectFolder(last.isEmpty() ? QDir::homePath() : last);
+    }
     show();
     raise();
     activateWindow();
@@ -35,6 +45,7 @@ void TFrmBatchAdd::buttonOKClick()
     const QString folder = m_chooser->FolderForOk();
     if (folder.isEmpty()) return;
     hide();
+    RememberAddFolder(m_configFile, folder);
     const std::string ext = platform::ToSystemBytes(m_ui->editExt->text().trimmed());
     const bool subfolders = m_ui->checkBoxIsSubDirectorie->isChecked();
     ++m_scanning;

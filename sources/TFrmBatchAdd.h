@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <memory>
+#include <string>
 
 namespace Ui {
 class FrmBatchAdd;
@@ -23,11 +24,13 @@ class TFrmBatchAdd : public QDialog
 {
     Q_OBJECT
 public:
-    // The home folder is selected at first.
-    explicit TFrmBatchAdd(QWidget* parent = nullptr);
+    // `configFile` keeps the folder files were last added from (RememberedAddFolder), the
+    // folder scanned and the Add dialog's alike; empty: this session's only.
+    explicit TFrmBatchAdd(QWidget* parent = nullptr, std::string configFile = {});
     ~TFrmBatchAdd() override;
 
-    // Shows the dialog without blocking the main window.
+    // Shows the dialog without blocking the main window. The first time, the folder files were
+    // last added from is selected, or the home folder when that is gone.
     void ShowModeless();
     // The folder selected in the tree; empty when none.
     QString SelectedFolder() const;
@@ -49,7 +52,7 @@ public slots:
     // Hides the dialog, then scans the chosen folder (the typed path when the path field was
     // edited, else the selected one) with the typed extension (trimmed; an empty field means
     // "*") and the subfolder flag. With no folder selected, or a typed folder that does not
-    // exist (said in a message), it does nothing.
+    // exist (said in a message), it does nothing. The folder is remembered for the next start.
     void buttonOKClick();
     void buttonCancelClick();
     // Ends a running scan after the current entry (the main window calls it when closing).
@@ -58,6 +61,8 @@ public slots:
 private:
     std::unique_ptr<Ui::FrmBatchAdd> m_ui;
     FolderChooser* m_chooser;
+    std::string m_configFile;
+    bool m_shownOnce = false;
     int m_scanning = 0; // scans run nested when OK is pressed again during one
     bool m_stopRequested = false;
 };

@@ -72,6 +72,7 @@ void TfrmOverWrite::SetFileText(const QString& fileText)
 int TfrmOverWrite::AskChoice(const QString& fileText)
 {
     SetFileText(fileText);
+    emit Asking();
     const auto queued = Answers().Take();
     if (!queued) {
         m_ui->buttonAutoName->setFocus();

@@ -41,6 +41,11 @@ public:
     // (or the close box) instead of showing the dialog.
     static void QueueAnswer(Answer answer, bool notice = false);
 
+signals:
+    // The question is being put (shown, or answered from the queue): what the window shows
+    // while it is open is in place.
+    void Asking();
+
 public slots:
     void buttonOverWriteClick();
     void buttonIgnoreClick();

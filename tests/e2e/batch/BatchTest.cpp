@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <spawn.h>
@@ -175,6 +176,34 @@ TEST_F(BatchE2E, AnExistingOutputIsReplacedOnlyWhenAskedTo)
     }
 }
 
+// A file is told as converting once its encoder starts: one whose output is kept gets its
+// "skipped" line alone, in plain lines and in JSON events alike.
+TEST_F(BatchE2E, ASkippedFileIsToldOnce)
+{
+    MakeClip(root + "/in/b.avi", 1);
+    std::ofstream(root + "/out/a.mp4") << "the user's own file";
+    const QStringList args{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/out"),
+                           QString::fromStdString(root + "/in/a.avi"), QString::fromStdString(root + "/in/b.avi")};
+    const Result plain = Batch(args);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{
+                                    "skipped    " + root + "/in/a.avi -> " + root + "/out/a.mp4",
+                                    "converting " + root + "/in/b.avi",
+                                    "converted  " + root + "/in/b.avi -> " + root + "/out/b.mp4",
+                                    "1 converted, 1 skipped, 0 failed"}));
+    fs::remove(root + "/out/b.mp4");
+    const Result json = Batch(QStringList{"--json"} + args);
+    EXPECT_EQ(json.status, 0) << json.err;
+    std::vector<std::string> events;
+    for (const std::string& line : Lines(json.out)) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (o["event"] == "progress") continue;
+        events.push_back(o["event"].toString().toStdString() + " "
+                         + fs::path(o["file"].toString().toStdString()).filename().string());
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"ended a.avi", "started b.avi", "ended b.avi", "summary "}));
+}
+
 TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
 {
     struct Case
@@ -259,17 +288,84 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
 
 // A profile is found by the name --list-profiles prints, even one with a '/' in it, and gives the
 // same command line as its file does; a file is a profile path with or without ".pf".
+// --list-profiles as a table: a line naming the folder, a heading, then per profile its file's
+// stem, then the columns, the name as the format list shows it last. Returns the rows by stem,
+// each as its columns (the name as one).
+std::map<std::string, std::vector<std::string>> ListedProfiles(const std::string& out)
+{
+    const std::vector<std::string> lines = Lines(out);
+    std::map<std::string, std::vector<std::string>> rows;
+    if (lines.size() < 2) return rows;
+    const std::size_t nameColumn = lines[1].find("NAME");
+    for (std::size_t i = 2; i < lines.size() && nameColumn != std::string::npos; ++i) {
+        std::istringstream columns(lines[i].substr(0, nameColumn));
+        std::vector<std::string> row;
+        for (std::string column; columns >> column;) row.push_back(column);
+        if (row.empty()) continue;
+        row.push_back(lines[i].substr(nameColumn));
+        rows[row[0]] = row;
+    }
+    return rows;
+}
+
+// Each shipped profile with what it makes unless told otherwise, as the profile tool reads
+// the same file: the container, the video codec, frame size ("<=" where the size is a limit),
+// bitrate and rate, and the audio codec, bitrate, rate and channels ("auto" for what the
+// profile leaves to the encoder, "-" for the video of an audio format).
+TEST_F(BatchE2E, ListProfilesShowsWhatEachMakes)
+{
+    const Result list = Batch({"--list-profiles"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::vector<std::string> lines = Lines(list.out);
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Profiles in " CORVANE_BIN_DIR "/profile/ (choose one with -p and its PROFILE or its NAME):");
+    std::istringstream heading(lines[1]);
+    std::vector<std::string> columns{std::istream_iterator<std::string>(heading), {}};
+    EXPECT_EQ(columns, (std::vector<std::string>{"PROFILE", "FORMAT", "VIDEO", "SIZE", "KBIT/S", "FPS", "AUDIO",
+                                                 "KBIT/S", "HZ", "CH", "NAME"}));
+    const auto rows = ListedProfiles(list.out);
+    std::size_t shipped = 0;
+    for (const auto& entry : fs::directory_iterator(CORVANE_BIN_DIR "/profile")) {
+        const std::string stem = entry.path().stem();
+        SCOPED_TRACE(stem);
+        ++shipped;
+        QByteArray shown;
+        ASSERT_EQ(RunProgram(CORVANE_BIN_DIR "/corvane-profile", {"show", QString::fromStdString(entry.path())}, &shown),
+                  0);
+        std::map<std::string, std::string> field;
+        for (const std::string& line : Lines(shown.toStdString()))
+            field[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        const auto value = [&](const std::string& name) {
+            const std::string v = field[name + "Default"];
+            return v == "-1" ? std::string("auto") : v.substr(v.find(']') == std::string::npos ? 0 : v.find(']') + 1);
+        };
+        const bool video = field["VideoEnabled"] == "1";
+        const auto ifVideo = [video](const std::string& text) { return video ? text : std::string("-"); };
+        const std::string size = value("VideoSize");
+        ASSERT_TRUE(rows.count(stem)) << list.out;
+        EXPECT_EQ(rows.at(stem),
+                  (std::vector<std::string>{stem, field["ContainerFormat"], ifVideo(value("VideoCodec")),
+                                            ifVideo((field["FrameFit"] == "within" ? "<=" : "") + size),
+                                            ifVideo(value("VideoBitrate")), ifVideo(value("FrameRate")),
+                                            value("AudioCodec"), value("AudioBitrate"), value("SampleRate"),
+                                            value("Channels"), field["ProfileName"] + "(*." + field["Extension"] + ")"}));
+    }
+    EXPECT_EQ(rows.size(), shipped);
+    // The help says what the listing holds.
+    const Result help = Batch({"--help"});
+    EXPECT_NE(help.out.find("--list-profiles       print each profile with its format and the video and audio"),
+              std::string::npos)
+        << help.out;
+}
+
 TEST_F(BatchE2E, AProfileIsChosenByItsListedNameEvenWithASlash)
 {
     const Result list = Batch({"--list-profiles"});
     ASSERT_EQ(list.status, 0) << list.err;
     std::vector<std::pair<std::string, std::string>> slashed; // name, file
-    for (const std::string& line : Lines(list.out)) {
-        const std::size_t tab = line.find('\t');
-        ASSERT_NE(tab, std::string::npos) << line;
-        if (line.substr(0, tab).find('/') != std::string::npos)
-            slashed.emplace_back(line.substr(0, tab), line.substr(tab + 1));
-    }
+    for (const auto& [stem, row] : ListedProfiles(list.out))
+        if (row.back().find('/') != std::string::npos)
+            slashed.emplace_back(row.back(), CORVANE_BIN_DIR "/profile/" + stem + ".pf");
     ASSERT_FALSE(slashed.empty()) << list.out;
     bool ipod = false;
     const auto dryRun = [&](const std::string& profile) {

@@ -230,4 +230,33 @@ TEST_F(ConvertRun, ControlsLockedWhileTheEncoderRuns)
     EXPECT_EQ(platform::AskedQuestions().size(), 1);
 }
 
+// The batch's bar keeps a finished run's share while its list is there; a new list (rows added
+// after the run, or the list emptied) starts from nothing. Removing one row keeps the list.
+TEST_F(ConvertRun, TheBatchBarClearsForANewList)
+{
+    SetOutputFolder(NewOutputFolder());
+    SelectFormat("MP3");
+    AddRows({Fixture("first.avi"), Fixture("second.avi")});
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    Ui::TfrmMain* ui = w()->ui();
+    EXPECT_EQ(ui->progressBarOverall->value(), 100);
+
+    w()->Sources->SelectRow(1);
+    ui->ActionFileDelete->trigger();
+    EXPECT_EQ(ui->progressBarOverall->value(), 100);
+    w()->Sources->AddSourceFile(QString::fromStdString(Fixture("third.avi")));
+    EXPECT_EQ(ui->progressBarOverall->value(), 0);
+    EXPECT_TRUE(ui->labelTimeLeft->text().isEmpty());
+
+    SetOutputFolder(NewOutputFolder()); // no question about the first file's output
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    EXPECT_EQ(ui->progressBarOverall->value(), 100);
+    platform::QueueAnswer(QMessageBox::Ok); // remove all files?
+    ui->ActionFileClearAll->trigger();
+    EXPECT_EQ(w()->Sources->RowCount(), 0);
+    EXPECT_EQ(ui->progressBarOverall->value(), 0);
+}
+
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "app/AppForms.h"
 #include "app/TfrmUnSupportFormat.h"
+#include "engine/ConversionRun.h"
 #include "platform/Desktop.h"
+#include "sources/SourceList.h"
 #include "sources/TfrmOverWrite.h"
 
 #include <filesystem>
@@ -120,6 +122,34 @@ TEST_F(RunWindowTest, OverwriteKeepsTheOldFileWhenTheNewOneFails)
     ASSERT_FALSE(platform::AskedQuestions().isEmpty());
     EXPECT_TRUE(platform::AskedQuestions().back().contains("is not a video or audio file"))
         << platform::AskedQuestions().back().toStdString();
+}
+
+// While the question about an existing output is open, the row says it waits on it; it says
+// converting only once the answer is given.
+TEST_F(RunWindowTest, TheRowWaitsOnTheFileExistsQuestion)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    WriteFile(out + "clip.mp4", kOld);
+    AddRows({Fixture("clip.avi")});
+    QString atQuestion;
+    QObject::connect(frmOverWrite, &sources::TfrmOverWrite::Asking, frmOverWrite,
+                     [&] { atQuestion = w()->Sources->RowStateAt(0); });
+    bool convertingAfter = false;
+    auto command = w()->Run()->OnCommand;
+    w()->Run()->OnCommand = [&, command](int row, const std::string& line) {
+        command(row, line);
+        convertingAfter = w()->Sources->RowStateAt(0).startsWith("converting");
+    };
+    sources::TfrmOverWrite::QueueAnswer(Answer::OverWrite, false);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+
+    EXPECT_EQ(atQuestion, w()->Texts.msgStateFileExists);
+    EXPECT_EQ(atQuestion, "waiting: file exists");
+    EXPECT_TRUE(convertingAfter);
+    EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateConverted);
+    EXPECT_TRUE(IsMedia(out + "clip.mp4"));
 }
 
 } // namespace

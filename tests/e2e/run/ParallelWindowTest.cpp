@@ -118,6 +118,59 @@ TEST_F(ParallelWindow, ThreeAtOnceShowTheBatch)
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 }
 
+// Two at once, the second file's output there already. While the question about it is open,
+// its row waits on that question and the status line counts the first row only; at every moment
+// of the run the status line's count is the number of rows the list shows as converting.
+TEST_F(ParallelWindow, StatusCountsTheRowsTheListShowsConverting)
+{
+    const std::string out = NewOutputFolder();
+    SetOutputFolder(out);
+    w()->N_ParallelJobsClick(2);
+    AddRows({Fixture("one.avi", 6), Fixture("two.avi", 3), Fixture("three.avi", 3), Fixture("four.avi", 3)});
+    WriteFile(out + "two.mp4", "an older file");
+    const auto shownConverting = [this] {
+        int rows = 0;
+        for (int i = 0; i < w()->Sources->RowCount(); ++i)
+            rows += w()->Sources->RowStateAt(i).startsWith(QStringLiteral("converting")) ? 1 : 0;
+        return rows;
+    };
+    const auto counted = [this] {
+        const auto m = QRegularExpression(QStringLiteral("^(\\d+) of 4 converting"))
+                           .match(w()->ui()->labelCurrentInfo->toolTip());
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+
+    int samples = 0;
+    QStringList mismatches;
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        if (!w()->Run()->Active() || counted() < 0) return;
+        ++samples;
+        if (counted() != shownConverting())
+            mismatches << QStringLiteral("%1 counted, %2 shown").arg(counted()).arg(shownConverting());
+    });
+    sample.start(5);
+    QString stateAtQuestion;
+    int countedAtQuestion = -1, shownAtQuestion = -1;
+    QObject::connect(frmOverWrite, &sources::TfrmOverWrite::Asking, frmOverWrite, [&] {
+        stateAtQuestion = w()->Sources->RowStateAt(1);
+        countedAtQuestion = counted();
+        shownAtQuestion = shownConverting();
+    });
+    sources::TfrmOverWrite::QueueAnswer(sources::TfrmOverWrite::Answer::OverWrite);
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    sample.stop();
+
+    EXPECT_EQ(stateAtQuestion, w()->Texts.msgStateFileExists);
+    EXPECT_EQ(shownAtQuestion, 1);
+    EXPECT_EQ(countedAtQuestion, 1);
+    EXPECT_GT(samples, 0);
+    EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join("; ").toStdString();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w()->Sources->RowStateAt(i), w()->Texts.msgStateConverted) << i;
+    EXPECT_FALSE(Probe(out + "two.mp4").empty()) << "overwritten as answered";
+}
+
 // The list's menu during a run, though the list is locked: "Stop This File" on a converting row
 // stops it alone (its part under "(partial)", nothing under the final name) while the other
 // converts on; "Leave Out of This Run" on a waiting row keeps it from starting.

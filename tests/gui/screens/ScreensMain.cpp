@@ -14,7 +14,9 @@
 #include "app/QtTranslations.h"
 #include "app/TApplication.h"
 #include "app/TfrmCommon.h"
+#include "app/TfrmAbout.h"
 #include "app/TfrmHelpDialog.h"
+#include "app/TfrmOpenAddress.h"
 #include "app/RunView.h"
 #include "app/TfrmMain.h"
 #include "app/TfrmUnSupportFormat.h"
@@ -333,6 +335,17 @@ void ShootAll(ScreenGrabber& shots)
     ScreenGrabber::Settle(400);
     shots.SaveWidget("06-welcome", frmHelpDialog);
     frmHelpDialog->hide();
+
+    // What the user gets where nothing on the desktop opens an address, and Help -> About.
+    frmOpenAddress->ShowAddress(QString::fromStdString(frmCommon->HelpPageUrl));
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("17-open-it-yourself", frmOpenAddress);
+    frmOpenAddress->hide();
+    frmAbout->ShowAbout();
+    for (int waited = 0; waited < 50 && !frmAbout->EncoderAnswered(); ++waited) ScreenGrabber::Settle(100);
+    ScreenGrabber::Settle(400);
+    shots.SaveWidget("18-about", frmAbout);
+    frmAbout->hide();
 
     WriteFile(frmCommon->LogFile(), kEncoderLog);
     frmUnSupportFormat->ExtensionList = ".rm,.mkv";

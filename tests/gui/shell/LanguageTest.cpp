@@ -8,6 +8,7 @@
 #include "app/TfrmUnSupportFormat.h"
 #include "app/ui_TfrmMain.h"
 
+#include "sources/OpenFileDialog.h"
 #include "sources/TFrmBatchAdd.h"
 #include "sources/TFrmDirectory.h"
 
@@ -16,9 +17,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeView>
 
 #include <fstream>
@@ -107,6 +110,39 @@ TEST_F(LanguageTest, ChineseFileReadsAsChineseOnAUtf8Desktop)
     // The product name is the main window's caption, as bytes of the file.
     EXPECT_EQ(platform::DecodeBytes(QByteArray::fromStdString(frmCommon->ReadProductName()), "GBK"),
               frmMain->windowTitle());
+}
+
+// The open-file dialog's title and every filter's name are in the interface's language; the
+// first filter names the files Corvane reads.
+TEST_F(LanguageTest, OpenFileDialogSpeaksTheLanguage)
+{
+    WriteConfig("[common]\nlanguage=1\n");
+    Start();
+    frmMain->LoadLanguage(frmCommon->LanguageFile);
+    sources::QueueOpenFileAnswer({}); // Add, then Cancel
+    frmMain->ui()->ActionFileAdd->trigger();
+    EXPECT_EQ(sources::LastOpenFileDialogTitle(), QString::fromUtf8("打开视频文件"));
+    ASSERT_EQ(sources::LastOpenFileDialogFilters().size(), 23);
+    EXPECT_TRUE(sources::LastOpenFileDialogFilters()[0].startsWith(QString::fromUtf8("支持的文件 (")));
+
+    QFileDialog dialog;
+    sources::SetUpOpenFileDialog(dialog);
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("打开视频文件"));
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 23);
+    const TLanguageSource chinese = LoadLanguageSource(frmCommon->LanguageFile);
+    const QStringList keys = sources::OpenFileDialogTextKeys();
+    const QRegularExpression han(QStringLiteral("\\p{Han}"));
+    for (int i = 0; i < types->count(); ++i) {
+        SCOPED_TRACE(keys[i + 1].toStdString());
+        EXPECT_EQ(types->itemText(i), LanguageText(chinese, "OpenFileDialog", keys[i + 1].toLatin1().constData()));
+        EXPECT_TRUE(types->itemText(i).contains(han)) << types->itemText(i).toStdString();
+    }
+
+    frmMain->LoadLanguage(programDir + "language/en.ini");
+    EXPECT_EQ(sources::OpenFileDialogTitle(), "Open video files");
+    EXPECT_EQ(sources::OpenFileFilterEntries()[0].description, "Supported files");
 }
 
 TEST_F(LanguageTest, StartCaptionAndConvertActionAgree)

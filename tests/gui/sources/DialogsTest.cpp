@@ -1,7 +1,9 @@
 #include "../../unit/sources/TreeFixture.h"
 #include "GuiApp.h"
 #include "platform/Desktop.h"
+#include "platform/IniFile.h"
 #include "sources/FolderPlaces.h"
+#include "sources/OpenFileDialog.h"
 #include "sources/OverwritePolicy.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
@@ -92,6 +94,38 @@ TEST_F(BatchAddTest, StartsModelessAtTheHomeFolderWithStarAndNoSubfolders)
     EXPECT_NE(dialog->findChild<QWidget*>("checkBoxShowHidden"), nullptr);
     EXPECT_NE(dialog->findChild<QWidget*>("buttonNewFolder"), nullptr);
     EXPECT_EQ(Control<QListWidget>(*dialog, "listPlaces")->item(1)->toolTip(), "/");
+}
+
+// Add Folder starts in the folder files were last added from, kept in config.ini across starts
+// (by a scan or by the Add dialog), or at home when that folder is gone; a later showing keeps
+// where the user left the tree.
+TEST_F(BatchAddTest, StartsInTheFolderLastAddedFrom)
+{
+    QTemporaryDir settings;
+    ASSERT_TRUE(settings.isValid());
+    const std::string config = settings.path().toStdString() + "/config.ini";
+    {
+        TFrmBatchAdd first(nullptr, config);
+        first.ShowModeless();
+        EXPECT_EQ(first.SelectedFolder(), QDir::homePath());
+        ASSERT_TRUE(first.SelectFolder(tree.Path()));
+        Control<QPushButton>(first, "buttonOK")->click();
+    }
+    EXPECT_EQ(platform::ReadIniString(config, "setting", "addFolder", ""), tree.Path().toStdString());
+
+    TFrmBatchAdd next(nullptr, config); // the next start
+    next.ShowModeless();
+    EXPECT_EQ(next.SelectedFolder(), tree.Path());
+    EXPECT_EQ(sources::OpenFileStartFolder(config), tree.Path()); // the Add dialog's too
+    ASSERT_TRUE(next.SelectFolder(QDir::rootPath()));
+    next.hide();
+    next.ShowModeless();
+    EXPECT_EQ(next.SelectedFolder(), QDir::rootPath());
+
+    platform::WriteIniString(config, "setting", "addFolder", tree.Path().toStdString() + "/gone");
+    TFrmBatchAdd afterItWent(nullptr, config);
+    afterItWent.ShowModeless();
+    EXPECT_EQ(afterItWent.SelectedFolder(), QDir::homePath());
 }
 
 TEST_F(BatchAddTest, ScansATypedFolder)

@@ -581,7 +581,7 @@ TEST(OpenFileDialog, FilterEntriesInOrder)
 {
     const auto& entries = sources::OpenFileFilterEntries();
     ASSERT_EQ(entries.size(), 23);
-    EXPECT_EQ(entries[0].description, "Support files");
+    EXPECT_EQ(entries[0].description, "Supported files");
     EXPECT_EQ(entries[0].patterns, QString::fromStdString(sources::Intake::SupportedPatterns()));
     // Whatever a type's own filter shows, the list takes: no pick under one is turned away
     // for its type.
@@ -594,6 +594,29 @@ TEST(OpenFileDialog, FilterEntriesInOrder)
     EXPECT_EQ(entries[21].description, "Sony MTS Files (*.mts)");
     EXPECT_EQ(entries[22].description, "All files (*.*)");
     EXPECT_EQ(entries[22].patterns, "*.*");
+}
+
+// The language file names the title and each filter; a text it leaves empty keeps the English
+// one, since a filter without a name would show as its bare patterns.
+TEST(OpenFileDialog, TextsComeFromTheLanguage)
+{
+    sources::SetOpenFileDialogText(sources::kOpenFileTitleKey, QString::fromUtf8("打开视频文件"));
+    sources::SetOpenFileDialogText("filterAvi", QString::fromUtf8("AVI 文件 (*.avi)"));
+    sources::SetOpenFileDialogText("filterAll", QString());
+    EXPECT_EQ(sources::OpenFileDialogTitle(), QString::fromUtf8("打开视频文件"));
+    const auto entries = sources::OpenFileFilterEntries();
+    EXPECT_EQ(entries[3].description, QString::fromUtf8("AVI 文件 (*.avi)"));
+    EXPECT_EQ(entries[3].patterns, "*.avi");
+    EXPECT_EQ(entries[0].description, "Supported files");
+    EXPECT_EQ(entries[22].description, "All files (*.*)");
+    EXPECT_EQ(sources::OpenFileNameFilters()[3], QString::fromUtf8("AVI 文件 (*.avi) (*.avi)"));
+    // Every entry has a key of its own, and the keys are what the language file is asked for.
+    QStringList keys{sources::kOpenFileTitleKey};
+    for (const sources::FileFilterEntry& e : entries) {
+        EXPECT_FALSE(keys.contains(e.key)) << e.key.toStdString();
+        keys << e.key;
+    }
+    EXPECT_EQ(keys, sources::OpenFileDialogTextKeys());
 }
 
 TEST(OpenFileDialog, QtFiltersKeepTheDescription)
