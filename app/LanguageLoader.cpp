@@ -115,6 +115,7 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgPreviewSource") return &t.msgPreviewSource;
     if (name == "msgPreviewResult") return &t.msgPreviewResult;
     if (name == "msgPreviewMoment") return &t.msgPreviewMoment;
+    if (name == "msgListTotal") return &t.msgListTotal;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (name == "msgStateFileExists") return &t.msgStateFileExists;
@@ -173,7 +174,8 @@ std::vector<Row> MainRows()
     // A run stopped with its finished parts kept for the next one.
     for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});
     rows.push_back({"msgStartPastEnd", Target::Stored, "msgStartPastEnd"});
-    for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult", "msgPreviewMoment"})
+    for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult", "msgPreviewMoment",
+                          "msgListTotal"})
         rows.push_back({s, Target::Stored, s});
     rows.push_back({"ActionPreview", Target::Caption, "ActionPreview"});
     rows.push_back({"msgStateFileExists", Target::Stored, "msgStateFileExists"});

@@ -72,6 +72,7 @@ struct TLanguageTexts
     QString msgStartPastEnd; // the item editor: "%s" the start, "%s" the file, "%s" its length
     // The preview: a file or format without a picture; no picture made ("%s" the file).
     QString msgPreviewSound, msgPreviewFailed, msgPreviewSource, msgPreviewResult, msgPreviewMoment;
+    QString msgListTotal; // after msgStatusReady: "%s" files, "%s" their length in all
     QString msgStateFileExists; // a row while the file-exists question about its output is open
     // The one message about the files an action did not add to the list: msgNotAdded,
     // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and

@@ -133,6 +133,27 @@ RunView::RunView(RunViewContext context, QObject* parent)
     connect(rows, &QAbstractItemModel::rowsInserted, this, [listChanged] { listChanged(true); });
     connect(rows, &QAbstractItemModel::rowsRemoved, this, [listChanged] { listChanged(false); });
     connect(rows, &QAbstractItemModel::modelReset, this, [listChanged] { listChanged(false); });
+    // The ready line tells how long the list is in all, as the files' lengths come in.
+    const auto totalChanged = [this] {
+        if (m_showingReady && !m_aborted && !m_run->Active()) ResetStatus();
+    };
+    connect(rows, &QAbstractItemModel::rowsInserted, this, totalChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, totalChanged);
+    connect(rows, &QAbstractItemModel::modelReset, this, totalChanged);
+    connect(rows, &QAbstractItemModel::dataChanged, this, [totalChanged](const QModelIndex&, const QModelIndex& to) {
+        if (to.column() >= sources::SourceRows::LengthColumn) totalChanged();
+    });
+}
+
+QString RunView::ReadyText() const
+{
+    const int count = m_sources->RowCount();
+    if (count == 0 || m_texts.msgListTotal.isEmpty()) return m_texts.msgStatusReady;
+    double seconds = 0;
+    for (int row = 0; row < count; ++row) seconds += std::max(m_sources->Rows()->At(row).LengthSeconds, 0.0);
+    return m_texts.msgStatusReady + u' '
+           + Format(m_texts.msgListTotal,
+                    {std::to_string(count), engine::SecondsToTimeText(static_cast<std::int64_t>(std::floor(seconds)))});
 }
 
 RunView::~RunView()
@@ -517,6 +538,7 @@ void RunView::UpdateProgress(const std::string& piece)
 
 void RunView::ShowStatus(const QString& status)
 {
+    m_showingReady = false;
     // A long path loses its middle, so the file name at its end stays visible.
     QLabel* label = m_ui->labelCurrentInfo;
     label->setText(label->fontMetrics().elidedText(status, Qt::ElideMiddle, std::max(label->width(), 40)));
@@ -525,8 +547,10 @@ void RunView::ShowStatus(const QString& status)
 
 void RunView::ResetStatus()
 {
-    m_ui->labelCurrentInfo->setText(m_texts.msgStatusReady);
-    m_ui->labelCurrentInfo->setToolTip(m_texts.msgStatusReady);
+    const QString ready = ReadyText();
+    m_ui->labelCurrentInfo->setText(ready);
+    m_ui->labelCurrentInfo->setToolTip(ready);
+    m_showingReady = true;
     m_ui->progressBarCurrent->setValue(0);
 }
 

@@ -148,6 +148,8 @@ private:
     // A finished run's share of the batch leaves the progress box.
     void ClearBatchDisplay();
     void ShowStatus(const QString& status);
+    // msgStatusReady, followed by how many files the list holds and their length in all.
+    QString ReadyText() const;
     void StartBatchDisplay(const engine::RunSnapshot& snapshot);
     void EndBatchDisplay();
     void ShowBatchProgress();
@@ -157,6 +159,7 @@ private:
 
     RunViewContext m_context;
     const TLanguageTexts& m_texts;
+    bool m_showingReady = false; // the status line reads ReadyText
     Ui::TfrmMain* m_ui;
     sources::SourceList* m_sources;
     std::unique_ptr<TConsoleIO> m_runner;

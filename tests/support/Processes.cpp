@@ -99,10 +99,16 @@ void EncoderArgvRecorder::Watch(pid_t parent) { m_state->parent = parent; }
 
 std::vector<std::vector<std::string>> EncoderArgvRecorder::Seen(bool withProbes) const
 {
+    // The list's small pictures and the preview's are one JPEG picture each.
+    const auto picture = [](const std::vector<std::string>& argv) {
+        for (std::size_t i = 0; i + 1 < argv.size(); ++i)
+            if (argv[i] == "-f" && argv[i + 1] == "mjpeg") return true;
+        return false;
+    };
     std::lock_guard<std::mutex> guard(m_state->lock);
     std::vector<std::vector<std::string>> seen;
     for (const auto& argv : m_state->seen)
-        if (withProbes || argv.size() < 2 || argv[1] != "-probe") seen.push_back(argv);
+        if (withProbes || ((argv.size() < 2 || argv[1] != "-probe") && !picture(argv))) seen.push_back(argv);
     return seen;
 }
 

@@ -38,7 +38,8 @@ public:
 
     // Switches to another parent (the process a test started after making the recorder).
     void Watch(pid_t parent);
-    // What was seen so far; the probes ("-probe FILE") are left out unless asked for.
+    // What was seen so far; the probes ("-probe FILE") and the one-picture JPEG jobs of the
+    // list and the preview are left out unless asked for.
     std::vector<std::vector<std::string>> Seen(bool withProbes = false) const;
 
 private:

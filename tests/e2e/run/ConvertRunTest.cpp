@@ -6,10 +6,13 @@
 
 #include "app/AppForms.h"
 #include "app/TfrmCommon.h"
+#include "app/SourceLooker.h"
 #include "app/TfrmUnSupportFormat.h"
 
+#include "support/NotificationService.h"
 #include "support/RunProgram.h"
 #include "console/TConsoleIO.h"
+#include "engine/TimeText.h"
 #include "platform/Desktop.h"
 #include "sources/SourceList.h"
 
@@ -61,8 +64,23 @@ TEST_F(ConvertRun, ThreeFilesEndUnderTheirLongNamesThenTheQuestion)
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
 
-    // The status goes back to "ready" and the bar to 0, and the next run may start.
-    EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
+    // The status goes back to "ready", with the list's length in all once every file's is
+    // known, and the bar to 0, and the next run may start.
+    ASSERT_NE(w()->Looker, nullptr);
+    const auto lengths = [this] {
+        double seconds = 0;
+        for (int row = 0; row < w()->Sources->RowCount(); ++row) {
+            if (w()->Sources->Rows()->At(row).LengthSeconds <= 0) return -1.0;
+            seconds += w()->Sources->Rows()->At(row).LengthSeconds;
+        }
+        return seconds;
+    };
+    ASSERT_TRUE(test_support::WaitFor([&] { return w()->Looker->Pending() == 0 && lengths() > 0; }, 30000));
+    const QString expected =
+        w()->Texts.msgStatusReady + " The list: 3 files, "
+        + QString::fromStdString(engine::SecondsToTimeText(static_cast<std::int64_t>(lengths()))) + " in all.";
+    EXPECT_TRUE(test_support::WaitFor([&] { return w()->ui()->labelCurrentInfo->text() == expected; }))
+        << w()->ui()->labelCurrentInfo->text().toStdString() << " / " << expected.toStdString();
     EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
     EXPECT_TRUE(w()->ContinueRun());
     EXPECT_FALSE(w()->Converting());

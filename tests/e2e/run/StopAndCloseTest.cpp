@@ -69,7 +69,8 @@ TEST_F(StopAndClose, StopDuringTheSecondOfThreeFiles)
     EXPECT_FALSE(frmUnSupportFormat->isVisible());
     EXPECT_TRUE(w()->ContinueRun());
     EXPECT_EQ(w()->ui()->progressBarCurrent->value(), 0);
-    EXPECT_EQ(w()->ui()->labelCurrentInfo->text(), w()->Texts.msgStatusReady);
+    EXPECT_TRUE(w()->ui()->labelCurrentInfo->text().startsWith(w()->Texts.msgStatusReady))
+        << w()->ui()->labelCurrentInfo->text().toStdString();
     EXPECT_EQ(w()->ui()->ActionConvertNow->text(), w()->Texts.StringStartCaption);
 
     // Again into the same folder: ok.mp4 exists (skipped, as the user says), the stopped file
