@@ -10,10 +10,12 @@
 namespace engine {
 namespace {
 // What shapes the picture: these stay; everything about codecs, rates, sound, the container and
-// the parts goes, as one picture in a JPEG has none of it.
-const std::set<std::string> kPictureOptions = {"-ss", "-s", "-aspect", "-padtop", "-padbottom", "-padleft",
-                                               "-padright", "-padcolor", "-croptop", "-cropbottom", "-cropleft",
-                                               "-cropright", "-target"};
+// the parts goes, as one picture in a JPEG has none of it. The run's own start goes too (the
+// moment is the preview's), and so does "-target", which names a container along with a frame
+// size that the run's job spells out with "-s" as well.
+const std::set<std::string> kPictureOptions = {"-s",        "-aspect",   "-padtop",     "-padbottom",
+                                               "-padleft",  "-padright", "-padcolor",   "-croptop",
+                                               "-cropbottom", "-cropleft", "-cropright"};
 const std::set<std::string> kPictureFlags = {"-turnleft", "-deinterlace"};
 // The encoder's flags: options without a value.
 const std::set<std::string> kFlags = {"-y", "-vn", "-an", "-turnleft", "-deinterlace", "-part_restart"};
@@ -44,9 +46,7 @@ EncoderJob PreviewJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const
         } else if (kFlags.count(name)) {
             if (kPictureFlags.count(name)) kept.push_back(name);
         } else if (!name.empty() && name[0] == '-' && i + 2 < a.size()) {
-            // "-target dvd" names a frame size and a container together: only the size is wanted,
-            // and the run's job spells that out with "-s" too.
-            if (kPictureOptions.count(name) && name != "-ss" && name != "-target") kept.insert(kept.end(), {name, a[i + 1]});
+            if (kPictureOptions.count(name)) kept.insert(kept.end(), {name, a[i + 1]});
             ++i;
         }
     }

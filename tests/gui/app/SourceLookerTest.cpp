@@ -15,6 +15,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <unistd.h>
@@ -67,8 +68,11 @@ TEST_F(SourceLookerTest, LengthSizeAndPictureReachTheirRows)
 {
     const std::string video = e2e::Fixture("mp4"), turned = e2e::Fixture("rot90"), song = e2e::Fixture("mp3");
     const std::string junk = e2e::CaseFolder("looker-junk") + "/not-media.avi";
+    // A name with a leading dash, blanks, quotes, a line feed and a byte that is not UTF-8.
+    const std::string hostile = e2e::CaseFolder("looker-hostile") + "/" + e2e::HostileName(".mp4");
+    ASSERT_TRUE(std::filesystem::copy_file(video, hostile));
     std::ofstream(junk) << "this is not a video";
-    for (const std::string& path : {video, turned, song, junk}) rows.Append(Row(path));
+    for (const std::string& path : {video, turned, song, junk, hostile}) rows.Append(Row(path));
     SourceLooker looker(&rows, CORVANE_BIN_DIR, cache.path());
     ASSERT_TRUE(WaitUntilLooked(looker));
     QApplication::processEvents();
@@ -86,11 +90,12 @@ TEST_F(SourceLookerTest, LengthSizeAndPictureReachTheirRows)
         {"turned phone clip", 1, "00:00:02", true, true},
         {"song", 2, "00:00:03", false, false},
         {"not media", 3, "", false, false},
+        {"hostile name", 4, "00:00:03", true, false},
     };
     for (const Case& c : cases) {
         const sources::SourceRow& r = rows.At(c.row);
         EXPECT_EQ(rows.index(c.row, sources::SourceRows::LengthColumn).data().toString(), c.length) << c.name;
-        EXPECT_EQ(r.SizeBytes, QFileInfo(r.Path).size()) << c.name;
+        EXPECT_EQ(r.SizeBytes, static_cast<qint64>(std::filesystem::file_size(r.PathBytes.toStdString()))) << c.name;
         EXPECT_FALSE(rows.index(c.row, sources::SourceRows::SizeColumn).data().toString().isEmpty()) << c.name;
         const QImage picture = r.Picture.value<QImage>();
         // Every row has a picture of the box's size, so the paths line up; a made picture is
@@ -104,7 +109,7 @@ TEST_F(SourceLookerTest, LengthSizeAndPictureReachTheirRows)
         for (int y = 0; y < picture.height(); ++y) high += opaque(picture.width() / 2, y);
         if (c.picture) EXPECT_EQ(wide < high, c.portrait) << c.name << " " << wide << "x" << high;
     }
-    EXPECT_EQ(QDir(cache.path()).entryList({"*.jpg"}, QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(cache.path()).entryList({"*.jpg"}, QDir::Files).size(), 3);
     EXPECT_TRUE(QDir(cache.path()).entryList({"*.making"}, QDir::Files).isEmpty());
 }
 
