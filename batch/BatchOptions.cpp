@@ -1,5 +1,7 @@
 #include "BatchOptions.h"
 
+#include "engine/SizeLimitText.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -120,6 +122,14 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             o.Resume = arg == "--resume";
         } else if (arg == "--split")
             o.Split = SplitValue(next());
+        else if (arg == "--max-size") {
+            const std::string v = next();
+            const std::optional<int64_t> bytes = engine::ParseSizeLimit(v);
+            if (!bytes)
+                throw UsageError("--max-size takes megabytes (millions of bytes) from 0.01 up, such as 8 or 7.5, not \""
+                                 + v + "\"");
+            o.MaxSizeBytes = *bytes;
+        }
         else if (arg == "--dry-run")
             flag(o.DryRun);
         else if (arg == "--json")
@@ -155,6 +165,9 @@ file of a type Corvane does not read is left out, with a line on standard error.
       --video-bitrate K     --frame-rate R   --size WxH   --aspect auto|4:3|16:9|16:10
       --audio-bitrate K     --sample-rate HZ --channels N
                             the profile's settings; each must be one the profile offers
+      --max-size MB         every output at most MB megabytes (millions of bytes),
+                            sound included, for mail or a messenger's limit: the
+                            video's bitrate is worked out for it (video profiles)
   -o, --output DIR          where the outputs go (default: the current folder)
       --if-exists skip|overwrite|rename|fail
                             when an output name is taken (default: skip); never asks

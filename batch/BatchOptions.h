@@ -3,6 +3,7 @@
 // line that says what is wrong and what to type instead.
 #include "profiles/ProfileSettings.h"
 
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,7 @@ struct BatchOptions
     // afresh; Split encodes that many parts of each file at once.
     bool Resume = true;
     int Split = 1;
+    int64_t MaxSizeBytes = 0; // --max-size: every output at most this large; 0: no limit
     bool DryRun = false, Json = false, Quiet = false;
     bool ListProfiles = false, Help = false, Version = false;
     std::vector<std::string> Inputs; // files and folders, as given

@@ -217,6 +217,10 @@ void BatchRun::Prepare()
     m_snapshot.Command.InParts = true;
     m_snapshot.Command.PartWorkers = m_options.Split;
     m_snapshot.Command.RestartParts = !m_options.Resume;
+    if (m_options.MaxSizeBytes > 0 && !m_profile.VideoEnabled())
+        throw UsageError("--max-size is for video profiles, and " + m_options.Profile
+                         + " makes sound only; choose its audio bitrate with --audio-bitrate instead");
+    m_snapshot.Command.MaxSizeBytes = m_options.MaxSizeBytes;
     m_snapshot.StatusPattern = "%s";
     m_snapshot.Jobs = m_options.Jobs > 0 ? m_options.Jobs : engine::AutomaticJobs();
     m_snapshot.ResolveOutput = [this](const std::string& output, const std::string& source, const std::string&) {

@@ -280,6 +280,7 @@ const Table& OptionTable()
         value("part_seconds",
               [](EncoderOptions& o, const std::string& v) { o.partSeconds = ParseInt("part_seconds", v, 1, 3600); });
         flag("part_restart", [](EncoderOptions& o) { o.partRestart = true; });
+        value("max_size", [](EncoderOptions& o, const std::string& v) { o.maxSizeBytes = ParseByteSize("max_size", v); });
         value("part_workers",
               [](EncoderOptions& o, const std::string& v) { o.partWorkers = ParseInt("part_workers", v, 1, 64); });
         return t;
@@ -297,20 +298,39 @@ int64_t ParseTimeValue(const std::string& option, const std::string& value, bool
     return us;
 }
 
-int64_t ParseBitrateValue(const std::string& option, const std::string& value)
+namespace {
+
+// A number with k, M (and G where `giga`) for thousands, millions and billions; -1 for a text
+// that is no such number.
+double ScaledNumber(const std::string& value, bool giga)
 {
     char* end = nullptr;
-    double d = std::strtod(value.c_str(), &end);
-    std::string suffix = end ? end : "";
-    double scale = 1;
-    if (suffix == "k" || suffix == "K")
-        scale = 1e3;
-    else if (suffix == "M")
-        scale = 1e6;
-    else if (!suffix.empty())
-        d = -1;
-    d *= scale;
-    if (value.empty() || end == value.c_str() || !std::isfinite(d) || d < 1 || d > 1e10)
+    const double d = std::strtod(value.c_str(), &end);
+    if (value.empty() || end == value.c_str() || !std::isfinite(d)) return -1;
+    const std::string suffix = end;
+    if (suffix.empty()) return d;
+    if (suffix == "k" || suffix == "K") return d * 1e3;
+    if (suffix == "M") return d * 1e6;
+    if (suffix == "G" && giga) return d * 1e9;
+    return -1;
+}
+
+} // namespace
+
+int64_t ParseByteSize(const std::string& option, const std::string& value)
+{
+    const double d = ScaledNumber(value, true);
+    // Below 10 kB no picture fits beside a container's own bookkeeping.
+    if (d < 1e4 || d > 1e13)
+        Fail("invalid size '" + value + "' for -" + option
+             + ": expected bytes from 10k up, such as 8M (8,000,000 bytes) or 25000000");
+    return static_cast<int64_t>(std::llround(d));
+}
+
+int64_t ParseBitrateValue(const std::string& option, const std::string& value)
+{
+    const double d = ScaledNumber(value, false);
+    if (d < 1 || d > 1e10)
         Fail("invalid bitrate '" + value + "' for -" + option + ": expected bits per second, such as 768k or 128000");
     return static_cast<int64_t>(std::llround(d));
 }
@@ -410,7 +430,7 @@ std::string UsageText()
            "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
            "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
-           "-vframes N -map_chapters 0|-1; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
+           "-vframes N -map_chapters 0|-1 -max_size BYTES; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)\n"
            "       roza9d.exe -version       prints key=value lines about the FFmpeg libraries it runs on "

@@ -16,6 +16,8 @@ EncoderOptions ParseCommandLine(const std::vector<std::string>& args);
 // Value parsers, shared with the tests. Each throws EncoderError naming the option.
 int64_t ParseTimeValue(const std::string& option, const std::string& value, bool allowNegative);
 int64_t ParseBitrateValue(const std::string& option, const std::string& value);
+// A size in bytes: a number, with k, M or G for thousands, millions or billions (as disks count).
+int64_t ParseByteSize(const std::string& option, const std::string& value);
 uint32_t ParseCodecTag(const std::string& option, const std::string& value);
 
 // The arguments without the output name and without the options named in `drop` (with their

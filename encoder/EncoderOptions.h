@@ -100,7 +100,31 @@ struct EncoderOptions
     int partSeconds = 20;
     int partWorkers = 1;
     bool partRestart = false; // -part_restart: the parts of an earlier run are thrown away
+
+    // -max_size BYTES: the output must not be larger (0: no limit). The video's bitrate is
+    // worked out from it, and the conversion made again when the output misses.
+    int64_t maxSizeBytes = 0;
+    // Where this conversion's progress markers fall when it is one of several passes over the
+    // same range: from `progressFrom` of `progressLength` (microseconds, 0: the markers are the
+    // output's own time), each second of output counting `progressWeight` seconds. Not
+    // options of the command line: the size limit's passes set them.
+    double progressFrom = 0;
+    double progressWeight = 1;
+    int64_t progressLength = 0;
+    // A pass or attempt after the first: the input's duration was told already, and no
+    // marker goes below `progressFloor`, where the one before got to.
+    bool repeatRun = false;
+    int64_t progressFloor = 0;
 };
+
+// The time a progress marker shows for `position` of output (see progressFrom).
+inline int64_t ShownProgress(const EncoderOptions& o, int64_t position)
+{
+    if (o.progressLength <= 0) return position;
+    const auto shown = static_cast<int64_t>(o.progressFrom * static_cast<double>(o.progressLength)
+                                            + o.progressWeight * static_cast<double>(position));
+    return std::max(shown, o.progressFloor);
+}
 
 // Where a moment of the input (microseconds on its timeline, which begins at inputStart) falls
 // in the output: moved by the input's start, -itsoffset and -ss, and held at -t.

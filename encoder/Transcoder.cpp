@@ -217,16 +217,19 @@ int64_t ClaimedLength(int64_t inputDuration, int64_t inputStart, const EncoderOp
 
 namespace {
 
-void ReportDone(const OutputFile& output, Clock::time_point started, bool benchmark)
+// Returns the time the last marker showed.
+int64_t ReportDone(const OutputFile& output, Clock::time_point started, const EncoderOptions& options)
 {
-    WriteStderrLine(TimeMarker(output.Position()));
+    const bool benchmark = options.benchmark;
+    const int64_t shown = ShownProgress(options, output.Position());
+    WriteStderrLine(TimeMarker(shown));
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     char summary[160];
     std::snprintf(summary, sizeof summary, "Done: %s of output, %lld kB, in %.2f s (%.1fx)",
                   FormatClock(output.Position()).c_str(), static_cast<long long>((output.BytesWritten() + 512) / 1024),
                   seconds, seconds > 0 ? output.Position() / 1e6 / seconds : 0.0);
     WriteStderrLine(summary);
-    if (!benchmark) return;
+    if (!benchmark) return shown;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     char bench[160];
@@ -234,6 +237,7 @@ void ReportDone(const OutputFile& output, Clock::time_point started, bool benchm
                   usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
                   usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6, seconds, usage.ru_maxrss);
     WriteStderrLine(bench);
+    return shown;
 }
 
 int StopStatus(const RunControl& control) { return control.StoppedBySignal() ? ExitSignal : ExitOk; }
@@ -259,7 +263,7 @@ void YieldTheOtherThreads()
 }
 
 [[noreturn]] void EndLeavingStages(OutputFile& output, const RunControl& control, Clock::time_point started,
-                                   bool benchmark)
+                                   const EncoderOptions& options)
 {
     output.Seal();
     YieldTheOtherThreads();
@@ -275,7 +279,7 @@ void YieldTheOtherThreads()
         WriteStderrLine(std::string("error: ") + e.what());
         std::_Exit(e.exitStatus());
     }
-    ReportDone(output, started, benchmark);
+    ReportDone(output, started, options);
     WriteStderrLine("stopped on request; the encoder did not finish in time, so the output holds what was "
                     "written until then");
     std::_Exit(StopStatus(control));
@@ -290,7 +294,7 @@ int Transcoder::Run(RunControl& control)
         [](void* opaque) { return static_cast<RunControl*>(opaque)->StopRequested() ? 1 : 0; }, &control};
     InputSource input(m_options, &interrupt);
     for (const std::string& line : input.Describe()) WriteStderrLine(line);
-    if (input.duration() != AV_NOPTS_VALUE) WriteStderrLine(DurationMarker(input.duration()));
+    if (input.duration() != AV_NOPTS_VALUE && !m_options.repeatRun) WriteStderrLine(DurationMarker(input.duration()));
 
     ApplyTarget(m_options, input.videoFrameRate());
     if (m_options.start && input.duration() != AV_NOPTS_VALUE && *m_options.start >= input.duration())
@@ -372,7 +376,7 @@ int Transcoder::Run(RunControl& control)
             }
             if (m_exitAfterRun && control.StopOverdue(RunControl::kStageGrace)) {
                 lock.unlock();
-                EndLeavingStages(output, control, started, m_options.benchmark);
+                EndLeavingStages(output, control, started, m_options);
             }
             // A safety net behind the repair: video that outruns everything read so far is
             // pictures repeated without end. While the reader is still before the range (-ss
@@ -389,7 +393,8 @@ int Transcoder::Run(RunControl& control)
             }
             // The wait may wake a hair early; a marker a tick early is as good as one on time.
             if (Clock::now() - lastMarker >= kMarkerInterval - kStopTick) {
-                WriteStderrLine(TimeMarker(output.Position()));
+                m_lastShown = ShownProgress(m_options, output.Position());
+                WriteStderrLine(TimeMarker(m_lastShown));
                 lastMarker = Clock::now();
             }
         }
@@ -414,7 +419,8 @@ int Transcoder::Run(RunControl& control)
                                + " in the chosen range (the file may be cut short or damaged)",
                            ExitInput);
     std::optional<EncoderError> kept = demuxer.Damage();
-    if (!control.StopRequested()) {
+    // A first pass writes statistics, not pictures (libvpx gives no packets in it at all).
+    if (!control.StopRequested() && m_options.pass != 1) {
         std::optional<EncoderError> loss =
             CheckVideoFollowsContent(pipelines, output, repair, input.startTime(), m_options, input.path());
         if (!kept) kept = loss;
@@ -435,7 +441,7 @@ int Transcoder::Run(RunControl& control)
     } else {
         output.Finish();
     }
-    ReportDone(output, started, m_options.benchmark);
+    m_lastShown = ReportDone(output, started, m_options);
     for (const auto& p : pipelines) WriteStderrLine(p->Summary());
     if (control.StopRequested()) WriteStderrLine("stopped on request; the output holds what was converted until then");
     // Converted work is kept in place under the failure: the converter names it as partial.

@@ -25,10 +25,13 @@ public:
     // them cannot delay the end (an encoder waits for its own threads), and a stop that the
     // stages do not obey in time ends the process from inside Run().
     void SetExitAfterRun(bool exitAfterRun) { m_exitAfterRun = exitAfterRun; }
+    // The time the last progress marker of Run() showed, for a pass that follows.
+    int64_t LastShownProgress() const { return m_lastShown; }
 
 private:
     EncoderOptions m_options;
     bool m_exitAfterRun = false;
+    int64_t m_lastShown = 0;
 };
 
 // The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none or

@@ -6,6 +6,7 @@
 #include "LibraryVersions.h"
 #include "PartsRun.h"
 #include "RunControl.h"
+#include "SizeLimit.h"
 #include "SourceProbe.h"
 #include "StderrWriter.h"
 #include "Transcoder.h"
@@ -153,6 +154,7 @@ int main(int argc, char** argv)
         encoder::RunControl control;
         control.SetParent(parent);
         encoder::CommandReader commands(control);
+        if (options.maxSizeBytes > 0) return encoder::RunWithinSize(std::move(options), control);
         if (!options.partsFolder.empty()) return encoder::RunInParts(args, options, control);
         encoder::Transcoder transcoder(std::move(options));
         transcoder.SetExitAfterRun(true);

@@ -131,13 +131,20 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     if (in.CurrentExtension == "asf") add("-vtag", "MP4S");
     if (in.Threads > 0) add("-threads", std::to_string(in.Threads));
     job.Shown = EncoderJob::LineFor(job.Program, shown);
-    if (!in.PartsFolder.empty() && in.VideoEnabled) {
-        // Before the output, which stays the last word; the line shown is then made from the
-        // arguments themselves, quoted where sh needs it.
-        std::vector<std::string> parts{"-parts", AsPathArgument(in.PartsFolder)};
-        if (in.PartWorkers > 1) parts.insert(parts.end(), {"-part_workers", std::to_string(in.PartWorkers)});
-        if (in.RestartParts) parts.push_back("-part_restart");
-        job.Arguments.insert(job.Arguments.begin() + static_cast<long>(outputAt), parts.begin(), parts.end());
+    // Options that go before the output, which stays the last word; the line shown is then made
+    // from the arguments themselves, quoted where sh needs it.
+    std::vector<std::string> beforeOutput;
+    if (in.MaxSizeBytes > 0 && in.VideoEnabled) {
+        // Met in passes over the whole range, which parts can't take.
+        beforeOutput = {"-max_size", std::to_string(in.MaxSizeBytes)};
+    } else if (!in.PartsFolder.empty() && in.VideoEnabled) {
+        beforeOutput = {"-parts", AsPathArgument(in.PartsFolder)};
+        if (in.PartWorkers > 1) beforeOutput.insert(beforeOutput.end(), {"-part_workers", std::to_string(in.PartWorkers)});
+        if (in.RestartParts) beforeOutput.push_back("-part_restart");
+    }
+    if (!beforeOutput.empty()) {
+        job.Arguments.insert(job.Arguments.begin() + static_cast<long>(outputAt), beforeOutput.begin(),
+                             beforeOutput.end());
         job.Shown.clear();
     }
     return job;

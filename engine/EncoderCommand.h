@@ -6,6 +6,7 @@
 #include "SourceProbe.h"
 #include "TFFMpeg.h"
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
@@ -32,6 +33,9 @@ struct EncoderCommandInputs
     bool InParts = false;
     int PartWorkers = 1;
     bool RestartParts = false;
+    // The output must come out at most this many bytes (encoder -max_size); 0: no limit. Only
+    // for a profile with video. Such a file is converted in one piece, in passes.
+    int64_t MaxSizeBytes = 0;
 };
 
 // The encoder asks the kernel to stop it when the process that started it dies. This process

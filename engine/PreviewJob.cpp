@@ -27,6 +27,7 @@ EncoderJob PreviewJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const
     EncoderCommandInputs one = inputs;
     one.InParts = false;
     one.PartsFolder.clear();
+    one.MaxSizeBytes = 0; // one picture has no length to share bytes over
     const RowPaths paths{source, jpeg};
     EncoderJob job = RowJob(ffmpeg, one, paths, jpeg, "00:00:00", "", shape);
 

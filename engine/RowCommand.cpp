@@ -16,7 +16,7 @@ EncoderJob RowJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& inputs, const Row
                   const std::string& startText, const std::string& durationText, const SourceShape* shape)
 {
     EncoderCommandInputs rowInputs = inputs;
-    if (inputs.InParts) rowInputs.PartsFolder = PartsFolderFor(paths.LongOutput);
+    if (inputs.InParts && !(inputs.MaxSizeBytes > 0 && inputs.VideoEnabled)) rowInputs.PartsFolder = PartsFolderFor(paths.LongOutput);
     EncoderJob job =
         BuildEncoderJob(ffmpeg, rowInputs, paths.LongSource, target, startText, durationText, shape);
     job.Final = paths.LongOutput;

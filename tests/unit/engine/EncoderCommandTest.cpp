@@ -1,5 +1,6 @@
 #include "engine/EncoderCommand.h"
 #include "engine/ConversionRun.h"
+#include "engine/SizeLimitText.h"
 
 #include "platform/ShellWords.h"
 #include "support/RunProgram.h"
@@ -393,4 +394,37 @@ TEST(ThreadBudget, ProcessorsSharedAmongTheEncoders)
         EXPECT_EQ(engine::ThreadBudget(c.processors, c.jobs), c.threads) << c.processors << "/" << c.jobs;
     EXPECT_GE(engine::ProcessorCount(), 1);
     EXPECT_EQ(engine::AutomaticJobs(), std::min(engine::ProcessorCount(), 16));
+}
+
+// A size limit reaches the encoder before the output, for a profile with video only, and the
+// file is then made in one piece: parts can't be passed over twice.
+TEST(EncoderCommandSizeLimit, BeforeTheOutputInsteadOfParts)
+{
+    TFFMpeg ffmpeg;
+    EncoderCommandInputs in = AutoInputs();
+    in.PartsFolder = "/o/.a.avi.parts";
+    in.MaxSizeBytes = 8000000;
+    const engine::EncoderJob limited = engine::BuildEncoderJob(ffmpeg, in, "/m/a.mkv", "/o/a.avi", "00:00:00", "");
+    const std::vector<std::string>& a = limited.Arguments;
+    ASSERT_GE(a.size(), 3u);
+    EXPECT_EQ(a.back(), "/o/a.avi");
+    EXPECT_EQ(std::vector<std::string>(a.end() - 3, a.end() - 1), (std::vector<std::string>{"-max_size", "8000000"}));
+    EXPECT_EQ(std::find(a.begin(), a.end(), "-parts"), a.end());
+    EXPECT_EQ(testsupport::WordsShReads(limited.CommandLine()), limited.Argv());
+
+    in.VideoEnabled = false; // sound alone: the limit does not apply, the parts neither
+    const engine::EncoderJob sound = engine::BuildEncoderJob(ffmpeg, in, "/m/a.mkv", "/o/a.mp3", "00:00:00", "");
+    EXPECT_EQ(std::find(sound.Arguments.begin(), sound.Arguments.end(), "-max_size"), sound.Arguments.end());
+}
+
+TEST(SizeLimitText, ReadAsPeopleWriteIt)
+{
+    const std::vector<std::pair<std::string, std::optional<int64_t>>> cases{
+        {"8", 8000000},      {"7.5", 7500000},   {" 25 MB ", 25000000}, {"16mb", 16000000}, {"0.01", 10000},
+        {"", 0},             {"0", 0},           {"No limit", 0},       {"eight", std::nullopt},
+        {"8 GB", std::nullopt}, {"-8", std::nullopt}, {"0.001", std::nullopt}, {"8,5", std::nullopt},
+        {"nan", std::nullopt}, {"1e9", std::nullopt}};
+    for (const auto& [text, bytes] : cases) EXPECT_EQ(engine::ParseSizeLimit(text, "No limit"), bytes) << text;
+    EXPECT_EQ(engine::SizeLimitText(8000000), "8 MB");
+    EXPECT_EQ(engine::SizeLimitText(7500000), "7.5 MB");
 }
