@@ -91,6 +91,8 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgLeftOutFiles") return &t.msgLeftOutFiles;
     if (name == "msgNotStartedFiles") return &t.msgNotStartedFiles;
     if (name == "msgStateKept") return &t.msgStateKept;
+    if (name == "msgSizeNoLimit") return &t.msgSizeNoLimit;
+    if (name == "msgSizeLimitInvalid") return &t.msgSizeLimitInvalid;
     if (name == "msgSummaryKept") return &t.msgSummaryKept;
     if (name == "msgKeptFiles") return &t.msgKeptFiles;
     if (name == "msgReasonNotMedia") return &t.msgReasonNotMedia;
@@ -153,7 +155,7 @@ std::vector<Row> MainRows()
          {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes", "LabelEditItemLength", "ButtonEditItemOK",
           "ButtonEditItemCancel", "labelCurrentDecrption", "labelCurrentProgress", "labelOutput", "labelVideoCodec",
           "labelVideoBitrate", "labelFrameRate", "labelVideoSize", "labelAudioCodec", "labelAudioBitrate",
-          "labelSampleRate", "labelChannel", "LabelVideoAspect"})
+          "labelSampleRate", "labelChannel", "LabelVideoAspect", "LabelSizeLimit"})
         rows.push_back({c, Target::Caption, c});
     rows.push_back({"StringStartCaption", Target::Stored, "StringStartCaption"});
     rows.push_back({"StringStopCaption", Target::Stored, "StringStopCaption"});
@@ -173,6 +175,8 @@ std::vector<Row> MainRows()
         rows.push_back({s, Target::Stored, s});
     // A run stopped with its finished parts kept for the next one.
     for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});
+    // The size limit beside the format.
+    for (const char* s : {"msgSizeNoLimit", "msgSizeLimitInvalid"}) rows.push_back({s, Target::Stored, s});
     rows.push_back({"msgStartPastEnd", Target::Stored, "msgStartPastEnd"});
     for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult", "msgPreviewMoment",
                           "msgListTotal"})

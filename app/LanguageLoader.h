@@ -46,6 +46,9 @@ struct TLanguageTexts
     QString msgStateKept;
     QString msgSummaryKept;
     QString msgKeptFiles;
+    // The size limit: its box's first entry, and the message for a text that is no size (%s).
+    QString msgSizeNoLimit;
+    QString msgSizeLimitInvalid;
     QString msgReasonNotMedia; // a failure's reason: the file's name
     QString msgReasonInput;
     QString msgReasonOutput;

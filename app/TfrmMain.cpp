@@ -13,6 +13,7 @@
 #include "PanelScrollArea.h"
 #include "RunView.h"
 #include "SettingsMenus.h"
+#include "SizeLimitBox.h"
 #include "WindowPlacement.h"
 
 #include "app/skin/TsuiSkinEngine.h"
@@ -206,6 +207,8 @@ void TfrmMain::FormShow()
     LoadOutputFolder();
     Sources->RestoreColumnWidths(frmCommon->ConfigFile);
     FormatList->RestoreRememberedIndex(frmCommon->ConfigFile);
+    m_sizeLimit->Restore(frmCommon->ConfigFile);
+    m_sizeLimit->SetVideoEnabled(VideoProfile.VideoEnabled());
     ShowSettingsInMenus();
     RestoreList();
 }
@@ -255,6 +258,7 @@ void TfrmMain::FormClose()
     m_runView->Abort(m_closingOnSignal);
     try {
         FormatList->SaveRememberedIndex(frmCommon->ConfigFile);
+        m_sizeLimit->Save(frmCommon->ConfigFile);
         SaveWindowPlacement();
         Sources->SaveColumnWidths(frmCommon->ConfigFile);
     } catch (const std::exception& e) {

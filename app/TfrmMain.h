@@ -42,6 +42,7 @@ class DesktopNotification;
 class HelpLinks;
 class ListSession;
 class RunView;
+class SizeLimitBox;
 class SettingsMenus;
 class WindowPlacement;
 
@@ -204,6 +205,7 @@ private:
     // the widgets and the form that its runner's last status event (fired on release, with a
     // child still held) would update.
     std::unique_ptr<RunView> m_runView;
+    std::unique_ptr<SizeLimitBox> m_sizeLimit;
     class TfrmPreview* m_preview = nullptr; // made when first asked for
     QString m_overwriteText; // what the file-exists question says of its file
     std::function<void()> m_overwriteAsking; // told just before the question is put

@@ -4,6 +4,7 @@
 #include "TfrmAbout.h"
 #include "TfrmHelpDialog.h"
 #include "TfrmOpenAddress.h"
+#include "SizeLimitBox.h"
 #include "TfrmUnSupportFormat.h"
 
 #include "platform/Desktop.h"
@@ -32,6 +33,7 @@ void TfrmMain::LoadLanguage(const std::string& languageFile)
     ApplyLanguage(source, windows, Texts);
     Sources->SetIntakeTexts(Texts.NotAdded);
     if (!Texts.msgStartPastEnd.isEmpty()) ItemEditor->SetStartPastEndText(Texts.msgStartPastEnd);
+    if (m_sizeLimit) m_sizeLimit->SetNoLimitText(Texts.msgSizeNoLimit);
     // The formats are named in the language's [Profiles] section, by profile file; a profile
     // the file does not name keeps its own name.
     if (FormatList)

@@ -1,6 +1,7 @@
 #include "TfrmMain.h"
 #include "ui_TfrmMain.h"
 
+#include "SizeLimitBox.h"
 #include "TfrmCommon.h"
 
 #include "platform/Desktop.h"
@@ -26,6 +27,10 @@ void TfrmMain::ConnectProfiles()
     // A user's choice applies the profile; the list's own changes emit nothing.
     connect(m_ui->ComboBoxFormatSelect, &QComboBox::currentIndexChanged, this,
             [this] { platform::Guarded([this] { ActionChangeProfileExecute(); }); });
+    // After the profile is applied: only a format with video takes a size limit.
+    m_sizeLimit = std::make_unique<SizeLimitBox>(m_ui->ComboBoxSizeLimit);
+    connect(m_ui->ComboBoxFormatSelect, &QComboBox::currentIndexChanged, this,
+            [this] { m_sizeLimit->SetVideoEnabled(VideoProfile.VideoEnabled()); });
 }
 
 void TfrmMain::ActionLoadProfileExecute()

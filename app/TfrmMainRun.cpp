@@ -6,10 +6,12 @@
 #include "AppForms.h"
 #include "ListSession.h"
 #include "RunView.h"
+#include "SizeLimitBox.h"
 #include "TfrmCommon.h"
 #include "TfrmUnSupportFormat.h"
 
 #include "engine/ConversionRun.h"
+#include "engine/ProgressParser.h"
 #include "platform/CodePage.h"
 #include "platform/Desktop.h"
 #include "profiles/TSettingsPanel.h"
@@ -26,6 +28,7 @@ engine::EncoderCommandInputs TfrmMain::CommandInputsNow() const
     in.VideoEnabled = VideoProfile.VideoEnabled();
     in.FrameIsLimit = VideoProfile.FrameIsLimit();
     in.ProgramDir = frmCommon ? frmCommon->ProgramDir : std::string();
+    in.MaxSizeBytes = m_sizeLimit ? m_sizeLimit->Bytes().value_or(0) : 0;
     return in;
 }
 
@@ -60,6 +63,7 @@ void TfrmMain::ConnectRun()
         frmUnSupportFormat->raise();
     };
     context.RunActive = [this](bool active) {
+        if (m_sizeLimit) m_sizeLimit->SetRunActive(active);
         if (m_session) m_session->RunActive(active);
     };
     m_runView = std::make_unique<RunView>(std::move(context));
@@ -69,7 +73,16 @@ void TfrmMain::ConnectRun()
 
 void TfrmMain::ActionConvertNowExecute()
 {
-    if (!m_closing) m_runView->ConvertOrStop();
+    if (m_closing) return;
+    if (!m_runView->Converting() && !m_sizeLimit->Bytes()) {
+        // Said before anything starts, so no file fails for it.
+        const std::string text = engine::FormatTexts(platform::ToSystemBytes(Texts.msgSizeLimitInvalid),
+                                                     {platform::ToSystemBytes(m_sizeLimit->Text())});
+        platform::Ask(this, platform::FromSystemBytes(text), QMessageBox::Ok, QMessageBox::Warning);
+        m_ui->ComboBoxSizeLimit->setFocus();
+        return;
+    }
+    m_runView->ConvertOrStop();
 }
 void TfrmMain::ConvertAll() { m_runView->ConvertAll(); }
 void TfrmMain::StopConversion() { m_runView->StopConversion(); }

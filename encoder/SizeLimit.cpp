@@ -191,12 +191,13 @@ SizeBudget PlanSize(int64_t limitBytes, double lengthSeconds, int64_t audioBitra
     return b;
 }
 
-int64_t CorrectedVideoBitrate(const SizeBudget& budget, int64_t limitBytes, int64_t videoBitrate, int64_t outputBytes)
+int64_t CorrectedVideoBitrate(int64_t limitBytes, int64_t videoBitrate, int64_t outputBytes, int64_t videoBytes)
 {
-    // What is not video hardly moves between attempts: the sound's rate is fixed, and the
-    // container's share follows the packet count. The video's bytes take the whole correction.
-    const double videoBytes = outputBytes - budget.otherBytes;
-    const double wanted = limitBytes * kSizeAim - budget.otherBytes;
+    // The sound's rate is fixed and the container's share follows the packet count: what is not
+    // video hardly moves between attempts, so the video takes the whole correction. The sound
+    // is measured, not estimated: an encoder gives a plain tone far less than its rate.
+    const double others = static_cast<double>(outputBytes - videoBytes);
+    const double wanted = limitBytes * kSizeAim - others;
     if (videoBytes <= 0 || wanted <= 0) return videoBitrate / 2;
     return static_cast<int64_t>(videoBitrate * (wanted / videoBytes));
 }
@@ -273,7 +274,7 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
             WriteStderrLine("size limit: " + Megabytes(bytes) + " of " + Megabytes(limit));
             return ExitOk;
         }
-        const int64_t next = CorrectedVideoBitrate(budget, limit, videoBitrate, bytes);
+        const int64_t next = CorrectedVideoBitrate(limit, videoBitrate, bytes, transcoder.VideoBytes());
         // Pictures that need fewer bits than they are offered come out small whatever the rate:
         // a rate that did not move is not tried again.
         const bool worthAnother = over || next > videoBitrate * 102 / 100;

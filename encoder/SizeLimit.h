@@ -37,10 +37,10 @@ inline constexpr double kSizeFloor = 0.97;
 SizeBudget PlanSize(int64_t limitBytes, double lengthSeconds, int64_t audioBitrate, double pixelsPerSecond,
                     const std::string& videoCodec);
 
-// The video bitrate for the next attempt after one at `videoBitrate` came out `outputBytes`:
-// the video's own bytes scaled to what the aim leaves them.
-int64_t CorrectedVideoBitrate(const SizeBudget& budget, int64_t limitBytes, int64_t videoBitrate,
-                              int64_t outputBytes);
+// The video bitrate for the next attempt after one at `videoBitrate` came out `outputBytes`,
+// `videoBytes` of them the video's: the rest (sound, the container's own) stays as it came,
+// and the video's bytes are scaled to what the aim leaves them.
+int64_t CorrectedVideoBitrate(int64_t limitBytes, int64_t videoBitrate, int64_t outputBytes, int64_t videoBytes);
 
 // Whether the encoder keeps statistics from a first pass that a second can use.
 bool HasTwoPasses(const std::string& videoCodec);

@@ -57,6 +57,7 @@ public:
     std::string Description() const; // output settings, for the human-readable log
     std::string Summary() const;     // frames and such, once finished
     int64_t FramesEncoded() const { return m_framesEncoded.load(); }
+    int64_t BytesEncoded() const { return m_bytesEncoded.load(); }
 
 private:
     void OpenDecoder();

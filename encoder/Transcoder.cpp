@@ -413,7 +413,10 @@ int Transcoder::Run(RunControl& control)
         return StopStatus(control);
     }
     int64_t frames = 0;
-    for (const auto& p : pipelines) frames += p->FramesEncoded();
+    for (const auto& p : pipelines) {
+        frames += p->FramesEncoded();
+        if (p->type() == AVMEDIA_TYPE_VIDEO) m_videoBytes += p->BytesEncoded();
+    }
     if (frames == 0 && !control.StopRequested())
         throw EncoderError("nothing was converted: no picture or sound could be decoded from " + input.path()
                                + " in the chosen range (the file may be cut short or damaged)",

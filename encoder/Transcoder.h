@@ -27,11 +27,14 @@ public:
     void SetExitAfterRun(bool exitAfterRun) { m_exitAfterRun = exitAfterRun; }
     // The time the last progress marker of Run() showed, for a pass that follows.
     int64_t LastShownProgress() const { return m_lastShown; }
+    // The bytes the video's encoder gave, once Run() is over.
+    int64_t VideoBytes() const { return m_videoBytes; }
 
 private:
     EncoderOptions m_options;
     bool m_exitAfterRun = false;
     int64_t m_lastShown = 0;
+    int64_t m_videoBytes = 0;
 };
 
 // The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none or

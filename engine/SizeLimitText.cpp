@@ -23,12 +23,14 @@ std::optional<int64_t> ParseSizeLimit(const std::string& text, const std::string
     return static_cast<int64_t>(std::llround(megabytes * 1e6));
 }
 
-std::string SizeLimitText(int64_t bytes)
+std::string MegabytesText(int64_t bytes)
 {
     std::ostringstream out;
     out.imbue(std::locale::classic());
-    out << bytes / 1e6 << " MB";
+    out << bytes / 1e6;
     return out.str();
 }
+
+std::string SizeLimitText(int64_t bytes) { return MegabytesText(bytes) + " MB"; }
 
 } // namespace engine

@@ -13,6 +13,8 @@ namespace engine {
 // and for a limit under 0.01 MB, which no picture fits in.
 std::optional<int64_t> ParseSizeLimit(const std::string& text, const std::string& noLimitText = {});
 
+// "8", "7.5": the limit in megabytes, as config.ini keeps it.
+std::string MegabytesText(int64_t bytes);
 // "8 MB", "7.5 MB": a limit as the size box shows it.
 std::string SizeLimitText(int64_t bytes);
 

@@ -153,13 +153,13 @@ TEST(EncoderSizeLimitRefusal, ALimitIsMetInOnePieceEvenWhenPartsAreAskedFor)
     const std::string folder = CaseFolder("size-parts");
     const std::string output = folder + "/out.mp4";
     const ProcessResult r = RunEncoder(
-        SizeSource(60),
-        With({"-f", "mp4", "-vcodec", "libx264", "-parts", folder + "/parts", "-part_seconds", "10", "-max_size", "8M"},
+        SizeSource(10),
+        With({"-f", "mp4", "-vcodec", "libx264", "-parts", folder + "/parts", "-part_seconds", "2", "-max_size", "1M"},
              "aac"),
         output);
     ASSERT_EQ(r.exitStatus, 0) << r.standardError;
     EXPECT_NE(r.standardError.find("converting in one piece: a conversion under a size limit"), std::string::npos);
-    EXPECT_LE(SizeOf(output), 8000000);
+    EXPECT_LE(SizeOf(output), 1000000);
     ExpectOnlyOutput(folder, output);
 }
 

@@ -3,6 +3,7 @@
 // the same rows, start the real encoder with the same argument lists (read back from the kernel,
 // not from what either says it did) and end with the same summary.
 #include "RunHarness.h"
+#include "app/ui_TfrmMain.h"
 
 #include "engine/ConversionRun.h"
 #include "engine/RunSummary.h"
@@ -15,6 +16,8 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QJsonObject>
+
+#include <QComboBox>
 
 #include <filesystem>
 #include <unistd.h>
@@ -153,6 +156,70 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
         << asked.toStdString();
     EXPECT_TRUE(asked.contains(w()->Texts.msgShortFiles + "\n" + QString::fromStdString(rows[3]) + ": " + shortReason))
         << asked.toStdString();
+}
+
+// "Fit under" in the window and --max-size in corvane-batch: the same encoder job, and an
+// output under the limit and close to it from both.
+TEST_F(FrontEnds, ASizeLimitIsOneJobInBoth)
+{
+    const std::string source = Fixture("limited clip.mp4", 10);
+    const std::string outWindow = NewOutputFolder(true), outBatch = NewOutputFolder(true);
+    test_support::EncoderArgvRecorder recorder(::getpid());
+
+    SetOutputFolder(outWindow);
+    SelectFormat("MP4 Video (H.264) for phones");
+    AddRows({source});
+    w()->ui()->ComboBoxSizeLimit->setEditText("0.25");
+    platform::QueueAnswer(QMessageBox::No); // the summary's "open the output folder?"
+    Convert();
+    ASSERT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
+    const std::vector<std::vector<std::string>> byWindow = recorder.Seen();
+
+    QByteArray out, err;
+    const int status = testsupport::RunProgram(
+        CORVANE_BIN_DIR "/corvane-batch",
+        {"-p", "02-mp4-h264", "--max-size", "0.25", "-o", QString::fromStdString(outBatch), QString::fromStdString(source)},
+        &out, &err);
+    ASSERT_EQ(status, 0) << err.toStdString();
+    std::vector<std::vector<std::string>> byBatch = recorder.Seen();
+    byBatch.erase(byBatch.begin(), byBatch.begin() + static_cast<std::ptrdiff_t>(byWindow.size()));
+
+    ASSERT_EQ(byWindow.size(), 1u);
+    ASSERT_EQ(byBatch.size(), 1u);
+    EXPECT_EQ(Comparable(byWindow[0], outWindow, outBatch), Comparable(byBatch[0], outBatch, outBatch));
+    const auto at = std::find(byWindow[0].begin(), byWindow[0].end(), "-max_size");
+    ASSERT_NE(at, byWindow[0].end());
+    EXPECT_EQ(*(at + 1), "250000");
+    for (const std::string& folder : {outWindow, outBatch}) {
+        const auto size = fs::file_size(folder + "limited clip.mp4");
+        EXPECT_LE(size, 250000u) << folder;
+        EXPECT_GE(size, 242500u) << folder;
+    }
+}
+
+// A size the box can't read is said before anything starts, and nothing is converted.
+TEST_F(FrontEnds, ASizeLimitThatIsNoSizeStopsTheRunBeforeItStarts)
+{
+    const std::string outWindow = NewOutputFolder();
+    test_support::EncoderArgvRecorder recorder(::getpid());
+    SetOutputFolder(outWindow);
+    SelectFormat("MP4 Video (H.264) for phones");
+    AddRows({Fixture("plain.avi")});
+    w()->ui()->ComboBoxSizeLimit->setEditText("a lot");
+    platform::AskedQuestions().clear();
+    platform::QueueAnswer(QMessageBox::Ok);
+    Convert();
+    ASSERT_EQ(platform::AskedQuestions().size(), 1);
+    EXPECT_TRUE(platform::AskedQuestions()[0].startsWith("The size limit \"a lot\" is not a number of megabytes."))
+        << platform::AskedQuestions()[0].toStdString();
+    EXPECT_TRUE(recorder.Seen().empty());
+    EXPECT_TRUE(FolderEntries(outWindow).isEmpty());
+    // A sound-only format takes no limit: the box is off and the run goes as ever.
+    SelectFormat("MP3 Audio");
+    EXPECT_FALSE(w()->ui()->ComboBoxSizeLimit->isEnabled());
+    platform::QueueAnswer(QMessageBox::No);
+    Convert();
+    EXPECT_EQ(FolderEntries(outWindow), QStringList({"plain.mp3"}));
 }
 
 } // namespace
