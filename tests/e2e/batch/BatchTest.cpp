@@ -221,6 +221,9 @@ TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
           Case{{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/nowhere"), in}, "no output folder"},
           Case{{"-p", "01-mp4-mpeg4", "--jobs", "many", in}, "--jobs"},
           Case{{"-p", "01-mp4-mpeg4", "--start", "1:2", in}, "HH:MM:SS"}, Case{{"--frobnicate", in}, "unknown option"},
+          Case{{"-p", "01-mp4-mpeg4", "--max-size", "big", in}, "--max-size takes megabytes"},
+          Case{{"-p", "01-mp4-mpeg4", "--max-size", "0.001", in}, "--max-size takes megabytes"},
+          Case{{"-p", "20-mp3", "--max-size", "8", in}, "--max-size is for video profiles"},
           Case{{in}, "--profile"}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Result r = Batch(c.args);
