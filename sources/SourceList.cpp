@@ -471,19 +471,36 @@ void SourceList::SaveColumnWidths(const std::string& configFile) const
 
 void SourceList::RestoreColumnWidths(const std::string& configFile)
 {
-    if (configFile.empty() || !m_list) return;
+    if (!m_list) return;
+    QHeaderView* header = m_list->header();
     const QStringList widths =
-        QString::fromStdString(platform::ReadIniString(configFile, "list", "columns", "")).split(QLatin1Char(','));
-    if (widths.size() != SourceRows::ColumnCount) return;
+        configFile.empty()
+            ? QStringList()
+            : QString::fromStdString(platform::ReadIniString(configFile, "list", "columns", "")).split(QLatin1Char(','));
     QList<int> sizes;
     for (const QString& text : widths) {
         bool ok = false;
         const int width = text.trimmed().toInt(&ok);
-        if (!ok || width < 0 || width > 10000) return;
+        if (!ok || width < 0 || width > 10000) break;
         sizes.push_back(width);
     }
-    for (int column = 0; column < SourceRows::ColumnCount; ++column)
-        m_list->header()->resizeSection(column, std::max(sizes[column], m_list->header()->minimumSectionSize()));
+    if (sizes.size() == SourceRows::ColumnCount) {
+        for (int column = 0; column < SourceRows::ColumnCount; ++column)
+            header->resizeSection(column, std::max(sizes[column], header->minimumSectionSize()));
+        return;
+    }
+    // None kept: the widths made for English, widened where the language's heading (or the
+    // font at this scale) needs more, so no heading is cut. The file column gives up what they
+    // take, so the columns still fill the list as they did.
+    int taken = 0;
+    for (int column = 0; column < SourceRows::ColumnCount; ++column) {
+        if (column == SourceRows::PathColumn) continue;
+        const int wanted = std::max(header->sectionSize(column), header->sectionSizeHint(column));
+        taken += wanted - header->sectionSize(column);
+        header->resizeSection(column, wanted);
+    }
+    const int path = header->sectionSize(SourceRows::PathColumn);
+    header->resizeSection(SourceRows::PathColumn, std::max(path - taken, header->sectionSizeHint(SourceRows::PathColumn)));
 }
 
 } // namespace sources

@@ -436,13 +436,32 @@ TEST_F(SourceListTest, ColumnWidthsAreKept)
     EXPECT_EQ(otherTree.header()->sectionSize(sources::SourceRows::SizeColumn), 99);
     EXPECT_EQ(otherTree.header()->sectionSize(sources::SourceRows::StartColumn), SourceList::kStartWidth);
 
+    // A setting that does not fit counts as none.
+    QTreeView none;
+    SourceList noneList(&none);
+    noneList.RestoreColumnWidths("");
     for (const char* bad : {"1,2,3", "a,b,c,d,e,f", ""}) {
         platform::WriteIniString(ini.toStdString(), "list", "columns", bad);
         QTreeView fresh;
         SourceList freshList(&fresh);
         freshList.RestoreColumnWidths(ini.toStdString());
-        EXPECT_EQ(fresh.header()->sectionSize(sources::SourceRows::PathColumn), SourceList::kPathWidth) << bad;
+        for (int column = 0; column < sources::SourceRows::ColumnCount; ++column)
+            EXPECT_EQ(fresh.header()->sectionSize(column), none.header()->sectionSize(column)) << bad << " " << column;
     }
+
+    // With none kept, a heading longer than its column's width (another language, a larger
+    // font) widens it, so it is not cut; the file column gives the room, so the columns fill
+    // what they filled.
+    QTreeView fresh;
+    SourceList freshList(&fresh);
+    fresh.model()->setHeaderData(sources::SourceRows::DurationColumn, Qt::Horizontal,
+                                 QStringLiteral("Trimmed span"));
+    const int before = fresh.header()->length();
+    freshList.RestoreColumnWidths("");
+    EXPECT_GE(fresh.header()->sectionSize(sources::SourceRows::DurationColumn),
+              fresh.header()->sectionSizeHint(sources::SourceRows::DurationColumn));
+    EXPECT_GT(fresh.header()->sectionSize(sources::SourceRows::DurationColumn), SourceList::kDurationWidth);
+    EXPECT_EQ(fresh.header()->length(), before);
 }
 
 // What the last run said of the rows holds until the list changes: a changed time, a move or a
