@@ -1,6 +1,7 @@
 #include "EncoderCommand.h"
 
 #include "PictureFit.h"
+#include "QualitySteps.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
 #include "platform/TextSplit.h"
@@ -73,8 +74,8 @@ void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape, bool frameIsLimit)
 } // namespace
 
 EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, const std::string& sourcePath,
-                           const std::string& outputPath, const std::string& startText,
-                           const std::string& durationText, const SourceShape* shape)
+                           const std::string& outputPath, const std::string& startText, const std::string& durationText,
+                           const SourceShape* shape)
 {
     const std::string start = TrimText(startText);
     const std::string duration = TrimText(durationText);
@@ -84,6 +85,11 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     // mislabel an H.264 or MPEG-4 stream.
     ffmpeg.VideoTag = ffmpeg.VideoCodec == "libxvid" ? "XVID" : "";
     ffmpeg.VideoBitrate = BoxValue(in.Boxes.VideoBitrate, "k");
+    // A quality step stands in for the bitrate box; the box's text is then left out, as a
+    // bitrate would turn the encoder's constant quality into a target it aims at instead.
+    const std::optional<QualityValue> quality = QualityFor(ffmpeg.VideoCodec, in.Boxes.Quality);
+    ffmpeg.Crf = quality ? std::to_string(quality->Crf) : std::string();
+    if (quality) ffmpeg.VideoBitrate = quality->NeedsZeroBitrate ? "0" : "";
     ffmpeg.FrameRate = BoxValue(in.Boxes.FrameRate);
 
     ffmpeg.FrameSize = IsAuto(in.Boxes.VideoSize) ? std::string() : BareFrameSize(in.Boxes.VideoSize);
