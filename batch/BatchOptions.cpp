@@ -1,5 +1,7 @@
 #include "BatchOptions.h"
 
+#include "engine/QualitySteps.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -16,7 +18,8 @@ const std::map<std::string, Setting>& SettingOptions()
                                                            {"--aspect", Setting::Aspect},
                                                            {"--audio-bitrate", Setting::AudioBitrate},
                                                            {"--sample-rate", Setting::SampleRate},
-                                                           {"--channels", Setting::Channels}};
+                                                           {"--channels", Setting::Channels},
+                                                           {"--quality", Setting::Quality}};
     return options;
 }
 
@@ -82,9 +85,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             if (inlineValue) throw UsageError(arg + " takes no value");
             b = true;
         };
-        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end())
+        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end()) {
             o.Settings[s->second] = next();
-        else if (arg == "--profile" || arg == "-p")
+            if (s->second == Setting::Quality && !engine::IsQualityChoice(o.Settings[s->second]))
+                throw UsageError("--quality takes high, normal, small or bitrate, not \"" + o.Settings[s->second]
+                                 + "\"");
+        } else if (arg == "--profile" || arg == "-p")
             o.Profile = next();
         else if (arg == "--output" || arg == "-o")
             o.OutputFolder = next();
@@ -155,6 +161,11 @@ file of a type Corvane does not read is left out, with a line on standard error.
       --video-bitrate K     --frame-rate R   --size WxH   --aspect auto|4:3|16:9|16:10
       --audio-bitrate K     --sample-rate HZ --channels N
                             the profile's settings; each must be one the profile offers
+      --quality high|normal|small|bitrate
+                            the quality step in place of the video bitrate, for the
+                            profiles that offer steps (H.264, HEVC, VP9, AV1); bitrate
+                            converts by the video bitrate instead, which --video-bitrate
+                            alone also chooses
   -o, --output DIR          where the outputs go (default: the current folder)
       --if-exists skip|overwrite|rename|fail
                             when an output name is taken (default: skip); never asks
