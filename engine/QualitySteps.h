@@ -38,11 +38,14 @@ struct CodecQuality
     bool NeedsZeroBitrate;
 };
 
+// Each step is the largest CRF (the smallest file) whose SSIM against the source reaches its
+// mark on the hardest clip measured, a camcorder's 1080i scaled to 720p: High 0.985, Normal
+// 0.980, Small 0.965. Easier clips come out higher at the same values.
 inline constexpr std::array<CodecQuality, 4> kCodecQuality = {{
     {"libx264", 20, 23, 27, false},
-    {"libx265", 22, 26, 30, false},
-    {"libvpx-vp9", 30, 35, 40, true},
-    {"libsvtav1", 28, 35, 42, false},
+    {"libx265", 20, 24, 28, false},
+    {"libvpx-vp9", 28, 32, 40, true},
+    {"libsvtav1", 25, 33, 45, false},
 }};
 
 // The encoder's table entry, or nullptr for an encoder without quality steps.
