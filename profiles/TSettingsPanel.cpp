@@ -26,9 +26,12 @@ TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
         aspect->setCurrentIndex(0);
     }
     if (QComboBox* quality = boxes_.ComboBoxQuality)
-        QObject::connect(quality, &QComboBox::currentIndexChanged, quality, [this] { UpdateBitrateBox(); });
+        qualityChanged_ =
+            QObject::connect(quality, &QComboBox::currentIndexChanged, quality, [this] { UpdateBitrateBox(); });
     FillQualityBox({});
 }
+
+TSettingsPanel::~TSettingsPanel() { QObject::disconnect(qualityChanged_); }
 
 QString TSettingsPanel::QualityName(const std::string& step) const
 {

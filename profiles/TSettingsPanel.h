@@ -4,6 +4,7 @@
 // hands over its controls; everything here works on them without needing the window.
 #include "ProfileSettings.h"
 
+#include <QObject>
 #include <QString>
 
 #include <map>
@@ -40,6 +41,11 @@ public:
     // Hides the codec boxes and their labels (the profile fixes the codecs) and gives the
     // aspect box its four fixed entries with "auto" selected.
     explicit TSettingsPanel(const SettingsBoxes& boxes);
+    // The quality box calls back into the panel; the call ends with the panel, whichever of the
+    // two goes first.
+    ~TSettingsPanel();
+    TSettingsPanel(const TSettingsPanel&) = delete;
+    TSettingsPanel& operator=(const TSettingsPanel&) = delete;
 
     // Fills one box from one profile setting: the choices cut at ";" with empty pieces dropped,
     // "-1" shown as "auto"; the entry equal to `defaultText` (as written in the profile, the
@@ -79,6 +85,7 @@ private:
     void UpdateBitrateBox();
 
     SettingsBoxes boxes_;
+    QMetaObject::Connection qualityChanged_;
     std::map<std::string, QString> qualityNames_;
     bool bitrateEnabled_ = false; // what the profile (or the last SetAllEnabled) allows
     bool qualityOffered_ = false; // the applied profile has quality steps for its codec
