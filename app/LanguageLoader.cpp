@@ -118,6 +118,10 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgPreviewResult") return &t.msgPreviewResult;
     if (name == "msgPreviewMoment") return &t.msgPreviewMoment;
     if (name == "msgListTotal") return &t.msgListTotal;
+    if (name == "msgQualityHigh") return &t.msgQualityHigh;
+    if (name == "msgQualityNormal") return &t.msgQualityNormal;
+    if (name == "msgQualitySmall") return &t.msgQualitySmall;
+    if (name == "msgQualityBitrate") return &t.msgQualityBitrate;
     if (name == "msgNotifyTitle") return &t.msgNotifyTitle;
     if (name == "msgOverWriteSameName") return &t.msgOverWriteSameName;
     if (name == "msgStateFileExists") return &t.msgStateFileExists;
@@ -151,11 +155,12 @@ std::vector<Row> MainRows()
     rows.push_back({"groupBoxSettingsAudio", Target::Caption, "GroupBoxSettingsAudio"});
     rows.push_back({"groupBoxOutput", Target::Caption, "groupBoxOutput"});
     rows.push_back({"groupBoxFormat", Target::Caption, "GroupBoxFormat"});
-    for (const char* c :
-         {"LabelEditItemFile", "LabelFileStartTime", "LabelFileDuration", "LabelEditItemMinutes", "LabelEditItemLength", "ButtonEditItemOK",
-          "ButtonEditItemCancel", "labelCurrentDecrption", "labelCurrentProgress", "labelOutput", "labelVideoCodec",
-          "labelVideoBitrate", "labelFrameRate", "labelVideoSize", "labelAudioCodec", "labelAudioBitrate",
-          "labelSampleRate", "labelChannel", "LabelVideoAspect", "LabelSizeLimit"})
+    for (const char* c : {"LabelEditItemFile",    "LabelFileStartTime", "LabelFileDuration",    "LabelEditItemMinutes",
+                          "LabelEditItemLength",  "ButtonEditItemOK",   "ButtonEditItemCancel", "labelCurrentDecrption",
+                          "labelCurrentProgress", "labelOutput",        "labelVideoCodec",      "labelVideoBitrate",
+                          "labelFrameRate",       "labelVideoSize",     "labelAudioCodec",      "labelAudioBitrate",
+                          "labelSampleRate",      "labelChannel",       "LabelVideoAspect",     "LabelQuality",
+                          "LabelSizeLimit"})
         rows.push_back({c, Target::Caption, c});
     rows.push_back({"StringStartCaption", Target::Stored, "StringStartCaption"});
     rows.push_back({"StringStopCaption", Target::Stored, "StringStopCaption"});
@@ -168,7 +173,10 @@ std::vector<Row> MainRows()
           "msgNotAddedType",    "msgNotAddedFolder", "msgNotAddedUnreadable", "msgNotAddedListed",  "msgNotAddedMore"})
         rows.push_back({s, Target::Stored, s});
     // The end-of-run summary and the reasons of failures.
-    for (const char* s : {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles", "msgLeftOutFiles", "msgNotStartedFiles", "msgContinueRun", "msgPartialKept", "msgReasonNotMedia", "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})
+    for (const char* s :
+         {"msgStateNotStarted", "msgSummaryStopped", "msgSummaryLeftOut", "msgSummaryNotStarted", "msgStoppedFiles",
+          "msgLeftOutFiles", "msgNotStartedFiles", "msgContinueRun", "msgPartialKept", "msgReasonNotMedia",
+          "msgReasonInput", "msgReasonOutput", "msgReasonOptions", "msgReasonOther"})
         rows.push_back({s, Target::Stored, s});
     // A file that came out far shorter than its source says it lasts.
     for (const char* s : {"msgStateShort", "msgSummaryShort", "msgShortFiles", "msgReasonShort"})
@@ -178,8 +186,11 @@ std::vector<Row> MainRows()
     // The size limit beside the format.
     for (const char* s : {"msgSizeNoLimit", "msgSizeLimitInvalid"}) rows.push_back({s, Target::Stored, s});
     rows.push_back({"msgStartPastEnd", Target::Stored, "msgStartPastEnd"});
-    for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult", "msgPreviewMoment",
-                          "msgListTotal"})
+    for (const char* s : {"msgPreviewSound", "msgPreviewFailed", "msgPreviewSource", "msgPreviewResult",
+                          "msgPreviewMoment", "msgListTotal"})
+        rows.push_back({s, Target::Stored, s});
+    // The quality box's steps.
+    for (const char* s : {"msgQualityHigh", "msgQualityNormal", "msgQualitySmall", "msgQualityBitrate"})
         rows.push_back({s, Target::Stored, s});
     rows.push_back({"ActionPreview", Target::Caption, "ActionPreview"});
     rows.push_back({"msgStateFileExists", Target::Stored, "msgStateFileExists"});
@@ -395,9 +406,7 @@ void ApplyLanguage(const TLanguageSource& source, const TLanguageWindows& w, TLa
                     if (o) o->setProperty(target.mid(dot + 1).toLatin1().constData(), text);
                 }
                 break;
-            case Target::OpenFileDialog:
-                sources::SetOpenFileDialogText(QString::fromLatin1(row.object), text);
-                break;
+            case Target::OpenFileDialog: sources::SetOpenFileDialogText(QString::fromLatin1(row.object), text); break;
             case Target::Header:
                 if (window) {
                     if (auto* list = window->findChild<QTreeView*>("listViewFiles"); list && list->model())

@@ -33,15 +33,15 @@ struct TLanguageTexts
     QString msgRunSummary;   // "%s converted, %s skipped, %s failed."
     QString msgFailedFiles;  // heading of the list of failed files
     // The end-of-run summary and the reasons, each naming the user's file.
-    QString msgStateNotStarted; // a row the run never reached (it was stopped before)
-    QString msgContinueRun;     // at start: finish the run a crash cut short? (%s: the files left)
-    QString msgPartialKept;     // at start: what the encoders cut off then wrote, now "(partial)" files
-    QString msgSummaryStopped; // appended to msgRunSummary: the files the user stopped
-    QString msgSummaryLeftOut; // ... the rows left out of the run
+    QString msgStateNotStarted;   // a row the run never reached (it was stopped before)
+    QString msgContinueRun;       // at start: finish the run a crash cut short? (%s: the files left)
+    QString msgPartialKept;       // at start: what the encoders cut off then wrote, now "(partial)" files
+    QString msgSummaryStopped;    // appended to msgRunSummary: the files the user stopped
+    QString msgSummaryLeftOut;    // ... the rows left out of the run
     QString msgSummaryNotStarted; // ... the rows the run never reached
-    QString msgStoppedFiles; // heading of the stopped files
-    QString msgLeftOutFiles; // heading of the left-out files
-    QString msgNotStartedFiles; // heading of the files never started
+    QString msgStoppedFiles;      // heading of the stopped files
+    QString msgLeftOutFiles;      // heading of the left-out files
+    QString msgNotStartedFiles;   // heading of the files never started
     // Stopped and kept for later: the finished parts wait for the next run.
     QString msgStateKept;
     QString msgSummaryKept;
@@ -76,6 +76,8 @@ struct TLanguageTexts
     // The preview: a file or format without a picture; no picture made ("%s" the file).
     QString msgPreviewSound, msgPreviewFailed, msgPreviewSource, msgPreviewResult, msgPreviewMoment;
     QString msgListTotal; // after msgStatusReady: "%s" files, "%s" their length in all
+    // The quality box's steps: high, normal, small and by bitrate.
+    QString msgQualityHigh, msgQualityNormal, msgQualitySmall, msgQualityBitrate;
     QString msgStateFileExists; // a row while the file-exists question about its output is open
     // The one message about the files an action did not add to the list: msgNotAdded,
     // msgNotAddedType, msgNotAddedFolder, msgNotAddedUnreadable, msgNotAddedListed and

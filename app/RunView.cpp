@@ -101,7 +101,8 @@ RunView::RunView(RunViewContext context, QObject* parent)
     m_actionStopRow->setObjectName("ActionStopRow");
     m_actionLeaveOut = new QAction(QStringLiteral("Leave Out of This Run"), window);
     m_actionLeaveOut->setObjectName("ActionLeaveOut");
-    connect(m_actionStopRow, &QAction::triggered, this, [this] { platform::Guarded([this] { ActionStopRowExecute(); }); });
+    connect(m_actionStopRow, &QAction::triggered, this,
+            [this] { platform::Guarded([this] { ActionStopRowExecute(); }); });
     connect(m_actionLeaveOut, &QAction::triggered, this,
             [this] { platform::Guarded([this] { ActionLeaveOutExecute(); }); });
     // Beside the stop that keeps what was converted as "(partial)" files: a stop that keeps the
@@ -294,9 +295,9 @@ void RunView::RunFinished()
 QString RunView::SummaryText(const engine::RunSummary& summary) const
 {
     using engine::RowState;
-    QString text = Format(m_texts.msgRunSummary,
-                          {std::to_string(summary.Count(RowState::Converted)),
-                           std::to_string(summary.Count(RowState::Skipped)), std::to_string(summary.Count(RowState::Failed))});
+    QString text = Format(m_texts.msgRunSummary, {std::to_string(summary.Count(RowState::Converted)),
+                                                  std::to_string(summary.Count(RowState::Skipped)),
+                                                  std::to_string(summary.Count(RowState::Failed))});
     const std::pair<RowState, const QString*> more[] = {{RowState::Short, &m_texts.msgSummaryShort},
                                                         {RowState::Stopped, &m_texts.msgSummaryStopped},
                                                         {RowState::LeftOut, &m_texts.msgSummaryLeftOut},
@@ -305,12 +306,10 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
     for (const auto& [state, pattern] : more)
         if (summary.Count(state) > 0) text += u' ' + Format(*pattern, {std::to_string(summary.Count(state))});
     // Each group of files the user has to hear about, under its heading.
-    const std::pair<RowState, const QString*> groups[] = {{RowState::Failed, &m_texts.msgFailedFiles},
-                                                          {RowState::Short, &m_texts.msgShortFiles},
-                                                          {RowState::Stopped, &m_texts.msgStoppedFiles},
-                                                          {RowState::LeftOut, &m_texts.msgLeftOutFiles},
-                                                          {RowState::NotStarted, &m_texts.msgNotStartedFiles},
-                                                          {RowState::Kept, &m_texts.msgKeptFiles}};
+    const std::pair<RowState, const QString*> groups[] = {
+        {RowState::Failed, &m_texts.msgFailedFiles},         {RowState::Short, &m_texts.msgShortFiles},
+        {RowState::Stopped, &m_texts.msgStoppedFiles},       {RowState::LeftOut, &m_texts.msgLeftOutFiles},
+        {RowState::NotStarted, &m_texts.msgNotStartedFiles}, {RowState::Kept, &m_texts.msgKeptFiles}};
     for (const auto& [state, heading] : groups) {
         QStringList lines;
         for (const engine::RunSummary::Entry& e : summary.Entries()) {
@@ -464,13 +463,12 @@ void RunView::ShowRowState(int row, const engine::RowResult& result)
 
 void RunView::SetControlsEnabled(bool enabled)
 {
-    const profiles::SettingsBoxes& b = m_context.Settings->Boxes();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             m_ui->listViewFiles, m_ui->buttonAdd, m_ui->buttonDelete, m_ui->buttonClearAll, m_ui->buttonMoveUp,
-             m_ui->buttonMoveDown, m_ui->ComboBoxFormatSelect, b.ComboBoxVideoCodec, b.comboBoxVideoBitrate,
-             b.comboBoxFrameRate, b.comboBoxVideoSize, b.ComboBoxAudioCodec, b.comboBoxAudioBitrate,
-             b.comboBoxSampleRate, b.comboBoxChannel, b.ComboBoxAspect})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_ui->listViewFiles, m_ui->buttonAdd, m_ui->buttonDelete, m_ui->buttonClearAll,
+                                         m_ui->buttonMoveUp, m_ui->buttonMoveDown, m_ui->ComboBoxFormatSelect})
         w->setEnabled(enabled);
+    // The panel knows which boxes a quality step leaves disabled.
+    m_context.Settings->SetAllEnabled(enabled);
     for (QAction* a : {m_ui->ActionFileAdd, m_ui->ActionFileDelete, m_ui->ActionFileClearAll, m_ui->ActionFileMoveUp,
                        m_ui->ActionFileMoveDown, m_ui->ActionSetDirectory, m_ui->ActionFileBatchAdd})
         a->setEnabled(enabled);

@@ -7,8 +7,10 @@
 #include "SizeLimitBox.h"
 #include "TfrmUnSupportFormat.h"
 
+#include "engine/QualitySteps.h"
 #include "platform/Desktop.h"
 #include "profiles/TFormatList.h"
+#include "profiles/TSettingsPanel.h"
 #include "sources/SourceItemEditor.h"
 #include "sources/SourceList.h"
 #include "sources/TFrmBatchAdd.h"
@@ -34,6 +36,11 @@ void TfrmMain::LoadLanguage(const std::string& languageFile)
     Sources->SetIntakeTexts(Texts.NotAdded);
     if (!Texts.msgStartPastEnd.isEmpty()) ItemEditor->SetStartPastEndText(Texts.msgStartPastEnd);
     if (m_sizeLimit) m_sizeLimit->SetNoLimitText(Texts.msgSizeNoLimit);
+    if (SettingsPanel)
+        SettingsPanel->SetQualityNames({{std::string(engine::kQualityHigh), Texts.msgQualityHigh},
+                                        {std::string(engine::kQualityNormal), Texts.msgQualityNormal},
+                                        {std::string(engine::kQualitySmall), Texts.msgQualitySmall},
+                                        {std::string(engine::kQualityByBitrate), Texts.msgQualityBitrate}});
     // The formats are named in the language's [Profiles] section, by profile file; a profile
     // the file does not name keeps its own name.
     if (FormatList)

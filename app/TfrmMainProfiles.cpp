@@ -22,6 +22,7 @@ void TfrmMain::ConnectProfiles()
     boxes.comboBoxChannel = m_ui->comboBoxChannel;
     boxes.labelVideoCodec = m_ui->labelVideoCodec;
     boxes.labelAudioCodec = m_ui->labelAudioCodec;
+    boxes.ComboBoxQuality = m_ui->ComboBoxQuality;
     SettingsPanel = std::make_unique<profiles::TSettingsPanel>(boxes);
     FormatList = std::make_unique<profiles::TFormatList>(m_ui->ComboBoxFormatSelect, *SettingsPanel, VideoProfile);
     // A user's choice applies the profile; the list's own changes emit nothing.

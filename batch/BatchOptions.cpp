@@ -1,5 +1,6 @@
 #include "BatchOptions.h"
 
+#include "engine/QualitySteps.h"
 #include "engine/SizeLimitText.h"
 
 #include <charconv>
@@ -18,7 +19,8 @@ const std::map<std::string, Setting>& SettingOptions()
                                                            {"--aspect", Setting::Aspect},
                                                            {"--audio-bitrate", Setting::AudioBitrate},
                                                            {"--sample-rate", Setting::SampleRate},
-                                                           {"--channels", Setting::Channels}};
+                                                           {"--channels", Setting::Channels},
+                                                           {"--quality", Setting::Quality}};
     return options;
 }
 
@@ -84,9 +86,12 @@ BatchOptions ParseBatchOptions(const std::vector<std::string>& args)
             if (inlineValue) throw UsageError(arg + " takes no value");
             b = true;
         };
-        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end())
+        if (const auto s = SettingOptions().find(arg); s != SettingOptions().end()) {
             o.Settings[s->second] = next();
-        else if (arg == "--profile" || arg == "-p")
+            if (s->second == Setting::Quality && !engine::IsQualityChoice(o.Settings[s->second]))
+                throw UsageError("--quality takes high, normal, small or bitrate, not \"" + o.Settings[s->second]
+                                 + "\"");
+        } else if (arg == "--profile" || arg == "-p")
             o.Profile = next();
         else if (arg == "--output" || arg == "-o")
             o.OutputFolder = next();
@@ -168,6 +173,11 @@ file of a type Corvane does not read is left out, with a line on standard error.
       --max-size MB         every output at most MB megabytes (millions of bytes),
                             sound included, for mail or a messenger's limit: the
                             video's bitrate is worked out for it (video profiles)
+      --quality high|normal|small|bitrate
+                            the quality step in place of the video bitrate, for the
+                            profiles that offer steps (H.264, HEVC, VP9, AV1); bitrate
+                            converts by the video bitrate instead, which --video-bitrate
+                            alone also chooses
   -o, --output DIR          where the outputs go (default: the current folder)
       --if-exists skip|overwrite|rename|fail
                             when an output name is taken (default: skip); never asks

@@ -1,6 +1,7 @@
 #include "BatchRun.h"
 
 #include "console/TConsoleIO.h"
+#include "engine/QualitySteps.h"
 #include "engine/RowCommand.h"
 #include "platform/AppPaths.h"
 #include "platform/CodePage.h"
@@ -34,6 +35,7 @@ const char* OptionOf(Setting s)
     case Setting::AudioBitrate: return "--audio-bitrate";
     case Setting::SampleRate: return "--sample-rate";
     case Setting::Channels: return "--channels";
+    case Setting::Quality: return "--quality";
     default: return "";
     }
 }
@@ -87,7 +89,8 @@ BatchRun::BatchRun(BatchOptions options, BatchReport& report, QObject* parent)
                      "corvane-batch: cannot write to standard output (%s), so the run stops; give it an "
                      "output that takes everything it writes (a reader that reads to the end, a disk with room)\n",
                      std::strerror(error));
-        QMetaObject::invokeMethod(this, [this] { StopRun(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { StopRun(); }, Qt::QueuedConnection);
     };
 }
 
@@ -97,7 +100,7 @@ std::vector<std::string> BatchRun::ProfileList()
 {
     const std::string folder = profiles::DefaultProfileFolder();
     std::vector<std::vector<std::string>> table{
-        {"PROFILE", "FORMAT", "VIDEO", "SIZE", "KBIT/S", "FPS", "AUDIO", "KBIT/S", "HZ", "CH", "NAME"}};
+        {"PROFILE", "FORMAT", "VIDEO", "SIZE", "KBIT/S", "QUALITY", "FPS", "AUDIO", "KBIT/S", "HZ", "CH", "NAME"}};
     std::vector<std::string> unreadable;
     profiles::TVideoProfile p;
     for (const std::string& path : profiles::ProfilePaths(folder)) {
@@ -113,8 +116,11 @@ std::vector<std::string> BatchRun::ProfileList()
         std::string size = engine::BareFrameSize(b.VideoSize);
         if (p.FrameIsLimit() && !size.empty() && size != "auto") size = "<=" + size;
         const auto video = [&p](const std::string& text) { return p.VideoEnabled() ? text : std::string("-"); };
+        // The step a conversion takes unless told otherwise; "-" converts by the bitrate alone.
+        const std::string quality = b.Quality.empty() ? "-" : b.Quality;
         table.push_back({stem, p.ContainerFormat(), video(b.VideoCodec), video(size), video(b.VideoBitrate),
-                         video(b.FrameRate), b.AudioCodec, b.AudioBitrate, b.SampleRate, b.Channel, LabelOf(p)});
+                         video(quality), video(b.FrameRate), b.AudioCodec, b.AudioBitrate, b.SampleRate, b.Channel,
+                         LabelOf(p)});
     }
     std::vector<std::string> lines{"Profiles in " + platform::ControlsEscaped(folder)
                                    + " (choose one with -p and its PROFILE or its NAME):"};
@@ -147,7 +153,26 @@ std::string BatchRun::FindProfileFile() const
 engine::SettingsBoxes BatchRun::ChosenSettings() const
 {
     profiles::ProfileSettings settings(m_profile);
-    for (const auto& [setting, text] : m_options.Settings) {
+    std::map<Setting, std::string> chosen = m_options.Settings;
+    profiles::SettingChoices& quality = settings[Setting::Quality];
+    const auto step = chosen.find(Setting::Quality);
+    if (step != chosen.end() && quality.Entries.empty()) {
+        // "bitrate" is what a profile without steps does anyway; a step it can't give.
+        if (step->second != engine::kQualityByBitrate)
+            throw UsageError("--quality " + step->second + ": the profile " + m_profile.ProfileName()
+                             + " has no quality steps; choose a bitrate with --video-bitrate");
+        chosen.erase(step);
+    } else if (chosen.count(Setting::VideoBitrate) && !quality.Entries.empty()) {
+        // A bitrate asked for means converting by it: with no --quality it says so by itself,
+        // beside a step it would be ignored.
+        if (step == chosen.end())
+            chosen[Setting::Quality] = std::string(engine::kQualityByBitrate);
+        else if (profiles::QualityReplacesBitrate(step->second))
+            throw UsageError("--video-bitrate " + chosen[Setting::VideoBitrate] + " and --quality " + step->second
+                             + " exclude each other: the quality step replaces the bitrate; give --quality bitrate "
+                               "or leave --video-bitrate out");
+    }
+    for (const auto& [setting, text] : chosen) {
         profiles::SettingChoices& choices = settings[setting];
         if (!choices.Enabled)
             throw UsageError(std::string(OptionOf(setting)) + ": the profile " + m_profile.ProfileName()
@@ -254,8 +279,8 @@ int BatchRun::DryRun()
         try {
             const engine::RowPaths paths = engine::RowPathsFor(row.Path, folders, m_snapshot.Command.CurrentExtension);
             if (ResolveOutput(paths.LongOutput, row.Path).empty()) continue; // kept as it is
-            const engine::EncoderJob job = engine::RowJob(ffmpeg, inputs, paths, engine::EncoderTargetFor(paths),
-                                                          row.StartText, row.DurationText);
+            const engine::EncoderJob job =
+                engine::RowJob(ffmpeg, inputs, paths, engine::EncoderTargetFor(paths), row.StartText, row.DurationText);
             m_report.Command(row.Path, job.CommandLine());
         } catch (const std::exception& e) {
             m_report.Ended(-1, row.Path, {engine::RowState::Failed, engine::FailureKind::Other, e.what()}, {});

@@ -150,7 +150,11 @@ const Table& OptionTable()
         });
         value("target", [](EncoderOptions& o, const std::string& v) { o.target = ParseTarget(v); });
         flag("hq", [](EncoderOptions& o) { o.highQuality = true; });
-        auto videoBitrate = [](EncoderOptions& o, const std::string& v) { o.videoBitrate = ParseBitrateValue("b", v); };
+        // "0" asks for no bitrate target at all, which libvpx-vp9 needs for its constant quality.
+        auto videoBitrate = [](EncoderOptions& o, const std::string& v) {
+            o.noVideoBitrate = v == "0";
+            o.videoBitrate = o.noVideoBitrate ? 0 : ParseBitrateValue("b", v);
+        };
         value("b", videoBitrate);
         value("b:v", videoBitrate);
         value("r", [](EncoderOptions& o, const std::string& v) { o.frameRate = ParseFrameRate("r", v); });
@@ -201,6 +205,13 @@ const Table& OptionTable()
             AddVideoOption(o, "g", std::to_string(ParseInt("g", v, 0, 100000)));
         });
         flag("intra", [](EncoderOptions& o) { o.intraOnly = true; });
+        // The constant quality of libx264, libx265, libvpx-vp9 and libsvtav1 (their "crf"); each
+        // encoder checks the value against its own range when it is set.
+        value("crf", [](EncoderOptions& o, const std::string& v) {
+            const double crf = ParseNumber("crf", v);
+            if (crf < 0 || crf > 63) Fail("invalid value '" + v + "' for -crf: expected a quality from 0 to 63");
+            AddVideoOption(o, "crf", v);
+        });
         value("qscale", [](EncoderOptions& o, const std::string& v) {
             double q = ParseNumber("qscale", v);
             if (q < 0 || q > 255) Fail("invalid value '" + v + "' for -qscale: expected a quality from 0 to 255");
@@ -270,9 +281,8 @@ const Table& OptionTable()
         flag("re", [](EncoderOptions& o) { o.readAtNativeRate = true; });
         value("threads", [](EncoderOptions& o, const std::string& v) { o.threads = ParseInt("threads", v, 0, 256); });
         flag("loop", [](EncoderOptions& o) { o.loop = true; });
-        value("vframes", [](EncoderOptions& o, const std::string& v) {
-            o.maxVideoFrames = ParseInt("vframes", v, 1, INT_MAX);
-        });
+        value("vframes",
+              [](EncoderOptions& o, const std::string& v) { o.maxVideoFrames = ParseInt("vframes", v, 1, INT_MAX); });
         value("parts", [](EncoderOptions& o, const std::string& v) {
             if (v.empty()) Fail("option -parts needs a folder");
             o.partsFolder = v;
@@ -427,10 +437,12 @@ std::string UsageText()
 {
     return "usage: roza9d.exe -i INPUT [-y] [-f FORMAT] [-ss START] [-t DURATION] [-vn|video options] "
            "[-ab RATE] [-ar HZ] [-ac N] [-an] [-acodec CODEC] [-threads N] OUTPUT; video options: -b RATE -r FPS "
-           "-s WxH -aspect W:H -vcodec CODEC -vtag TAG -g N -bf N -qscale Q -qmin Q -qmax Q -maxrate RATE "
+           "-s WxH -aspect W:H -vcodec CODEC -crf Q (with -b 0 for libvpx-vp9) -vtag TAG -g N -bf N -qscale Q -qmin Q "
+           "-qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
            "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
-           "-vframes N -map_chapters 0|-1 -max_size BYTES; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]\n"
+           "-vframes N -map_chapters 0|-1 -max_size BYTES; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] "
+           "[-part_restart]\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)\n"
            "       roza9d.exe -version       prints key=value lines about the FFmpeg libraries it runs on "

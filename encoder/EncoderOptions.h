@@ -43,6 +43,7 @@ struct EncoderOptions
     std::string videoCodec;
     std::string audioCodec;
     int64_t videoBitrate = 0;
+    bool noVideoBitrate = false; // -b 0: the encoder gets no bitrate target (constant quality)
     int64_t audioBitrate = 0;
     Rational frameRate;
     int width = 0;

@@ -212,6 +212,15 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
         throw EncoderError("-max_size and -vframes can't be used together: a picture count sets no length to share "
                            "the bytes over",
                            ExitBadOptions);
+    // A constant quality or a fixed quantizer would override the bitrate the limit works out.
+    const auto quality = [](const std::pair<std::string, std::string>& o) { return o.first == "crf"; };
+    if (options.qscale || std::any_of(options.videoCodecOptions.begin(), options.videoCodecOptions.end(), quality)) {
+        WriteStderrLine("note: the size limit sets the video's bitrate; -crf and -qscale are left out");
+        options.qscale.reset();
+        options.videoCodecOptions.erase(
+            std::remove_if(options.videoCodecOptions.begin(), options.videoCodecOptions.end(), quality),
+            options.videoCodecOptions.end());
+    }
     if (!options.partsFolder.empty()) {
         WriteStderrLine("note: converting in one piece: a conversion under a size limit is made in one piece");
         options.partsFolder.clear();
@@ -260,6 +269,7 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
         options.repeatRun = true;
         options.progressFloor = firstPass.LastShownProgress();
     }
+    int64_t bytesBefore = 0; // of the attempt before, 0 for none
     for (int attempt = 1;; ++attempt) {
         options.videoBitrate = videoBitrate;
         Transcoder transcoder(options);
@@ -276,8 +286,10 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
         }
         const int64_t next = CorrectedVideoBitrate(limit, videoBitrate, bytes, transcoder.VideoBytes());
         // Pictures that need fewer bits than they are offered come out small whatever the rate:
-        // a rate that did not move is not tried again.
-        const bool worthAnother = over || next > videoBitrate * 102 / 100;
+        // a rate that hardly moves, or a raise that gained nothing, is not tried again.
+        const bool gainedNothing = bytesBefore > 0 && bytes < bytesBefore + bytesBefore / 50;
+        const bool worthAnother = over || (next > videoBitrate * 102 / 100 && !gainedNothing);
+        bytesBefore = bytes;
         if (attempt >= kAttempts || !worthAnother) {
             if (!over) {
                 WriteStderrLine("size limit: " + Megabytes(bytes) + " of " + Megabytes(limit)

@@ -243,6 +243,7 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft)
     if (enc->framerate.num <= 0) enc->framerate = rate;
     enc->time_base = av_inv_q(enc->framerate);
     if (o.videoBitrate > 0) enc->bit_rate = o.videoBitrate;
+    if (o.noVideoBitrate) enc->bit_rate = 0;
     if (o.videoTag) enc->codec_tag = *o.videoTag;
     if (o.qscale) {
         enc->flags |= AV_CODEC_FLAG_QSCALE;

@@ -1,6 +1,7 @@
 #include "EncoderCommand.h"
 
 #include "PictureFit.h"
+#include "QualitySteps.h"
 #include "TimeText.h"
 #include "platform/AppPaths.h"
 #include "platform/TextSplit.h"
@@ -73,8 +74,8 @@ void KeepShape(TFFMpeg& ffmpeg, const SourceShape& shape, bool frameIsLimit)
 } // namespace
 
 EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, const std::string& sourcePath,
-                           const std::string& outputPath, const std::string& startText,
-                           const std::string& durationText, const SourceShape* shape)
+                           const std::string& outputPath, const std::string& startText, const std::string& durationText,
+                           const SourceShape* shape)
 {
     const std::string start = TrimText(startText);
     const std::string duration = TrimText(durationText);
@@ -84,6 +85,15 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     // mislabel an H.264 or MPEG-4 stream.
     ffmpeg.VideoTag = ffmpeg.VideoCodec == "libxvid" ? "XVID" : "";
     ffmpeg.VideoBitrate = BoxValue(in.Boxes.VideoBitrate, "k");
+    // A quality step stands in for the bitrate box; the box's text is then left out, as a
+    // bitrate would turn the encoder's constant quality into a target it aims at instead.
+    // A size limit sets the video's rate itself, in the encoder: a constant quality would
+    // override it there.
+    const bool limited = in.MaxSizeBytes > 0 && in.VideoEnabled;
+    const std::optional<QualityValue> quality =
+        limited ? std::nullopt : QualityFor(ffmpeg.VideoCodec, in.Boxes.Quality);
+    ffmpeg.Crf = quality ? std::to_string(quality->Crf) : std::string();
+    if (quality) ffmpeg.VideoBitrate = quality->NeedsZeroBitrate ? "0" : "";
     ffmpeg.FrameRate = BoxValue(in.Boxes.FrameRate);
 
     ffmpeg.FrameSize = IsAuto(in.Boxes.VideoSize) ? std::string() : BareFrameSize(in.Boxes.VideoSize);
@@ -134,7 +144,7 @@ EncoderJob BuildEncoderJob(TFFMpeg& ffmpeg, const EncoderCommandInputs& in, cons
     // Options that go before the output, which stays the last word; the line shown is then made
     // from the arguments themselves, quoted where sh needs it.
     std::vector<std::string> beforeOutput;
-    if (in.MaxSizeBytes > 0 && in.VideoEnabled) {
+    if (limited) {
         // Met in passes over the whole range, which parts can't take.
         beforeOutput = {"-max_size", std::to_string(in.MaxSizeBytes)};
     } else if (!in.PartsFolder.empty() && in.VideoEnabled) {

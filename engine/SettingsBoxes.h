@@ -1,11 +1,11 @@
 #pragma once
-// The nine settings a conversion is made with, as texts; a plain value, so the window and the
+// The ten settings a conversion is made with, as texts; a plain value, so the window and the
 // command-line converter can both fill it without the engine knowing where the texts came from.
 #include <string>
 
 namespace engine {
 
-// The texts of the nine settings boxes as they stand ("auto" in any case means "let the
+// The texts of the ten settings boxes as they stand ("auto" in any case means "let the
 // encoder choose").
 struct SettingsBoxes
 {
@@ -18,6 +18,9 @@ struct SettingsBoxes
     std::string AudioBitrate; // comboBoxAudioBitrate, kbit/s
     std::string SampleRate;   // comboBoxSampleRate
     std::string Channel;      // comboBoxChannel
+    // ComboBoxQuality: a step of QualitySteps.h ("high", "normal", "small") that replaces the
+    // video bitrate, or "bitrate" or "" (a profile without steps) for the bitrate box.
+    std::string Quality;
 };
 
 // A frame size as the encoder takes it: an entry such as "[QVGA]320x240" without the label in

@@ -55,6 +55,7 @@ const std::array kVideoBlock = {
     Text(&TFFMpeg::MinRate, " -minrate "),
     Text(&TFFMpeg::BufferSize, " -bufsize "),
     Text(&TFFMpeg::VideoCodec, " -vcodec "),
+    Text(&TFFMpeg::Crf, " -crf "),
     Flag(&TFFMpeg::SameQuality, " -sameq "),
     Text(&TFFMpeg::Pass, " -pass "),
     Text(&TFFMpeg::PassLogFile, " -passlogfile "),
@@ -122,7 +123,8 @@ std::string OptionWord(const char* before)
 // arguments the encoder gets: `line` (when given) in the spacing the option table has always
 // had, each value as sh reads it back; `words` (when given) the exact arguments.
 template <std::size_t N>
-void Emit(const TFFMpeg& model, const std::array<Option, N>& options, std::string* line, std::vector<std::string>* words)
+void Emit(const TFFMpeg& model, const std::array<Option, N>& options, std::string* line,
+          std::vector<std::string>* words)
 {
     for (const Option& o : options) {
         if (o.text) {

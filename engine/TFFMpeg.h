@@ -57,6 +57,8 @@ public:
     std::string MinRate;
     std::string BufferSize;
     std::string VideoCodec;
+    // -crf: the encoder's constant quality, in place of a bitrate target.
+    std::string Crf;
     bool SameQuality = false;
     std::string Pass;
     std::string PassLogFile;

@@ -1,6 +1,7 @@
 #include "ProfileSettings.h"
 
 #include "TVideoProfile.h"
+#include "engine/QualitySteps.h"
 #include "platform/TextSplit.h"
 
 namespace profiles {
@@ -48,6 +49,17 @@ bool IsEditable(Setting s)
            || s == Setting::AudioBitrate || s == Setting::SampleRate;
 }
 
+SettingChoices QualityChoices(const TVideoProfile& p)
+{
+    if (!p.HasQuality() || !p.VideoEnabled() || !engine::CodecQualityOf(p.VideoCodecDefault())) return {};
+    return ChoicesFor(p.QualityDefault(), p.QualityValues(), false, p.QualityEnabled());
+}
+
+bool QualityReplacesBitrate(const std::string& quality)
+{
+    return !quality.empty() && quality != engine::kQualityByBitrate;
+}
+
 ProfileSettings::ProfileSettings(const TVideoProfile& p)
 {
     const auto fill = [this](Setting s, const std::string& defaultText, const std::string& choices, bool enabled) {
@@ -62,6 +74,7 @@ ProfileSettings::ProfileSettings(const TVideoProfile& p)
     fill(Setting::AudioBitrate, p.AudioBitrateDefault(), p.AudioBitrateValues(), p.AudioBitrateEnabled());
     fill(Setting::SampleRate, p.SampleRateDefault(), p.SampleRateValues(), p.SampleRateEnabled());
     fill(Setting::Channels, p.ChannelsDefault(), p.ChannelsValues(), p.ChannelsEnabled());
+    (*this)[Setting::Quality] = QualityChoices(p);
 }
 
 engine::SettingsBoxes SelectedTexts(const ProfileSettings& s)
@@ -76,6 +89,7 @@ engine::SettingsBoxes SelectedTexts(const ProfileSettings& s)
     b.AudioBitrate = s[Setting::AudioBitrate].Selected;
     b.SampleRate = s[Setting::SampleRate].Selected;
     b.Channel = s[Setting::Channels].Selected;
+    b.Quality = s[Setting::Quality].Selected;
     return b;
 }
 

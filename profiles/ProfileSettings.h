@@ -1,5 +1,5 @@
 #pragma once
-// What the settings panel offers for a profile, without the panel: for each of the nine
+// What the settings panel offers for a profile, without the panel: for each of the ten
 // settings the entries a user can pick, the one selected at first and whether it may be
 // changed. The window fills its boxes from it; the command-line converter checks a user's
 // choice against it. Both then hand the selected texts to the engine.
@@ -23,9 +23,10 @@ enum class Setting {
     AudioCodec,
     AudioBitrate,
     SampleRate,
-    Channels
+    Channels,
+    Quality // the quality steps; no entries for a profile or a codec without them
 };
-inline constexpr std::size_t kSettingCount = 9;
+inline constexpr std::size_t kSettingCount = 10;
 
 struct SettingChoices
 {
@@ -51,6 +52,13 @@ SettingChoices AspectChoices();
 
 // The settings a user can type into on the main window's form.
 bool IsEditable(Setting s);
+
+// The quality steps of `profile`: its field 15 when its video codec has steps
+// (engine/QualitySteps.h); otherwise no entries, so only the bitrate applies.
+SettingChoices QualityChoices(const TVideoProfile& profile);
+
+// Whether `quality` (a Quality setting's selected text) puts a step in place of the bitrate.
+bool QualityReplacesBitrate(const std::string& quality);
 
 class ProfileSettings
 {

@@ -17,7 +17,7 @@ namespace {
 void PrintHelp(std::ostream& out)
 {
     out << "Usage:\n"
-           "  corvane-profile show FILE         load FILE as Corvane does and print its 31 fields\n"
+           "  corvane-profile show FILE         load FILE as Corvane does and print its 34 fields\n"
            "                                    as Name=value, flags as 1 or 0\n"
            "  corvane-profile encipher IN OUT   write the enciphered form of the plain profile\n"
            "                                    line in IN to OUT\n"

@@ -2,10 +2,12 @@
 
 #include "ProfileSettings.h"
 #include "TVideoProfile.h"
+#include "engine/QualitySteps.h"
 #include "platform/CodePage.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalBlocker>
 
 #include <utility>
 
@@ -23,6 +25,57 @@ TSettingsPanel::TSettingsPanel(const SettingsBoxes& boxes) : boxes_(boxes)
         for (const std::string& entry : choices.Entries) aspect->addItem(QString::fromStdString(entry));
         aspect->setCurrentIndex(0);
     }
+    if (QComboBox* quality = boxes_.ComboBoxQuality)
+        qualityChanged_ =
+            QObject::connect(quality, &QComboBox::currentIndexChanged, quality, [this] { UpdateBitrateBox(); });
+    FillQualityBox({});
+}
+
+TSettingsPanel::~TSettingsPanel() { QObject::disconnect(qualityChanged_); }
+
+QString TSettingsPanel::QualityName(const std::string& step) const
+{
+    const auto name = qualityNames_.find(step);
+    return name != qualityNames_.end() && !name->second.isEmpty() ? name->second : QString::fromStdString(step);
+}
+
+void TSettingsPanel::FillQualityBox(const SettingChoices& choices)
+{
+    QComboBox* box = boxes_.ComboBoxQuality;
+    if (!box) return;
+    {
+        const QSignalBlocker quiet(box);
+        box->clear();
+        // The step's word is the item's data: what the engine gets, whatever the language.
+        for (const std::string& step : choices.Entries) box->addItem(QualityName(step), QString::fromStdString(step));
+        box->setCurrentIndex(box->findData(QString::fromStdString(choices.Selected)));
+        // A profile without steps converts by its bitrate: the box says so and can't be changed,
+        // as the video boxes of an audio profile can't; the form keeps its shape.
+        qualityOffered_ = !choices.Entries.empty();
+        if (!qualityOffered_) {
+            const QString byBitrate =
+                QString::fromUtf8(engine::kQualityByBitrate.data(), static_cast<int>(engine::kQualityByBitrate.size()));
+            box->addItem(QualityName(byBitrate.toStdString()), byBitrate);
+            box->setCurrentIndex(0);
+        }
+    }
+    box->setEnabled(qualityOffered_ && choices.Enabled);
+}
+
+void TSettingsPanel::SetQualityNames(const std::map<std::string, QString>& names)
+{
+    qualityNames_ = names;
+    if (QComboBox* box = boxes_.ComboBoxQuality)
+        for (int i = 0; i < box->count(); ++i)
+            box->setItemText(i, QualityName(box->itemData(i).toString().toStdString()));
+}
+
+void TSettingsPanel::UpdateBitrateBox()
+{
+    const QComboBox* quality = boxes_.ComboBoxQuality;
+    const bool stepChosen =
+        quality && quality->count() > 0 && QualityReplacesBitrate(quality->currentData().toString().toStdString());
+    if (boxes_.comboBoxVideoBitrate) boxes_.comboBoxVideoBitrate->setEnabled(bitrateEnabled_ && !stepChosen);
 }
 
 void TSettingsPanel::FillSettingBox(const std::string& defaultText, const std::string& choices, QComboBox* box,
@@ -49,6 +102,9 @@ void TSettingsPanel::Apply(const TVideoProfile& p)
                    p.AudioBitrateEnabled());
     FillSettingBox(p.SampleRateDefault(), p.SampleRateValues(), boxes_.comboBoxSampleRate, p.SampleRateEnabled());
     FillSettingBox(p.ChannelsDefault(), p.ChannelsValues(), boxes_.comboBoxChannel, p.ChannelsEnabled());
+    FillQualityBox(QualityChoices(p));
+    bitrateEnabled_ = p.VideoBitrateEnabled();
+    UpdateBitrateBox();
     currentFormat_ = p.ContainerFormat();
     currentExtension_ = p.Extension();
 }
@@ -73,6 +129,12 @@ ProfileSettings TSettingsPanel::CurrentSettings() const
         choices.Enabled = box->isEnabled();
         choices.Editable = box->isEditable();
     }
+    if (const QComboBox* box = boxes_.ComboBoxQuality; box && qualityOffered_) {
+        SettingChoices& quality = settings[Setting::Quality];
+        for (int i = 0; i < box->count(); ++i) quality.Entries.push_back(box->itemData(i).toString().toStdString());
+        quality.Selected = box->currentData().toString().toStdString();
+        quality.Enabled = box->isEnabled();
+    }
     return settings;
 }
 
@@ -82,6 +144,9 @@ void TSettingsPanel::SetAllEnabled(bool enabled)
                            boxes_.comboBoxVideoSize, boxes_.ComboBoxAspect, boxes_.ComboBoxAudioCodec,
                            boxes_.comboBoxAudioBitrate, boxes_.comboBoxSampleRate, boxes_.comboBoxChannel})
         if (box) box->setEnabled(enabled);
+    if (boxes_.ComboBoxQuality) boxes_.ComboBoxQuality->setEnabled(enabled && qualityOffered_);
+    bitrateEnabled_ = enabled;
+    UpdateBitrateBox();
 }
 
 } // namespace profiles

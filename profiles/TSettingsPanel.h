@@ -4,6 +4,10 @@
 // hands over its controls; everything here works on them without needing the window.
 #include "ProfileSettings.h"
 
+#include <QObject>
+#include <QString>
+
+#include <map>
 #include <string>
 
 class QComboBox;
@@ -27,6 +31,8 @@ struct SettingsBoxes
     QComboBox* comboBoxChannel = nullptr;
     QLabel* labelVideoCodec = nullptr;
     QLabel* labelAudioCodec = nullptr;
+    // The quality steps; disabled for a profile that offers none.
+    QComboBox* ComboBoxQuality = nullptr;
 };
 
 class TSettingsPanel
@@ -35,6 +41,11 @@ public:
     // Hides the codec boxes and their labels (the profile fixes the codecs) and gives the
     // aspect box its four fixed entries with "auto" selected.
     explicit TSettingsPanel(const SettingsBoxes& boxes);
+    // The quality box calls back into the panel; the call ends with the panel, whichever of the
+    // two goes first.
+    ~TSettingsPanel();
+    TSettingsPanel(const TSettingsPanel&) = delete;
+    TSettingsPanel& operator=(const TSettingsPanel&) = delete;
 
     // Fills one box from one profile setting: the choices cut at ";" with empty pieces dropped,
     // "-1" shown as "auto"; the entry equal to `defaultText` (as written in the profile, the
@@ -44,11 +55,18 @@ public:
     static void FillSettingBox(const std::string& defaultText, const std::string& choices, QComboBox* box,
                                bool enabled);
 
-    // Fills the eight boxes from `profile` and takes its container format and extension.
+    // Fills the eight boxes and the quality box from `profile` and takes its container format
+    // and extension. A profile without quality steps leaves the quality box disabled, saying
+    // "bitrate"; while a step is chosen the video bitrate box is disabled, as the step replaces it.
     void Apply(const TVideoProfile& profile);
 
+    // The quality box lists each step by the name the language gives it (high, normal, small,
+    // bitrate); a step without a name shows its word. Renames the entries already listed.
+    void SetQualityNames(const std::map<std::string, QString>& names);
+
     // Enables or disables every box at once (a conversion run locks them and unlocks them all,
-    // whatever the profile said; the profile's flags count again at the next Apply).
+    // whatever the profile said; the profile's flags count again at the next Apply). The
+    // bitrate box stays disabled while a quality step is chosen.
     void SetAllEnabled(bool enabled);
 
     const SettingsBoxes& Boxes() const { return boxes_; }
@@ -61,7 +79,16 @@ public:
     const std::string& CurrentExtension() const { return currentExtension_; }
 
 private:
+    void FillQualityBox(const SettingChoices& choices);
+    QString QualityName(const std::string& step) const;
+    // The bitrate box as the quality box leaves it: usable only when no step stands in for it.
+    void UpdateBitrateBox();
+
     SettingsBoxes boxes_;
+    QMetaObject::Connection qualityChanged_;
+    std::map<std::string, QString> qualityNames_;
+    bool bitrateEnabled_ = false; // what the profile (or the last SetAllEnabled) allows
+    bool qualityOffered_ = false; // the applied profile has quality steps for its codec
     std::string currentFormat_;
     std::string currentExtension_;
 };

@@ -3,6 +3,7 @@
 #include "ProfileError.h"
 #include "TextSplit.h"
 
+#include "engine/QualitySteps.h"
 #include "platform/RegularFile.h"
 
 namespace profiles {
@@ -15,6 +16,18 @@ const std::string& At(const std::vector<std::string>& list, std::size_t index)
 {
     if (index >= list.size()) throw ProfileError("List index out of bounds (" + std::to_string(index) + ")");
     return list[index];
+}
+
+// A step no encoder command knows would convert at some value nobody chose: refused by name.
+void CheckQualitySteps(const std::string& defaultText, const std::string& choices)
+{
+    std::vector<std::string> words = SplitFields(choices, ";");
+    words.push_back(defaultText);
+    for (const std::string& word : words) {
+        if (word.empty() || engine::IsQualityChoice(word)) continue;
+        throw ProfileError("Invalid quality step \"" + word
+                           + "\" in field 15: the steps are high, normal, small and bitrate");
+    }
 }
 
 } // namespace
@@ -71,6 +84,15 @@ void TVideoProfile::LoadFromFile(const std::string& path)
     AudioEnabled_ = FlagOf(At(pieces, 13));
     // Profiles written before the field existed end at field 13 and keep their exact frame.
     FrameFit_ = pieces.size() > 14 && pieces[14] == kFrameWithin ? kFrameWithin : kFrameExact;
+    // And those written before the quality steps existed end before field 15: bitrate only.
+    HasQuality_ = pieces.size() > 15;
+    QualityDefault_.clear();
+    QualityValues_.clear();
+    QualityEnabled_ = false;
+    if (HasQuality_) {
+        AssignSetting(pieces, 15, {&QualityDefault_, &QualityValues_, &QualityEnabled_});
+        CheckQualitySteps(QualityDefault_, QualityValues_);
+    }
 }
 
 std::vector<std::pair<std::string, std::string>> TVideoProfile::Fields() const
@@ -108,6 +130,9 @@ std::vector<std::pair<std::string, std::string>> TVideoProfile::Fields() const
         {"ChannelsEnabled", flag(ChannelsEnabled_)},
         {"AudioEnabled", flag(AudioEnabled_)},
         {"FrameFit", FrameFit_},
+        {"QualityDefault", QualityDefault_},
+        {"QualityValues", QualityValues_},
+        {"QualityEnabled", flag(QualityEnabled_)},
     };
 }
 

@@ -17,12 +17,13 @@ inline constexpr const char* kFieldSeparator = "[QUORVEL]";
 class TVideoProfile
 {
 public:
-    // Reads the first line of the file (up to CR or LF) and assigns the 31 fields in order.
+    // Reads the first line of the file (up to CR or LF) and assigns the 34 fields in order.
     // A line holding kFieldSeparator is plain; any other line is enciphered (ProfileCipher.h).
     // Nothing is cleared first: a failure leaves the fields assigned before it with their new
     // values and every later field as it was, and throws ProfileError with the message to show
-    // ("Invalid Base64 Character", "Invalid file format", "List index out of bounds (n)", or
-    // the system's reason why the file could not be read).
+    // ("Invalid Base64 Character", "Invalid file format", "List index out of bounds (n)", a
+    // quality step that is none of the known words, or the system's reason why the file could
+    // not be read).
     void LoadFromFile(const std::string& path);
 
     // The key for enciphered lines; without it the key setting of config.ini is read at the
@@ -71,8 +72,15 @@ public:
     bool FrameIsLimit() const { return FrameFit_ == kFrameWithin; }
     static constexpr const char* kFrameWithin = "within";
     static constexpr const char* kFrameExact = "exact";
+    // Field 15, optional: the quality steps offered in place of the video bitrate, a setting
+    // such as "normal|high;normal;small;bitrate|1" of the words in engine/QualitySteps.h. A file
+    // without the field offers none (empty default and choices, not enabled): bitrate only.
+    bool HasQuality() const { return HasQuality_; }
+    const std::string& QualityDefault() const { return QualityDefault_; }
+    const std::string& QualityValues() const { return QualityValues_; }
+    bool QualityEnabled() const { return QualityEnabled_; }
 
-    // The 31 fields in order as name and value, flags as "1" or "0" (for the profile tool).
+    // The 34 fields in order as name and value, flags as "1" or "0" (for the profile tool).
     std::vector<std::pair<std::string, std::string>> Fields() const;
 
     static std::vector<std::string> SplitFields(const std::string& text, const std::string& separator);
@@ -109,6 +117,9 @@ private:
     bool ChannelsEnabled_ = false;
     bool AudioEnabled_ = false;
     std::string FrameFit_ = kFrameExact;
+    bool HasQuality_ = false;
+    std::string QualityDefault_, QualityValues_;
+    bool QualityEnabled_ = false;
 };
 
 // Longest first line of a profile file; the shipped ones are a few hundred bytes.

@@ -11,9 +11,10 @@ ProfileCommandBuilder::ProfileCommandBuilder()
 {
     // The boxes the user can type into are editable on the form too.
     for (QComboBox* b : {&videoBitrate_, &frameRate_, &videoSize_, &audioBitrate_, &sampleRate_}) b->setEditable(true);
-    panel_ = std::make_unique<profiles::TSettingsPanel>(
-        profiles::SettingsBoxes{&videoCodec_, &videoBitrate_, &frameRate_, &videoSize_, &aspect_, &audioCodec_,
-                                &audioBitrate_, &sampleRate_, &channel_});
+    profiles::SettingsBoxes boxes{&videoCodec_, &videoBitrate_, &frameRate_,  &videoSize_, &aspect_,
+                                  &audioCodec_, &audioBitrate_, &sampleRate_, &channel_};
+    boxes.ComboBoxQuality = &quality_;
+    panel_ = std::make_unique<profiles::TSettingsPanel>(boxes);
 }
 
 ProfileCommandBuilder::~ProfileCommandBuilder() = default;
@@ -29,6 +30,10 @@ engine::EncoderCommandInputs ProfileCommandBuilder::InputsFor(const std::string&
         {profiles::Setting::AudioBitrate, &audioBitrate_}, {profiles::Setting::SampleRate, &sampleRate_},
         {profiles::Setting::Channels, &channel_}};
     for (const auto& [setting, text] : chosen) {
+        if (setting == profiles::Setting::Quality) { // listed by name, picked by its word
+            quality_.setCurrentIndex(quality_.findData(QString::fromStdString(text)));
+            continue;
+        }
         QComboBox* box = boxes.at(setting);
         const QString wanted = platform::FromSystemBytes(text);
         int index = -1;

@@ -43,7 +43,8 @@ public:
 
     // Loads the profile, picks each `chosen` setting in its box as a user would (an entry the
     // box lists, by its text or, for a size, by the size after its "[label]"; typed into an
-    // editable box otherwise) and returns what a conversion hands the command assembly.
+    // editable box otherwise; a quality step by its word) and returns what a conversion hands
+    // the command assembly.
     engine::EncoderCommandInputs InputsFor(const std::string& profilePath,
                                            const std::map<profiles::Setting, std::string>& chosen = {});
 
@@ -55,7 +56,7 @@ public:
 
 private:
     QComboBox videoCodec_, videoBitrate_, frameRate_, videoSize_, aspect_, audioCodec_, audioBitrate_, sampleRate_,
-        channel_;
+        channel_, quality_;
     std::unique_ptr<profiles::TSettingsPanel> panel_;
     profiles::TVideoProfile profile_;
 };

@@ -182,15 +182,18 @@ TEST_F(BatchE2E, ASkippedFileIsToldOnce)
 {
     MakeClip(root + "/in/b.avi", 1);
     std::ofstream(root + "/out/a.mp4") << "the user's own file";
-    const QStringList args{"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/out"),
-                           QString::fromStdString(root + "/in/a.avi"), QString::fromStdString(root + "/in/b.avi")};
+    const QStringList args{"-p",
+                           "01-mp4-mpeg4",
+                           "-o",
+                           QString::fromStdString(root + "/out"),
+                           QString::fromStdString(root + "/in/a.avi"),
+                           QString::fromStdString(root + "/in/b.avi")};
     const Result plain = Batch(args);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{
-                                    "skipped    " + root + "/in/a.avi -> " + root + "/out/a.mp4",
-                                    "converting " + root + "/in/b.avi",
-                                    "converted  " + root + "/in/b.avi -> " + root + "/out/b.mp4",
-                                    "1 converted, 1 skipped, 0 failed"}));
+    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"skipped    " + root + "/in/a.avi -> " + root + "/out/a.mp4",
+                                                          "converting " + root + "/in/b.avi",
+                                                          "converted  " + root + "/in/b.avi -> " + root + "/out/b.mp4",
+                                                          "1 converted, 1 skipped, 0 failed"}));
     fs::remove(root + "/out/b.mp4");
     const Result json = Batch(QStringList{"--json"} + args);
     EXPECT_EQ(json.status, 0) << json.err;
@@ -224,6 +227,9 @@ TEST_F(BatchE2E, BadUsageEndsWithStatusTwoAndOneLine)
           Case{{"-p", "01-mp4-mpeg4", "--max-size", "big", in}, "--max-size takes megabytes"},
           Case{{"-p", "01-mp4-mpeg4", "--max-size", "0.001", in}, "--max-size takes megabytes"},
           Case{{"-p", "20-mp3", "--max-size", "8", in}, "--max-size is for video profiles"},
+          Case{{"-p", "02-mp4-h264", "--quality", "best", in}, "high, normal, small or bitrate"},
+          Case{{"-p", "01-mp4-mpeg4", "--quality", "high", in}, "has no quality steps"},
+          Case{{"-p", "02-mp4-h264", "--quality", "small", "--video-bitrate", "768", in}, "exclude each other"},
           Case{{in}, "--profile"}}) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const Result r = Batch(c.args);
@@ -246,10 +252,16 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
     };
     const std::vector<Case> cases = {
         {"01-mp4-mpeg4", {}, "", ""},
+        // A bitrate alone converts by it, as the window does with "By bitrate" chosen.
         {"02-mp4-h264",
-         {{Setting::VideoSize, "640x480"}, {Setting::VideoBitrate, "1500"}, {Setting::Aspect, "16:9"}},
+         {{Setting::VideoSize, "640x480"},
+          {Setting::VideoBitrate, "1500"},
+          {Setting::Aspect, "16:9"},
+          {Setting::Quality, "bitrate"}},
          "",
          ""},
+        {"26-mp4-hevc", {}, "", ""},
+        {"27-webm-vp9", {{Setting::Quality, "high"}}, "", ""},
         {"05-3gp-h263", {}, "00:00:01", "00:00:02"},
         {"20-mp3", {{Setting::AudioBitrate, "192"}, {Setting::SampleRate, "48000"}}, "", "00:00:05"},
     };
@@ -273,12 +285,15 @@ TEST_F(BatchE2E, DryRunPrintsTheWindowsCommandLines)
                                          .CommandLine();
 
         QStringList args = {"--dry-run", "-p", c.profile, "-o", QString::fromStdString(out)};
-        static const std::map<Setting, QString> options = {{Setting::VideoSize, "--size"},
-                                                           {Setting::VideoBitrate, "--video-bitrate"},
-                                                           {Setting::Aspect, "--aspect"},
-                                                           {Setting::AudioBitrate, "--audio-bitrate"},
-                                                           {Setting::SampleRate, "--sample-rate"}};
-        for (const auto& [setting, text] : c.chosen) args << options.at(setting) << QString::fromStdString(text);
+        static const std::map<Setting, QString> options = {
+            {Setting::VideoSize, "--size"},         {Setting::VideoBitrate, "--video-bitrate"},
+            {Setting::Aspect, "--aspect"},          {Setting::AudioBitrate, "--audio-bitrate"},
+            {Setting::SampleRate, "--sample-rate"}, {Setting::Quality, "--quality"}};
+        for (const auto& [setting, text] : c.chosen) {
+            // The bitrate says "by bitrate" by itself; --quality goes along only with a step.
+            if (setting == Setting::Quality && c.chosen.count(Setting::VideoBitrate)) continue;
+            args << options.at(setting) << QString::fromStdString(text);
+        }
         if (!c.start.empty()) args << "--start" << QString::fromStdString(c.start);
         if (!c.duration.empty()) args << "--duration" << QString::fromStdString(c.duration);
         args << QString::fromStdString(source);
@@ -324,8 +339,8 @@ TEST_F(BatchE2E, ListProfilesShowsWhatEachMakes)
     EXPECT_EQ(lines[0], "Profiles in " CORVANE_BIN_DIR "/profile/ (choose one with -p and its PROFILE or its NAME):");
     std::istringstream heading(lines[1]);
     std::vector<std::string> columns{std::istream_iterator<std::string>(heading), {}};
-    EXPECT_EQ(columns, (std::vector<std::string>{"PROFILE", "FORMAT", "VIDEO", "SIZE", "KBIT/S", "FPS", "AUDIO",
-                                                 "KBIT/S", "HZ", "CH", "NAME"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"PROFILE", "FORMAT", "VIDEO", "SIZE", "KBIT/S", "QUALITY", "FPS",
+                                                 "AUDIO", "KBIT/S", "HZ", "CH", "NAME"}));
     const auto rows = ListedProfiles(list.out);
     std::size_t shipped = 0;
     for (const auto& entry : fs::directory_iterator(CORVANE_BIN_DIR "/profile")) {
@@ -333,8 +348,8 @@ TEST_F(BatchE2E, ListProfilesShowsWhatEachMakes)
         SCOPED_TRACE(stem);
         ++shipped;
         QByteArray shown;
-        ASSERT_EQ(RunProgram(CORVANE_BIN_DIR "/corvane-profile", {"show", QString::fromStdString(entry.path())}, &shown),
-                  0);
+        ASSERT_EQ(
+            RunProgram(CORVANE_BIN_DIR "/corvane-profile", {"show", QString::fromStdString(entry.path())}, &shown), 0);
         std::map<std::string, std::string> field;
         for (const std::string& line : Lines(shown.toStdString()))
             field[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
@@ -347,11 +362,12 @@ TEST_F(BatchE2E, ListProfilesShowsWhatEachMakes)
         const std::string size = value("VideoSize");
         ASSERT_TRUE(rows.count(stem)) << list.out;
         EXPECT_EQ(rows.at(stem),
-                  (std::vector<std::string>{stem, field["ContainerFormat"], ifVideo(value("VideoCodec")),
-                                            ifVideo((field["FrameFit"] == "within" ? "<=" : "") + size),
-                                            ifVideo(value("VideoBitrate")), ifVideo(value("FrameRate")),
-                                            value("AudioCodec"), value("AudioBitrate"), value("SampleRate"),
-                                            value("Channels"), field["ProfileName"] + "(*." + field["Extension"] + ")"}));
+                  (std::vector<std::string>{
+                      stem, field["ContainerFormat"], ifVideo(value("VideoCodec")),
+                      ifVideo((field["FrameFit"] == "within" ? "<=" : "") + size), ifVideo(value("VideoBitrate")),
+                      ifVideo(field["QualityDefault"].empty() ? "-" : field["QualityDefault"]),
+                      ifVideo(value("FrameRate")), value("AudioCodec"), value("AudioBitrate"), value("SampleRate"),
+                      value("Channels"), field["ProfileName"] + "(*." + field["Extension"] + ")"}));
     }
     EXPECT_EQ(rows.size(), shipped);
     // The help says what the listing holds.
@@ -768,9 +784,10 @@ TEST_F(BatchE2E, OverwriteReplacesOnlyTheUsersRegularFiles)
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("was converted from " + root + "/in/a.avi earlier in this run"), std::string::npos) << r.out;
     QByteArray duration;
-    RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                           QString::fromStdString(out + "a.mp4")},
-               &duration);
+    RunProgram(
+        "ffprobe",
+        {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", QString::fromStdString(out + "a.mp4")},
+        &duration);
     EXPECT_NEAR(duration.trimmed().toDouble(), 1.0, 0.2) << "a.mp4 is a.avi's, not a.mkv's";
 
     // A regular file replaced keeps its mode and owner.
@@ -822,8 +839,7 @@ std::vector<pid_t> EncodersWorkingIn(const std::string& folder)
 TEST_F(BatchE2E, AReaderThatClosesTheOutputStopsTheRunAndLeavesNothingBehind)
 {
     const std::string media = std::string(CORVANE_SOURCE_DIR) + "/../shared/media/";
-    if (!fs::exists(media + "mkv-600s-1fps.mkv"))
-        GTEST_SKIP() << "the media corpus is not there (" << media << ")";
+    if (!fs::exists(media + "mkv-600s-1fps.mkv")) GTEST_SKIP() << "the media corpus is not there (" << media << ")";
     struct Case
     {
         const char* name;
@@ -874,7 +890,8 @@ TEST_F(BatchE2E, AReaderThatClosesTheOutputStopsTheRunAndLeavesNothingBehind)
             for (const auto& e : fs::directory_iterator(out, ec)) bytes += e.is_regular_file(ec) ? e.file_size(ec) : 0;
             return bytes;
         };
-        for (int i = 0; i < 1500 && written() < 64 * 1024; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (int i = 0; i < 1500 && written() < 64 * 1024; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ::close(pipeFds[0]);
 
         int status = 0;
@@ -902,12 +919,14 @@ TEST_F(BatchE2E, AReaderThatClosesTheOutputStopsTheRunAndLeavesNothingBehind)
         for (const auto& e : fs::directory_iterator(out)) {
             const std::string name = e.path().filename().string();
             // The run's working name, "NAME.converting.mp4", or the encoder's, ".NAME.roza9d-PID@HOST".
-            const bool working = name.find(".converting") != std::string::npos || name.find(".roza9d-") != std::string::npos;
+            const bool working =
+                name.find(".converting") != std::string::npos || name.find(".roza9d-") != std::string::npos;
             EXPECT_FALSE(working) << "a working file was left: " << name;
             if (working) continue;
             QByteArray duration;
-            EXPECT_EQ(RunProgram("ffprobe", {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
-                                             QString::fromStdString(e.path().string())},
+            EXPECT_EQ(RunProgram("ffprobe",
+                                 {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0",
+                                  QString::fromStdString(e.path().string())},
                                  &duration),
                       0)
                 << name << " is no media file";
@@ -940,9 +959,10 @@ TEST_F(BatchE2E, EveryVideoProfileConvertsALongFileInPartsUnderAHostileName)
         for (const auto& e : fs::directory_iterator(out)) names.push_back(e.path().filename().string());
         ASSERT_EQ(names.size(), 1u) << "a parts folder or working file is left";
         QByteArray probed;
-        ASSERT_EQ(RunProgram("ffprobe", {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
-                                         "stream=nb_read_packets,r_frame_rate", "-of", "csv=p=0",
-                                         QString::fromStdString(out + "/" + names[0])},
+        ASSERT_EQ(RunProgram("ffprobe",
+                             {"-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_packets,r_frame_rate", "-of", "csv=p=0",
+                              QString::fromStdString(out + "/" + names[0])},
                              &probed),
                   0);
         const QList<QByteArray> fields = probed.trimmed().split(',');

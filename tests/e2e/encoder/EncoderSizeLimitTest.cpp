@@ -88,6 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Two passes.
         LimitCase{"h264_1mb", With({"-f", "mp4", "-vcodec", "libx264"}, "aac"), "mp4", 10, 1000000},
+        // A constant quality asked for as well yields to the limit.
+        LimitCase{"h264_crf_given", With({"-f", "mp4", "-vcodec", "libx264", "-crf", "18"}, "aac"), "mp4", 10, 1000000},
         LimitCase{"h264_8mb_minute", With({"-f", "mp4", "-vcodec", "libx264"}, "aac"), "mp4", 60, 8000000},
         LimitCase{"vp9_1mb", With({"-f", "webm", "-vcodec", "libvpx-vp9"}, "libopus"), "webm", 10, 1000000},
         // Attempts alone.

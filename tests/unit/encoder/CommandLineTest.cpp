@@ -78,6 +78,21 @@ TEST(EncoderCommandLine, CodecSettingsBecomeEncoderOptionsInOrder)
     EXPECT_EQ(o.decoderOptions[0].first, "idct");
 }
 
+// A quality step's options: -crf goes to the encoder as its own "crf" setting, and -b 0 asks
+// for no bitrate at all (which libvpx-vp9 needs), where any other bitrate must be one.
+TEST(EncoderCommandLine, ConstantQualityOptions)
+{
+    EncoderOptions o = ParseCommandLine(Words("-i a -vcodec libvpx-vp9 -crf 35 -b 0 b"));
+    EXPECT_EQ(o.videoCodecOptions, (std::vector<std::pair<std::string, std::string>>{{"crf", "35"}}));
+    EXPECT_TRUE(o.noVideoBitrate);
+    EXPECT_EQ(o.videoBitrate, 0);
+    // A later bitrate takes the place of the 0, as a later option always does.
+    o = ParseCommandLine(Words("-i a -b:v 0 -b:v 900k b"));
+    EXPECT_FALSE(o.noVideoBitrate);
+    EXPECT_EQ(o.videoBitrate, 900000);
+    EXPECT_EQ(ParseCommandLine(Words("-i a -crf 22.5 b")).videoCodecOptions.front().second, "22.5");
+}
+
 struct BadLine
 {
     const char* line;
@@ -115,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"-i a -ac 0 b", "invalid value"}, BadLine{"-i a -vtag TOOLONG b", "invalid codec tag"},
         BadLine{"-i a -target vhs b", "unknown target"}, BadLine{"-i a -map 1 b", "invalid stream"},
         BadLine{"-i a -padcolor notacolour b", "invalid colour"}, BadLine{"-i a -vn -an b", "no streams"},
-        BadLine{"-i a - ", "standard output"}));
+        BadLine{"-i a - ", "standard output"}, BadLine{"-i a -crf high b", "invalid value 'high' for -crf"},
+        BadLine{"-i a -crf 64 b", "invalid value '64' for -crf"}, BadLine{"-i a -crf -1 b", "invalid value '-1'"},
+        BadLine{"-i a -b 0k b", "invalid bitrate"}));
 
 } // namespace

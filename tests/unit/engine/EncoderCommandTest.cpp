@@ -412,6 +412,16 @@ TEST(EncoderCommandSizeLimit, BeforeTheOutputInsteadOfParts)
     EXPECT_EQ(std::find(a.begin(), a.end(), "-parts"), a.end());
     EXPECT_EQ(testsupport::WordsShReads(limited.CommandLine()), limited.Argv());
 
+    // A quality step yields to the limit, which sets the video's rate itself.
+    in.Boxes.VideoCodec = "libx264";
+    in.Boxes.Quality = "normal";
+    const engine::EncoderJob stepped = engine::BuildEncoderJob(ffmpeg, in, "/m/a.mkv", "/o/a.mp4", "00:00:00", "");
+    EXPECT_EQ(std::find(stepped.Arguments.begin(), stepped.Arguments.end(), "-crf"), stepped.Arguments.end());
+    in.MaxSizeBytes = 0;
+    const engine::EncoderJob free = engine::BuildEncoderJob(ffmpeg, in, "/m/a.mkv", "/o/a.mp4", "00:00:00", "");
+    EXPECT_NE(std::find(free.Arguments.begin(), free.Arguments.end(), "-crf"), free.Arguments.end());
+    in.MaxSizeBytes = 8000000;
+
     in.VideoEnabled = false; // sound alone: the limit does not apply, the parts neither
     const engine::EncoderJob sound = engine::BuildEncoderJob(ffmpeg, in, "/m/a.mkv", "/o/a.mp3", "00:00:00", "");
     EXPECT_EQ(std::find(sound.Arguments.begin(), sound.Arguments.end(), "-max_size"), sound.Arguments.end());

@@ -193,7 +193,7 @@ TEST_F(ProfileFileTest, PlainAndEncipheredLinesLoadTheSameFields)
         EXPECT_EQ(p.ChannelsValues(), "1");
         EXPECT_FALSE(p.ChannelsEnabled());
         EXPECT_TRUE(p.AudioEnabled());
-        EXPECT_EQ(p.Fields().size(), 31u);
+        EXPECT_EQ(p.Fields().size(), 34u);
     }
 }
 
@@ -214,13 +214,13 @@ TEST_F(ProfileFileTest, FieldsAreTakenAsTheyStandAndEmptyFieldsKeepTheirPlace)
 TEST_F(ProfileFileTest, OnlyWithinInAFifteenthFieldMakesTheFrameALimit)
 {
     const std::pair<std::string, bool> cases[] = {
-        {"", false},                         // a profile written before the field: the exact frame
-        {S, false},                          // an empty fifteenth field
-        {S + "within", true},                //
-        {S + "within" + S + "more", true},   // later fields are ignored
-        {S + "exact", false},                //
-        {S + "Within", false},               // taken as written, like every other field
-        {S + " within", false},              //
+        {"", false},          // a profile written before the field: the exact frame
+        {S, false},           // an empty fifteenth field
+        {S + "within", true}, //
+        {S + "within" + S + "normal|normal;bitrate|1" + S + "more", true}, // fields after 15 are ignored
+        {S + "exact", false},                                              //
+        {S + "Within", false},                                             // taken as written, like every other field
+        {S + " within", false},                                            //
     };
     for (const auto& [tail, limit] : cases) {
         SCOPED_TRACE("[" + tail + "]");

@@ -85,6 +85,12 @@ TEST(ShippedProfilesTest, EveryProfileLoadsAndItsDefaultsAreAmongItsChoices)
             {p.AudioCodecDefault(), p.AudioCodecValues()}, {p.AudioBitrateDefault(), p.AudioBitrateValues()},
             {p.SampleRateDefault(), p.SampleRateValues()}, {p.ChannelsDefault(), p.ChannelsValues()},
         };
+        if (p.HasQuality()) {
+            const auto steps = platform::SplitNonEmpty(p.QualityValues(), ";");
+            EXPECT_NE(std::find(steps.begin(), steps.end(), p.QualityDefault()), steps.end());
+            // The steps replace the bitrate but never take it away.
+            EXPECT_NE(std::find(steps.begin(), steps.end(), "bitrate"), steps.end());
+        }
         for (const auto& [def, values] : settings) {
             const auto choices = platform::SplitNonEmpty(values, ";");
             EXPECT_NE(std::find(choices.begin(), choices.end(), def), choices.end()) << def << " not in " << values;
