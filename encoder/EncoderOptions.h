@@ -100,6 +100,9 @@ struct EncoderOptions
     int partSeconds = 20;
     int partWorkers = 1;
     bool partRestart = false; // -part_restart: the parts of an earlier run are thrown away
+    // -verify: nothing is converted; the output that the same job made earlier is read back
+    // and checked against the source as after a conversion.
+    bool verifyOnly = false;
 };
 
 // Where a moment of the input (microseconds on its timeline, which begins at inputStart) falls

@@ -2,6 +2,7 @@
 
 #include "CoverPicture.h"
 #include "InputSource.h"
+#include "OutputCheck.h"
 #include "OutputFile.h"
 #include "RunControl.h"
 #include "StderrWriter.h"
@@ -307,6 +308,8 @@ int Transcoder::Run(RunControl& control)
     });
     OutputFile& output = *outputFile;
     AVFormatContext* oc = output.context();
+    // The format outlives the output's context, which finishing it frees.
+    const AVOutputFormat* format = oc->oformat;
     std::vector<int> selected = input.SelectStreams(m_options, oc->oformat);
 
     std::vector<std::unique_ptr<StreamPipeline>> pipelines;
@@ -450,7 +453,8 @@ int Transcoder::Run(RunControl& control)
             return ExitShort;
         }
     }
-    return ExitOk;
+    if (!OutputCheckApplies(m_options)) return ExitOk;
+    return VerifyOutput(m_options, format, repair.Repairs() == 0);
 }
 
 std::string ShortOutputWarning(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o,
