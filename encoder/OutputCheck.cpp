@@ -293,7 +293,14 @@ OutputFindings CheckOutput(const EncoderOptions& o, const AVOutputFormat* format
 
 int VerifyOutput(const EncoderOptions& options, const AVOutputFormat* format, bool lengthKnown)
 {
-    const OutputFindings findings = CheckOutput(options, format, lengthKnown);
+    OutputFindings findings;
+    try {
+        findings = CheckOutput(options, format, lengthKnown);
+    } catch (const EncoderError& e) {
+        // The conversion ended well; a check that cannot be made (a picture that cannot be
+        // decoded, a source gone meanwhile) leaves the output in doubt, not failed.
+        findings.suspicion = std::string("the output could not be checked: ") + e.what();
+    }
     if (!findings.suspicion.empty()) {
         WriteStderrLine("suspicious: " + findings.suspicion);
         return ExitSuspicious;
