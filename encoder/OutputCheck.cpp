@@ -118,11 +118,12 @@ int64_t StreamStart(const InputSource& input, int index)
 }
 
 // The length the job asks for: what the converted `streams` of the source last from its start
-// (each stream's own length where the file gives it, which leaves out a stream the job drops;
-// else, with `orWhole`, the file's), less the start (-ss), at most the duration (-t). Unknown for
-// a picture count (-vframes).
-int64_t AskedLength(const InputSource& input, const EncoderOptions& o, std::initializer_list<int> streams,
-                    bool orWhole)
+// (each stream's own length, which leaves out a stream the job drops), less the start (-ss), at
+// most the duration (-t). Unknown for a picture count (-vframes), and where the file gives no
+// length of its own for a stream: the file's length then counts streams the job drops (Matroska's
+// subtitles that run on) or is the time of its end (FLV headers), and would call sound outputs
+// of such files wrong.
+int64_t AskedLength(const InputSource& input, const EncoderOptions& o, std::initializer_list<int> streams)
 {
     if (o.maxVideoFrames > 0) return AV_NOPTS_VALUE;
     int64_t end = AV_NOPTS_VALUE;
@@ -136,9 +137,8 @@ int64_t AskedLength(const InputSource& input, const EncoderOptions& o, std::init
         const int64_t streamEnd = StreamStart(input, index) + Micro(st->duration, st->time_base);
         end = end == AV_NOPTS_VALUE ? streamEnd : std::max(end, streamEnd);
     }
-    if (end == AV_NOPTS_VALUE && !orWhole) return AV_NOPTS_VALUE;
-    int64_t length = end != AV_NOPTS_VALUE ? end - input.startTime() : input.duration();
-    if (length == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    if (end == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    int64_t length = end - input.startTime();
     length -= o.start.value_or(0);
     if (o.duration) length = std::min(length, *o.duration);
     return std::max<int64_t>(length, 0);
@@ -254,7 +254,7 @@ OutputFindings CheckOutput(const EncoderOptions& o, const AVOutputFormat* format
         findings.suspicion = "the output has no sound, though the source has sound and the job keeps it";
         return findings;
     }
-    const int64_t asked = lengthKnown ? AskedLength(input, o, {video, sound}, true) : AV_NOPTS_VALUE;
+    const int64_t asked = lengthKnown ? AskedLength(input, o, {video, sound}) : AV_NOPTS_VALUE;
     const Span whole = out.Whole();
     if (asked != AV_NOPTS_VALUE && whole.known()) {
         // One picture either way (the output's or the source's, whichever is longer), and the
@@ -267,7 +267,7 @@ OutputFindings CheckOutput(const EncoderOptions& o, const AVOutputFormat* format
         // a whole than any of its streams, and ASF keeps one time per piece of a picture, so its
         // pictures' times read back short of their end. Either measure of the output against
         // either of the source is an output as asked; one cut short or of another length misses all.
-        const int64_t askedPicture = AskedLength(input, o, {video}, false);
+        const int64_t askedPicture = AskedLength(input, o, {video});
         bool asAsked = false;
         for (const int64_t wanted : {asked, askedPicture})
             for (const Span& span : {whole, out.videoSpan})
