@@ -257,9 +257,11 @@ OutputFindings CheckOutput(const EncoderOptions& o, const AVOutputFormat* format
     const int64_t asked = lengthKnown ? AskedLength(input, o, {video, sound}) : AV_NOPTS_VALUE;
     const Span whole = out.Whole();
     if (asked != AV_NOPTS_VALUE && whole.known()) {
-        // One picture either way (the output's or the source's, whichever is longer), and the
-        // sound encoder's own frames.
-        int64_t allowed = std::max(PictureLength(out.file.get(), out.video), PictureLength(input.context(), video));
+        // One picture either way (the output's or the source's, whichever is longer), one more
+        // because a stream's stated length is itself an estimate to a picture (MPEG streams state
+        // none and are measured), and the sound encoder's own frames.
+        int64_t allowed =
+            2 * std::max(PictureLength(out.file.get(), out.video), PictureLength(input.context(), video));
         if (out.sound >= 0) allowed += std::max(kSoundFrameSlack, 2 * out.soundFrame);
         const int64_t length = whole.end - whole.start;
         // The source's picture alone counts too, where the source gives its length: a file whose
