@@ -104,6 +104,12 @@ QString* StoredText(TLanguageTexts& t, TfrmUnSupportFormat* uns, const std::stri
     if (name == "msgSummaryShort") return &t.msgSummaryShort;
     if (name == "msgShortFiles") return &t.msgShortFiles;
     if (name == "msgReasonShort") return &t.msgReasonShort;
+    if (name == "msgStateVerified") return &t.msgStateVerified;
+    if (name == "msgStateVerifiedSsim") return &t.msgStateVerifiedSsim;
+    if (name == "msgStateSuspicious") return &t.msgStateSuspicious;
+    if (name == "msgSummarySuspicious") return &t.msgSummarySuspicious;
+    if (name == "msgSuspiciousFiles") return &t.msgSuspiciousFiles;
+    if (name == "msgReasonSuspicious") return &t.msgReasonSuspicious;
     if (name == "msgUpdateFromPackage") return &t.msgUpdateFromPackage;
     if (name == "msgLanguageRestart") return &t.msgLanguageRestart;
     if (name == "msgOverWriteFile") return &t.msgOverWriteFile;
@@ -180,6 +186,10 @@ std::vector<Row> MainRows()
         rows.push_back({s, Target::Stored, s});
     // A file that came out far shorter than its source says it lasts.
     for (const char* s : {"msgStateShort", "msgSummaryShort", "msgShortFiles", "msgReasonShort"})
+        rows.push_back({s, Target::Stored, s});
+    // A converted file read back: verified, or suspicious.
+    for (const char* s : {"msgStateVerified", "msgStateVerifiedSsim", "msgStateSuspicious", "msgSummarySuspicious",
+                          "msgSuspiciousFiles", "msgReasonSuspicious"})
         rows.push_back({s, Target::Stored, s});
     // A run stopped with its finished parts kept for the next one.
     for (const char* s : {"msgStateKept", "msgSummaryKept", "msgKeptFiles"}) rows.push_back({s, Target::Stored, s});

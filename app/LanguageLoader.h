@@ -59,6 +59,14 @@ struct TLanguageTexts
     QString msgSummaryShort; // appended to msgRunSummary: how many
     QString msgShortFiles;   // heading of the short files
     QString msgReasonShort;  // its reason: the file's name
+    // A converted file read back: as asked ("verified", with the SSIM of its pictures when it has
+    // any), or not (suspicious: "%s" the reason).
+    QString msgStateVerified;
+    QString msgStateVerifiedSsim;
+    QString msgStateSuspicious;
+    QString msgSummarySuspicious; // appended to msgRunSummary: how many
+    QString msgSuspiciousFiles;   // heading of the suspicious files
+    QString msgReasonSuspicious;  // its reason: the file's name
     // Help -> Check for Updates where no updater ships: updates come with the package.
     QString msgUpdateFromPackage;
     // Tools -> Language: the choice applies from the next start.

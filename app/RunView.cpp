@@ -299,6 +299,7 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
                                                   std::to_string(summary.Count(RowState::Skipped)),
                                                   std::to_string(summary.Count(RowState::Failed))});
     const std::pair<RowState, const QString*> more[] = {{RowState::Short, &m_texts.msgSummaryShort},
+                                                        {RowState::Suspicious, &m_texts.msgSummarySuspicious},
                                                         {RowState::Stopped, &m_texts.msgSummaryStopped},
                                                         {RowState::LeftOut, &m_texts.msgSummaryLeftOut},
                                                         {RowState::NotStarted, &m_texts.msgSummaryNotStarted},
@@ -306,10 +307,13 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
     for (const auto& [state, pattern] : more)
         if (summary.Count(state) > 0) text += u' ' + Format(*pattern, {std::to_string(summary.Count(state))});
     // Each group of files the user has to hear about, under its heading.
-    const std::pair<RowState, const QString*> groups[] = {
-        {RowState::Failed, &m_texts.msgFailedFiles},         {RowState::Short, &m_texts.msgShortFiles},
-        {RowState::Stopped, &m_texts.msgStoppedFiles},       {RowState::LeftOut, &m_texts.msgLeftOutFiles},
-        {RowState::NotStarted, &m_texts.msgNotStartedFiles}, {RowState::Kept, &m_texts.msgKeptFiles}};
+    const std::pair<RowState, const QString*> groups[] = {{RowState::Failed, &m_texts.msgFailedFiles},
+                                                          {RowState::Short, &m_texts.msgShortFiles},
+                                                          {RowState::Suspicious, &m_texts.msgSuspiciousFiles},
+                                                          {RowState::Stopped, &m_texts.msgStoppedFiles},
+                                                          {RowState::LeftOut, &m_texts.msgLeftOutFiles},
+                                                          {RowState::NotStarted, &m_texts.msgNotStartedFiles},
+                                                          {RowState::Kept, &m_texts.msgKeptFiles}};
     for (const auto& [state, heading] : groups) {
         QStringList lines;
         for (const engine::RunSummary::Entry& e : summary.Entries()) {
@@ -322,7 +326,8 @@ QString RunView::SummaryText(const engine::RunSummary& summary) const
             r.OutputPath = e.OutputPath;
             r.ReachedSeconds = e.ReachedSeconds;
             r.SpanSeconds = e.SpanSeconds;
-            const bool told = state == RowState::Failed || state == RowState::Short || state == RowState::Stopped;
+            const bool told = state == RowState::Failed || state == RowState::Short || state == RowState::Suspicious
+                              || state == RowState::Stopped;
             const QString reason = told ? RowStateReason(r) : QString();
             lines << Shown(e.Source) + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason);
         }
@@ -353,14 +358,18 @@ void RunView::ReportRun(const engine::RunSummary& summary)
             == QMessageBox::Yes)
             OpenOutputFolder(m_run->Snapshot().OutputFolder);
     };
-    // A short file is there to open, but the user must not take it for the whole source.
-    const QMessageBox::Icon icon =
-        summary.AnyFailed() || summary.AnyShort() ? QMessageBox::Warning : QMessageBox::NoIcon;
+    // A short or suspicious file is there to open, but the user must not take it for the whole
+    // source or for a sound conversion.
+    const QMessageBox::Icon icon = summary.AnyFailed() || summary.AnyShort() || summary.AnySuspicious()
+                                       ? QMessageBox::Warning
+                                       : QMessageBox::NoIcon;
     if (summary.Complete()) {
         // Every file there: the short line when all converted, the counts when some were kept.
         const bool plain = summary.Count(RowState::Skipped) == 0 && summary.Count(RowState::LeftOut) == 0;
         openFolder(plain ? m_texts.msgFolderView : text, QMessageBox::NoIcon);
-    } else if (summary.Count(RowState::Converted) + summary.Count(RowState::Short) == 0) {
+    } else if (summary.Count(RowState::Converted) + summary.Count(RowState::Short)
+                   + summary.Count(RowState::Suspicious)
+               == 0) {
         platform::Ask(owner, text, QMessageBox::Ok, icon);
     } else {
         openFolder(text, icon);
@@ -410,8 +419,13 @@ QString RunView::RowStateText(const engine::RowResult& r) const
     switch (r.Verdict.State) {
     case engine::RowState::Waiting: return m_texts.msgStateWaiting;
     case engine::RowState::Converting: return Format(m_texts.msgStateConverting, {"0%"});
-    case engine::RowState::Converted: return m_texts.msgStateConverted;
+    case engine::RowState::Converted:
+        // A file the encoder read back and found as asked says so, with the likeness of its
+        // pictures to the source's.
+        if (r.Verdict.Ssim) return Format(m_texts.msgStateVerifiedSsim, {QString::number(*r.Verdict.Ssim, 'f', 3).toStdString()});
+        return r.Verdict.Verified ? m_texts.msgStateVerified : m_texts.msgStateConverted;
     case engine::RowState::Short: return m_texts.msgStateShort;
+    case engine::RowState::Suspicious: return Format(m_texts.msgStateSuspicious, {r.Verdict.Reason});
     case engine::RowState::Failed: return m_texts.msgStateFailed;
     case engine::RowState::Skipped: return m_texts.msgStateSkipped;
     case engine::RowState::Stopped:
@@ -444,6 +458,9 @@ QString RunView::RowStateReason(const engine::RowResult& r) const
     case engine::RowState::Short:
         // The encoder's words say how much of how much the file holds.
         return WithDetail(Format(m_texts.msgReasonShort, {platform::FileNameOf(r.Source)}), r.Verdict.Reason);
+    case engine::RowState::Suspicious:
+        // The encoder's words say what the output lacks; the sentence says where it is kept.
+        return WithDetail(Format(m_texts.msgReasonSuspicious, {platform::FileNameOf(r.Source)}), r.Verdict.Reason);
     case engine::RowState::Stopped:
         return r.OutputPath.empty() ? RowStateText(r) : RowStateText(r) + QStringLiteral(" → ") + Shown(r.OutputPath);
     case engine::RowState::Converted:
@@ -666,6 +683,7 @@ QString RunView::BatchStatusText() const
     for (const engine::RowResult& r : m_run->Results()) {
         const engine::RowState state = r.Verdict.State;
         if (state == engine::RowState::Converted || state == engine::RowState::Short
+            || state == engine::RowState::Suspicious
             || state == engine::RowState::Skipped)
             ++done;
         if (state == engine::RowState::Failed || state == engine::RowState::Stopped) ++failed;

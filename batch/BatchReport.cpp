@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 namespace batch {
 namespace {
@@ -31,6 +32,16 @@ QJsonObject WithPath(QJsonObject o, const QString& key, const std::string& path)
     return o;
 }
 
+// A converted file's check, for its plain line: " (verified, SSIM 0.987)", " (verified)" or "".
+std::string CheckText(const engine::RowVerdict& verdict)
+{
+    if (!verdict.Verified) return {};
+    if (!verdict.Ssim) return " (verified)";
+    char text[40];
+    std::snprintf(text, sizeof text, " (verified, SSIM %.3f)", *verdict.Ssim);
+    return text;
+}
+
 std::string JsonLine(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(); }
 
 // A plain line about one file: its verdict in a column of its own, then the file.
@@ -50,6 +61,7 @@ std::string VerdictName(engine::RowState state)
     switch (state) {
     case engine::RowState::Converted: return "converted";
     case engine::RowState::Short: return "short";
+    case engine::RowState::Suspicious: return "suspicious";
     case engine::RowState::Skipped: return "skipped";
     case engine::RowState::Stopped: return "stopped";
     case engine::RowState::LeftOut: return "left_out";
@@ -154,17 +166,20 @@ void BatchReport::Ended(int row, const std::string& source, const engine::RowVer
         if (!verdict.Reason.empty()) o.insert("reason", Shown(verdict.Reason));
         if (verdict.State == engine::RowState::Failed)
             o.insert("kind", QString::fromStdString(FailureKindName(verdict.Kind)));
+        if (verdict.State == engine::RowState::Suspicious) o.insert("suspicious", Shown(verdict.Reason));
+        if (verdict.Verified) o.insert("verified", true);
+        if (verdict.Ssim) o.insert("ssim", *verdict.Ssim);
         Line(JsonLine(o));
         return;
     }
-    // A short file is there, but not the whole source: the user hears of it as of a failure,
-    // --quiet or not.
+    // A short or suspicious file is there, but not the whole source or not as asked: the user
+    // hears of it as of a failure, --quiet or not.
     if (verdict.State == engine::RowState::Failed)
         Line(FileLine(verdict.State, source) + ": " + PlainText(verdict.Reason));
-    else if (verdict.State == engine::RowState::Short)
+    else if (verdict.State == engine::RowState::Short || verdict.State == engine::RowState::Suspicious)
         Line(FileLine(verdict.State, source) + " -> " + PlainText(output) + ": " + PlainText(verdict.Reason));
     else if (!m_quiet)
-        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + PlainText(output)));
+        Line(FileLine(verdict.State, source) + (output.empty() ? "" : " -> " + PlainText(output)) + CheckText(verdict));
 }
 
 void BatchReport::Command(const std::string& source, const std::string& commandLine)
@@ -190,7 +205,7 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                 f.insert("reason", Shown(e.Reason));
                 f.insert("kind", QString::fromStdString(FailureKindName(e.Kind)));
             }
-            if (e.State == RowState::Short) {
+            if (e.State == RowState::Short || e.State == RowState::Suspicious) {
                 f.insert("reason", Shown(e.Reason));
                 InsertPath(f, "output", e.OutputPath);
             }
@@ -201,9 +216,11 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
             }
             files.append(f);
         }
-        Line(JsonLine({{"event", "summary"},
+        QJsonObject event({{"event", "summary"},
                        {"converted", summary.Count(RowState::Converted)},
                        {"short", summary.Count(RowState::Short)},
+                       {"suspicious", summary.Count(RowState::Suspicious)},
+                       {"verified", summary.Verified()},
                        {"skipped", summary.Count(RowState::Skipped)},
                        {"failed", summary.Count(RowState::Failed)},
                        {"stopped", summary.Count(RowState::Stopped)},
@@ -211,7 +228,9 @@ void BatchReport::Summary(const engine::RunSummary& summary, int exitStatus)
                        {"not_started", summary.Count(RowState::NotStarted)},
                        {"kept", summary.Count(RowState::Kept)},
                        {"files", files},
-                       {"exit", exitStatus}}));
+                       {"exit", exitStatus}});
+        if (summary.LowestSsim()) event.insert("lowest_ssim", *summary.LowestSsim());
+        Line(JsonLine(event));
         return;
     }
     // The failed, short and stopped files had their lines as they ended; these never had one.

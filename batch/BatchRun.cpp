@@ -341,8 +341,8 @@ int BatchRun::ExitStatus(const engine::RunSummary& summary) const
     if (m_interrupted) return 130;
     if (summary.AnyFailed() || m_report.WriteFailed()) return 1;
     // Every file is there, but a script that goes on as if all converted whole (deleting the
-    // sources, say) must not take a short one for its source: a status of its own.
-    return summary.AnyShort() ? kExitShort : 0;
+    // sources, say) must not take a short or suspicious one for its source: a status of its own.
+    return summary.AnyShort() || summary.AnySuspicious() ? kExitShort : 0;
 }
 
 } // namespace batch

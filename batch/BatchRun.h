@@ -59,7 +59,7 @@ private:
     // The row's verdict as corvane-batch tells it: an output kept under --if-exists fail is a failure.
     engine::RowResult Judged(const engine::RowResult& result) const;
     // 130 after Ctrl+C, 1 when a file failed, kExitShort when none failed but one came out
-    // short, else 0.
+    // short or suspicious, else 0.
     int ExitStatus(const engine::RunSummary& summary) const;
     void StopRun();
 

@@ -250,6 +250,7 @@ const Table& OptionTable()
         flag("aic", [](EncoderOptions& o) { AddVideoOption(o, "aic", "1"); });
         flag("umv", [](EncoderOptions& o) { AddVideoOption(o, "umv", "1"); });
         flag("deinterlace", [](EncoderOptions& o) { o.deinterlace = true; });
+        flag("verify", [](EncoderOptions& o) { o.verifyOnly = true; });
         flag("turnleft", [](EncoderOptions& o) { o.quarterTurnsLeft = (o.quarterTurnsLeft + 1) % 4; });
         flag("interlace", [](EncoderOptions& o) { AddVideoOption(o, "flags", "+ildct+ilme"); });
         flag("psnr", [](EncoderOptions& o) { o.psnr = true; });
@@ -441,8 +442,8 @@ std::string UsageText()
            "-qmax Q -maxrate RATE "
            "-minrate RATE -bufsize SIZE -croptop/-cropbottom/-cropleft/-cropright N "
            "-padtop/-padbottom/-padleft/-padright N -padcolor RRGGBB -deinterlace -turnleft -target vcd|svcd|dvd "
-           "-vframes N -map_chapters 0|-1 -max_size BYTES; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] "
-           "[-part_restart]\n"
+           "-vframes N -map_chapters 0|-1 -max_size BYTES; in resumable parts: -parts DIR [-part_seconds N] [-part_workers N] [-part_restart]; "
+           "-verify with the same options checks an OUTPUT made earlier against INPUT, converting nothing\n"
            "       roza9d.exe -probe INPUT   prints key=value lines about INPUT (size, pixel shape, "
            "rotation, display size, duration, streams, codecs)\n"
            "       roza9d.exe -version       prints key=value lines about the FFmpeg libraries it runs on "

@@ -5,8 +5,8 @@
 namespace encoder {
 
 // Exit statuses of roza9d.exe. The converter counts any status but 0, 6 (a converted file that
-// is short of what its source claims) and 255 after its own stop as a failed file; the kind of
-// failure tells a script, a log reader or a support request at once where to look: the command
+// is short of what its source claims), 8 (a converted file that does not read back as asked)
+// and 255 after its own stop as a failed file; the kind of failure tells a script, a log reader or a support request at once where to look: the command
 // line, the input or the output.
 enum ExitStatus : int {
     ExitOk = 0,
@@ -34,6 +34,11 @@ enum ExitStatus : int {
     // A conversion made in parts stopped with "keep": no output was made, its finished parts
     // and their journal stay in the parts folder, and the same command continues from them.
     ExitKept = 7,
+    // Converted, but the output read back does not hold what the job asked for: its length, a
+    // stream that should be there, sound out of step with the picture, or pictures unlike the
+    // source's. The output is kept under its final name for the user to look at; the last line
+    // on standard error, "suspicious: <reason>", says what is wrong.
+    ExitSuspicious = 8,
     // Stopped by SIGINT/SIGTERM; the output was still finalised. Also a stop ("q" too) that
     // came while the input was being opened, before any output existed.
     ExitSignal = 255,

@@ -101,6 +101,9 @@ struct EncoderOptions
     int partSeconds = 20;
     int partWorkers = 1;
     bool partRestart = false; // -part_restart: the parts of an earlier run are thrown away
+    // -verify: nothing is converted; the output that the same job made earlier is read back
+    // and checked against the source as after a conversion.
+    bool verifyOnly = false;
 
     // -max_size BYTES: the output must not be larger (0: no limit). The video's bitrate is
     // worked out from it, and the conversion made again when the output misses.
@@ -116,6 +119,9 @@ struct EncoderOptions
     // marker goes below `progressFloor`, where the one before got to.
     bool repeatRun = false;
     int64_t progressFloor = 0;
+    // The output is read back by whoever runs this conversion as one of several, once it
+    // knows which one is kept.
+    bool checkLater = false;
 };
 
 // The time a progress marker shows for `position` of output (see progressFrom).

@@ -1,5 +1,7 @@
 #include "FilterChain.h"
 
+#include "EncoderError.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -39,6 +41,34 @@ std::string FilterSeconds(int64_t us)
     std::string frac = std::to_string(a % 1000000);
     frac.insert(0, 6 - frac.size(), '0');
     return sign + std::to_string(a / 1000000) + "." + frac;
+}
+
+void ApplyPictureGeometry(VideoChain& chain, const EncoderOptions& o, const Orientation& upright, int decodedWidth,
+                          int decodedHeight, int quarterTurnsLeft)
+{
+    chain.upright = upright;
+    chain.cropTop = o.cropTop;
+    chain.cropBottom = o.cropBottom;
+    chain.cropLeft = o.cropLeft;
+    chain.cropRight = o.cropRight;
+    chain.quarterTurnsLeft = quarterTurnsLeft;
+    int uprightWidth = decodedWidth, uprightHeight = decodedHeight;
+    if (upright.swapsSides()) std::swap(uprightWidth, uprightHeight);
+    int w = uprightWidth - o.cropLeft - o.cropRight;
+    int h = uprightHeight - o.cropTop - o.cropBottom;
+    if (w <= 0 || h <= 0)
+        throw EncoderError("the crop options remove the whole picture (" + std::to_string(uprightWidth) + "x"
+                               + std::to_string(uprightHeight) + ")",
+                           ExitBadOptions);
+    if (quarterTurnsLeft % 2) std::swap(w, h);
+    chain.width = o.width > 0 ? o.width : w;
+    chain.height = o.height > 0 ? o.height : h;
+    chain.padTop = o.padTop;
+    chain.padBottom = o.padBottom;
+    chain.padLeft = o.padLeft;
+    chain.padRight = o.padRight;
+    chain.padColor = o.padColor;
+    chain.aspect = o.aspect;
 }
 
 std::string VideoFilterDescription(const VideoChain& c)

@@ -42,6 +42,14 @@ struct AudioChain
     std::string channelLayout;
 };
 
+// Sets the chain's picture geometry as the job asks it of a source picture of decodedWidth x
+// decodedHeight shown as `upright` says: the turn that stands it upright, the crop, the quarter
+// turns to the left, the size and the bars. The conversion and the check of its output share
+// it, so that the check brings the source to the very picture the conversion made. Throws
+// EncoderError when the crop leaves nothing.
+void ApplyPictureGeometry(VideoChain& chain, const EncoderOptions& options, const Orientation& upright,
+                          int decodedWidth, int decodedHeight, int quarterTurnsLeft);
+
 // libavfilter graph descriptions for one input and one output pad named "in" and "out".
 std::string VideoFilterDescription(const VideoChain& chain);
 std::string AudioFilterDescription(const AudioChain& chain);

@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "EncoderError.h"
 #include "InputSource.h"
+#include "OutputCheck.h"
 #include "OutputFile.h"
 #include "PartChild.h"
 #include "PartsJoin.h"
@@ -463,6 +464,8 @@ int Conductor::Finish()
     OutputFile output(m_options.output, m_options.outputFormat, m_options.overwrite);
     JoinParts(pieces, m_rate, soundThere ? m_journal.SoundPath(m_extension) : std::string(), cut, output,
               [&] { output.WriteHeaderFor(m_options, m_input.context(), m_input.startTime()); });
+    // The format outlives the output's context, which finishing it frees.
+    const AVOutputFormat* format = output.context()->oformat;
     output.Finish(!m_damaged);
     m_journal.RemoveAll();
     WriteStderrLine(TimeMarker(output.Position()));
@@ -483,7 +486,8 @@ int Conductor::Finish()
         WriteStderrLine(shortness);
         return ExitShort;
     }
-    return ExitOk;
+    if (!OutputCheckApplies(m_options)) return ExitOk;
+    return VerifyOutput(m_options, format, true);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "CodecChoice.h"
 #include "EncoderError.h"
 #include "InputSource.h"
+#include "OutputCheck.h"
 #include "RunControl.h"
 #include "StderrWriter.h"
 #include "Transcoder.h"
@@ -119,6 +120,7 @@ struct RangeFacts
     bool hasSound = false;
     std::string videoCodec;
     std::string formatName;
+    const AVOutputFormat* format = nullptr;
 };
 
 RangeFacts ReadRange(const EncoderOptions& options, RunControl& control)
@@ -133,6 +135,7 @@ RangeFacts ReadRange(const EncoderOptions& options, RunControl& control)
         throw EncoderError("the output format of " + options.output + " is not known; give it with -f", ExitBadOptions);
     RangeFacts facts;
     facts.formatName = format->name;
+    facts.format = format;
     const int64_t length = ClaimedLength(input.duration(), input.startTime(), options);
     if (length == AV_NOPTS_VALUE || length <= 0)
         throw EncoderError(input.path() + " does not say how long it is, so no bitrate can be worked out for a size "
@@ -241,6 +244,8 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
     const bool twoPasses = HasTwoPasses(range.videoCodec);
     PassFolder folder(options.output);
     options.maxSizeBytes = 0;
+    // Only the attempt that is kept is read back.
+    options.checkLater = true;
     options.progressLength = static_cast<int64_t>(range.lengthSeconds * 1e6);
     int64_t videoBitrate = budget.videoBitrate;
     WriteStderrLine("size limit: " + Megabytes(limit) + " for " + FormatClock(options.progressLength) + "; the video gets "
@@ -280,10 +285,12 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
             throw EncoderError("cannot read the size of " + options.output + ": " + std::strerror(errno), ExitOutput);
         const bool over = bytes > limit;
         const bool farUnder = bytes < static_cast<int64_t>(limit * kSizeFloor);
-        if (!over && !farUnder) {
-            WriteStderrLine("size limit: " + Megabytes(bytes) + " of " + Megabytes(limit));
-            return ExitOk;
-        }
+        const auto kept = [&](const std::string& note) {
+            WriteStderrLine("size limit: " + Megabytes(bytes) + " of " + Megabytes(limit) + note);
+            options.checkLater = false;
+            return OutputCheckApplies(options) ? VerifyOutput(options, range.format, transcoder.LengthKnown()) : ExitOk;
+        };
+        if (!over && !farUnder) return kept("");
         const int64_t next = CorrectedVideoBitrate(limit, videoBitrate, bytes, transcoder.VideoBytes());
         // Pictures that need fewer bits than they are offered come out small whatever the rate:
         // a rate that hardly moves, or a raise that gained nothing, is not tried again.
@@ -291,11 +298,7 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
         const bool worthAnother = over || (next > videoBitrate * 102 / 100 && !gainedNothing);
         bytesBefore = bytes;
         if (attempt >= kAttempts || !worthAnother) {
-            if (!over) {
-                WriteStderrLine("size limit: " + Megabytes(bytes) + " of " + Megabytes(limit)
-                                + " (the pictures need no more)");
-                return ExitOk;
-            }
+            if (!over) return kept(" (the pictures need no more)");
             ::unlink(options.output.c_str());
             throw EncoderError("the output of " + options.input + " came out at " + Megabytes(bytes) + " after "
                                    + std::to_string(attempt) + " attempts, over the limit of " + Megabytes(limit)

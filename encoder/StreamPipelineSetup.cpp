@@ -203,31 +203,10 @@ void StreamPipeline::SetupVideo(const AVCodec* codec, int quarterTurnsLeft)
     // AVI has a mark for "the same picture again" (an empty chunk), which its muxer writes for
     // every picture time that gets no packet: a repeated picture is then neither encoded nor stored.
     m_repeatsByContainer = m_videoChain.rateLast && std::string(m_output.context()->oformat->name) == "avi";
-    m_videoChain.cropTop = o.cropTop;
-    m_videoChain.cropBottom = o.cropBottom;
-    m_videoChain.cropLeft = o.cropLeft;
-    m_videoChain.cropRight = o.cropRight;
-    m_videoChain.quarterTurnsLeft = quarterTurnsLeft;
     // Phone clips are stored sideways with a note on how to show them; the output stands
     // upright instead, and the crop and sizes the user chose apply to the upright picture.
-    m_videoChain.upright = OrientationOf(m_inStream);
-    int uprightWidth = m_decoder->width, uprightHeight = m_decoder->height;
-    if (m_videoChain.upright.swapsSides()) std::swap(uprightWidth, uprightHeight);
-    int w = uprightWidth - o.cropLeft - o.cropRight;
-    int h = uprightHeight - o.cropTop - o.cropBottom;
-    if (w <= 0 || h <= 0)
-        throw EncoderError("the crop options remove the whole picture (" + std::to_string(uprightWidth) + "x"
-                               + std::to_string(uprightHeight) + ")",
-                           ExitBadOptions);
-    if (quarterTurnsLeft % 2) std::swap(w, h);
-    m_videoChain.width = o.width > 0 ? o.width : w;
-    m_videoChain.height = o.height > 0 ? o.height : h;
-    m_videoChain.padTop = o.padTop;
-    m_videoChain.padBottom = o.padBottom;
-    m_videoChain.padLeft = o.padLeft;
-    m_videoChain.padRight = o.padRight;
-    m_videoChain.padColor = o.padColor;
-    m_videoChain.aspect = o.aspect;
+    ApplyPictureGeometry(m_videoChain, o, OrientationOf(m_inStream), m_decoder->width, m_decoder->height,
+                         quarterTurnsLeft);
     if (codec->pix_fmts) {
         AVPixelFormat best =
             avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, KnownOrCommon(m_decoder->pix_fmt), 0, nullptr);

@@ -2,6 +2,7 @@
 
 #include "CoverPicture.h"
 #include "InputSource.h"
+#include "OutputCheck.h"
 #include "OutputFile.h"
 #include "RunControl.h"
 #include "StderrWriter.h"
@@ -311,6 +312,8 @@ int Transcoder::Run(RunControl& control)
     });
     OutputFile& output = *outputFile;
     AVFormatContext* oc = output.context();
+    // The format outlives the output's context, which finishing it frees.
+    const AVOutputFormat* format = oc->oformat;
     std::vector<int> selected = input.SelectStreams(m_options, oc->oformat);
 
     std::vector<std::unique_ptr<StreamPipeline>> pipelines;
@@ -459,7 +462,9 @@ int Transcoder::Run(RunControl& control)
             return ExitShort;
         }
     }
-    return ExitOk;
+    m_lengthKnown = repair.Repairs() == 0;
+    if (!OutputCheckApplies(m_options)) return ExitOk;
+    return VerifyOutput(m_options, format, m_lengthKnown);
 }
 
 std::string ShortOutputWarning(int64_t inputDuration, int64_t inputStart, const EncoderOptions& o,

@@ -29,12 +29,15 @@ public:
     int64_t LastShownProgress() const { return m_lastShown; }
     // The bytes the video's encoder gave, once Run() is over.
     int64_t VideoBytes() const { return m_videoBytes; }
+    // Whether the output's length is the source's (no jumps in its timeline were closed).
+    bool LengthKnown() const { return m_lengthKnown; }
 
 private:
     EncoderOptions m_options;
     bool m_exitAfterRun = false;
     int64_t m_lastShown = 0;
     int64_t m_videoBytes = 0;
+    bool m_lengthKnown = true;
 };
 
 // The length the input claims for the chosen range, or AV_NOPTS_VALUE when it claims none or

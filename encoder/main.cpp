@@ -4,6 +4,7 @@
 #include "EncoderError.h"
 #include "Libav.h"
 #include "LibraryVersions.h"
+#include "OutputCheck.h"
 #include "PartsRun.h"
 #include "RunControl.h"
 #include "SizeLimit.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
     return Reported([&] {
         encoder::EncoderOptions options = encoder::ParseCommandLine(args);
         encoder::InstallLibavLog(options.debug);
+        if (options.verifyOnly) return encoder::VerifyExistingOutput(options);
         encoder::RunControl control;
         control.SetParent(parent);
         encoder::CommandReader commands(control);

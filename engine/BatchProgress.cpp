@@ -35,7 +35,7 @@ void BatchProgress::EndRow(int row, RowState state)
     r.Ended = true;
     r.CutOff = state == RowState::Stopped || state == RowState::NotStarted || state == RowState::Waiting
                || state == RowState::Kept;
-    if (state == RowState::Converted || state == RowState::Short) r.Done = 1;
+    if (state == RowState::Converted || state == RowState::Short || state == RowState::Suspicious) r.Done = 1;
     Refresh();
 }
 

@@ -25,8 +25,8 @@ public:
     void SetSpan(int row, double seconds);
     // How much of the row's span is converted (0..1); a lower value than before is ignored.
     void SetDone(int row, double fraction);
-    // The row has ended as `state` says: Converted or Short (the encoder read all there was to
-    // read), all of its span is done; Failed, Skipped or LeftOut, nothing more is to be done for
+    // The row has ended as `state` says: Converted, Short or Suspicious (the encoder read all
+    // there was to read), all of its span is done; Failed, Skipped or LeftOut, nothing more is to be done for
     // it (with nothing converted it drops out of the batch); Stopped, NotStarted (or still
     // Waiting when the run ended), what was done stays and the rest stays undone.
     void EndRow(int row, RowState state);

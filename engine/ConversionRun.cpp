@@ -549,9 +549,11 @@ void ConversionRun::FinishEncoderRow(Slot& slot)
     if ((end == TProcessEnd::Killed || end == TProcessEnd::Crashed) && runner.LastProcessId() > 0)
         platform::RemoveWorkingFile(platform::EncoderWorkingFileName(slot.Target, runner.LastProcessId()));
 
-    // A short file is as complete as a converted one, only shorter than its source claims: it
-    // takes its final name, and no later row of this run may replace it.
-    if (result.Verdict.State == RowState::Converted || result.Verdict.State == RowState::Short) {
+    // A short file is as complete as a converted one, only shorter than its source claims, and a
+    // suspicious one is kept for the user to judge: they take their final name, and no later row
+    // of this run may replace them.
+    if (result.Verdict.State == RowState::Converted || result.Verdict.State == RowState::Short
+        || result.Verdict.State == RowState::Suspicious) {
         if (!platform::NameTaken(slot.Target)) {
             result = FailedRow(source.Path, FailureKind::Other,
                                "the encoder reported success but wrote no file " + slot.Resolved);

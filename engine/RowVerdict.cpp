@@ -5,6 +5,8 @@
 #include "console/TConsoleIO.h"
 #include "encoder/EncoderError.h"
 
+#include <charconv>
+
 namespace engine {
 namespace {
 
@@ -44,6 +46,25 @@ std::string LastLineTagged(const std::string& errorText, const std::string& tag)
     return lastTagged.empty() ? lastLine : lastTagged;
 }
 
+// The encoder's "verified" line after a conversion that ended well: "verified: ssim=0.987", or
+// "verified" alone for an output without pictures. An encoder that checked nothing (a single
+// picture) wrote none.
+void ReadVerification(const std::string& errorText, RowVerdict& v)
+{
+    static const std::string kTag = "verified", kSsim = "verified: ssim=";
+    std::size_t at = errorText.rfind(kTag);
+    while (at != std::string::npos && at > 0 && errorText[at - 1] != '\n' && errorText[at - 1] != '\r')
+        at = errorText.rfind(kTag, at - 1);
+    if (at == std::string::npos) return;
+    v.Verified = true;
+    if (errorText.compare(at, kSsim.size(), kSsim) != 0) return;
+    // from_chars reads the encoder's '.' whatever the locale's decimal sign.
+    const char* first = errorText.data() + at + kSsim.size();
+    double ssim = 0;
+    const auto read = std::from_chars(first, errorText.data() + errorText.size(), ssim);
+    if (read.ec == std::errc() && ssim >= -1 && ssim <= 1) v.Ssim = ssim;
+}
+
 } // namespace
 
 EncoderEnd EncoderEndOf(const TConsoleIO& runner)
@@ -73,6 +94,7 @@ RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std:
     }
     if (end.how == EncoderEnd::How::Exited && end.exitCode == 0) {
         v.State = RowState::Converted;
+        ReadVerification(errorText, v);
         return v;
     }
     if (end.how == EncoderEnd::How::Exited && end.exitCode == encoder::ExitShort) {
@@ -80,6 +102,13 @@ RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std:
         v.State = RowState::Short;
         v.Reason = LastLineTagged(errorText, "warning: ");
         if (v.Reason.empty()) v.Reason = "the output is far shorter than the source says it lasts";
+        return v;
+    }
+    if (end.how == EncoderEnd::How::Exited && end.exitCode == encoder::ExitSuspicious) {
+        // The output is there and whole as written; its last words say what it lacks.
+        v.State = RowState::Suspicious;
+        v.Reason = LastLineTagged(errorText, "suspicious: ");
+        if (v.Reason.empty()) v.Reason = "the output does not read back as the conversion asked";
         return v;
     }
     v.State = RowState::Failed;

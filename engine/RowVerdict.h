@@ -2,6 +2,7 @@
 // How one file of a run ended, and why: the state its row shows, the kind of failure the
 // end-of-run report sorts it by, and the reason the user reads.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TConsoleIO;
@@ -26,6 +27,10 @@ enum class RowState {
     // Stopped and kept for later: its finished parts wait in its parts folder, and the next run
     // of the row continues from them.
     Kept,
+    // Converted, but the output read back does not hold what was asked (its length, a stream,
+    // the sound's step against the picture, pictures unlike the source's): the file has its
+    // final name for the user to look at, and the reason says what is wrong.
+    Suspicious,
 };
 
 enum class FailureKind {
@@ -41,7 +46,11 @@ struct RowVerdict
 {
     RowState State = RowState::None;
     FailureKind Kind = FailureKind::None;
-    std::string Reason; // Failed, Short: the encoder's own words where it gave any, else ours
+    std::string Reason; // Failed, Short, Suspicious: the encoder's own words where it gave any, else ours
+    // Converted: the encoder read the output back and found it as asked ("verified"), with the
+    // lowest likeness of its sampled pictures to the source's when it has pictures.
+    bool Verified = false;
+    std::optional<double> Ssim;
 };
 
 // How the encoder ended, as the runner reports it.
@@ -65,8 +74,10 @@ inline constexpr const char* kNotMediaReason = "not a video or audio file Corvan
 // The verdict on a file from how its encoder ended, whether the run had asked it to stop, and
 // what it wrote to its error stream. The encoder's exit status (encoder/EncoderError.h) tells
 // the kind of failure, or that the file converted but holds far less than the source claims
-// (Short, with the encoder's warning as the reason). A stop the run asked for gives Stopped
-// however the encoder ended.
+// (Short, with the encoder's warning as the reason), or that its output does not read back as
+// asked (Suspicious, with the encoder's "suspicious: " line as the reason). A converted file the
+// encoder verified says so, with its "verified: ssim=" figure. A stop the run asked for gives
+// Stopped however the encoder ended.
 RowVerdict JudgeEncoderEnd(const EncoderEnd& end, bool stopRequested, const std::string& errorText);
 
 // The encoder's reason for failing: the text of its last "error: " line in `errorText`, else

@@ -1,5 +1,6 @@
 #include "RunSummary.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace engine {
@@ -24,7 +25,12 @@ RunSummary::RunSummary(const std::vector<RowResult>& results) : m_rows(static_ca
         const RowResult& r = results[i];
         const RowState state = FinalState(r.Verdict.State);
         switch (state) {
-        case RowState::Converted: ++m_converted; continue;
+        case RowState::Converted:
+            ++m_converted;
+            if (r.Verdict.Verified) ++m_verified;
+            if (r.Verdict.Ssim) m_lowestSsim = std::min(m_lowestSsim.value_or(1.0), *r.Verdict.Ssim);
+            continue;
+        case RowState::Suspicious: ++m_suspicious; break;
         case RowState::Short: ++m_short; break;
         case RowState::Skipped: ++m_skipped; continue;
         case RowState::Failed: ++m_failed; break;
@@ -40,7 +46,7 @@ RunSummary::RunSummary(const std::vector<RowResult>& results) : m_rows(static_ca
         if (state == RowState::Failed) {
             e.Kind = r.Verdict.Kind;
             e.Reason = r.Verdict.Reason;
-        } else if (state == RowState::Short) {
+        } else if (state == RowState::Short || state == RowState::Suspicious) {
             e.Reason = r.Verdict.Reason;
             e.OutputPath = r.OutputPath;
         } else if (state == RowState::Stopped) {
@@ -57,6 +63,7 @@ int RunSummary::Count(RowState state) const
     switch (state) {
     case RowState::Converted: return m_converted;
     case RowState::Short: return m_short;
+    case RowState::Suspicious: return m_suspicious;
     case RowState::Skipped: return m_skipped;
     case RowState::Failed: return m_failed;
     case RowState::Stopped: return m_stopped;
@@ -72,7 +79,7 @@ std::string RunSummary::CountsText() const
     std::string text = std::to_string(m_converted) + " converted, " + std::to_string(m_skipped) + " skipped, "
                        + std::to_string(m_failed) + " failed";
     const std::pair<int, const char*> more[] = {
-        {m_short, " short"}, {m_stopped, " stopped"}, {m_leftOut, " left out"}, {m_notStarted, " not started"},
+        {m_short, " short"}, {m_suspicious, " suspicious"}, {m_stopped, " stopped"}, {m_leftOut, " left out"}, {m_notStarted, " not started"},
         {m_kept, " kept for later"}};
     for (const auto& [count, name] : more)
         if (count > 0) text += ", " + std::to_string(count) + name;

@@ -2,6 +2,7 @@
 #include "support/Processes.h"
 #include "support/LyingMp3.h"
 #include "support/ProfileCommand.h"
+#include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
 #include "engine/RowCommand.h"
 
@@ -62,6 +63,20 @@ std::vector<std::string> Lines(const std::string& text)
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The lines with the figure of a verified output (" (verified, SSIM 0.987)") taken off the
+// "converted" lines, which must each carry one: the figure depends on the codec's build.
+std::vector<std::string> VerifiedLines(const std::string& text)
+{
+    std::vector<std::string> lines = Lines(text);
+    for (std::string& line : lines) {
+        if (line.rfind("converted  ", 0) != 0) continue;
+        const std::size_t at = line.rfind(" (verified, SSIM 0.");
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos && line.back() == ')') line.resize(at);
+    }
     return lines;
 }
 
@@ -131,6 +146,9 @@ TEST_F(BatchE2E, ConvertsAFolderTreeTwoAtATimeWithJsonEvents)
         if (o["event"] == "summary") summary = o;
     }
     EXPECT_EQ(summary["converted"].toInt(), 3);
+    EXPECT_EQ(summary["verified"].toInt(), 3);
+    EXPECT_GT(summary["lowest_ssim"].toDouble(), 0.8);
+    EXPECT_EQ(summary["suspicious"].toInt(-1), 0);
     EXPECT_EQ(summary["failed"].toInt(), 1);
     EXPECT_EQ(summary["exit"].toInt(), 1);
     ASSERT_EQ(ended.size(), 4u);
@@ -140,6 +158,9 @@ TEST_F(BatchE2E, ConvertsAFolderTreeTwoAtATimeWithJsonEvents)
     EXPECT_EQ(ended["broken.avi"]["kind"], "not_media");
     for (const char* name : {"a", "b", "c"}) {
         EXPECT_EQ(ended[std::string(name) + ".avi"]["verdict"], "converted") << name;
+        // Each output was read back and its pictures held against the source's.
+        EXPECT_EQ(ended[std::string(name) + ".avi"]["verified"], true) << name;
+        EXPECT_GT(ended[std::string(name) + ".avi"]["ssim"].toDouble(), 0.8) << name;
         QByteArray out;
         EXPECT_EQ(RunProgram("ffprobe",
                              {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
@@ -190,7 +211,7 @@ TEST_F(BatchE2E, ASkippedFileIsToldOnce)
                            QString::fromStdString(root + "/in/b.avi")};
     const Result plain = Batch(args);
     EXPECT_EQ(plain.status, 0) << plain.err;
-    EXPECT_EQ(Lines(plain.out), (std::vector<std::string>{"skipped    " + root + "/in/a.avi -> " + root + "/out/a.mp4",
+    EXPECT_EQ(VerifiedLines(plain.out), (std::vector<std::string>{"skipped    " + root + "/in/a.avi -> " + root + "/out/a.mp4",
                                                           "converting " + root + "/in/b.avi",
                                                           "converted  " + root + "/in/b.avi -> " + root + "/out/b.mp4",
                                                           "1 converted, 1 skipped, 0 failed"}));
@@ -528,6 +549,88 @@ TEST_F(BatchE2E, AFileFarShorterThanItClaimsIsToldAsShort)
     EXPECT_NEAR(seconds(), 5.0, 0.5) << "the one-second clip did not replace the short file";
 }
 
+// An output that does not read back as asked: corvane-batch runs the real encoder, whose output
+// loses its sound before the encoder's own check reads it back (a stand-in in the program folder
+// converts, takes the sound out, then has the real encoder check the file as after a conversion).
+// The file keeps its final name, the JSON events and the plain line say why, and the status says
+// that not every output is to be trusted.
+TEST_F(BatchE2E, AnOutputThatDoesNotReadBackAsAskedIsSuspicious)
+{
+    const testsupport::TestFolders folders = testsupport::MakeTestFolders("batch-suspicious", CORVANE_BIN_DIR);
+    const std::string program = folders.program;
+    fs::copy_file(kBatch.toStdString(), program + "corvane-batch");
+    fs::remove(program + "roza9d.exe");
+    std::ofstream(program + "roza9d.exe")
+        << "#!/bin/sh\n"
+           "real='" CORVANE_BIN_DIR "/roza9d.exe'\n"
+           // The questions about the source (its shape, for the aspect) go to the real one as they are.
+           "case \"$1\" in -probe|-version) exec \"$real\" \"$@\";; esac\n"
+           // The conversion runs under the shell, not as corvane-batch's own child.
+           "env -u ROZA9D_PARENT_PID \"$real\" \"$@\" || exit $?\n"
+           "for a; do out=$a; done\n"
+           "ffmpeg -v error -y -i \"$out\" -map 0:v -c copy -f mp4 \"$out.nosound\" && mv \"$out.nosound\" \"$out\"\n"
+           "exec \"$real\" -verify \"$@\"\n";
+    fs::permissions(program + "roza9d.exe", fs::perms::owner_all);
+    const QString batch = QString::fromStdString(program + "corvane-batch");
+    const std::string output = folders.out + "a.mp4";
+    const auto run = [&](const QStringList& more) {
+        QByteArray out, err;
+        Result r;
+        r.status = RunProgram(batch,
+                              QStringList{"-p", "01-mp4-mpeg4", "--if-exists", "overwrite", "-o",
+                                          QString::fromStdString(folders.out), QString::fromStdString(root + "/in/a.avi")}
+                                  + more,
+                              &out, &err);
+        r.out = out.toStdString();
+        r.err = err.toStdString();
+        return r;
+    };
+
+    const Result json = run({"--json"});
+    EXPECT_EQ(json.status, 3) << json.out << json.err;
+    QJsonObject ended, summary;
+    for (const std::string& line : Lines(json.out)) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        if (o["event"] == "ended") ended = o;
+        if (o["event"] == "summary") summary = o;
+    }
+    const QString reason = "the output has no sound, though the source has sound and the job keeps it";
+    EXPECT_EQ(ended["verdict"], "suspicious") << json.out;
+    EXPECT_EQ(ended["suspicious"], reason) << json.out;
+    EXPECT_EQ(ended["reason"], reason);
+    EXPECT_FALSE(ended.contains("verified"));
+    EXPECT_EQ(ended["output"].toString().toStdString(), output);
+    EXPECT_TRUE(fs::exists(output)) << "a suspicious output is kept under its final name";
+    EXPECT_EQ(summary["suspicious"].toInt(), 1);
+    EXPECT_EQ(summary["converted"].toInt(-1), 0);
+    const QJsonArray files = summary["files"].toArray();
+    ASSERT_EQ(files.size(), 1) << json.out;
+    EXPECT_EQ(files[0].toObject()["verdict"], "suspicious");
+    EXPECT_EQ(files[0].toObject()["reason"], reason);
+    EXPECT_EQ(files[0].toObject()["output"].toString().toStdString(), output);
+
+    // Plain and quiet: told all the same, as a short file is.
+    const Result text = run({"--quiet"});
+    EXPECT_EQ(text.status, 3) << text.out << text.err;
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_EQ(lines.size(), 2u) << text.out;
+    EXPECT_EQ(lines[0], "suspicious " + root + "/in/a.avi -> " + output + ": " + reason.toStdString());
+    EXPECT_EQ(lines[1], "0 converted, 0 skipped, 0 failed, 1 suspicious");
+    fs::remove_all(folders.work);
+}
+
+// A verified file's plain line carries its likeness to the source.
+TEST_F(BatchE2E, APlainLineTellsTheVerifiedLikeness)
+{
+    const Result r = Batch({"-p", "01-mp4-mpeg4", "-o", QString::fromStdString(root + "/out"),
+                            QString::fromStdString(root + "/in/a.avi")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    const auto line = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("converted  ", 0) == 0; });
+    ASSERT_NE(line, lines.end()) << r.out;
+    EXPECT_NE(line->find(" -> " + root + "/out/a.mp4 (verified, SSIM 0."), std::string::npos) << *line;
+}
+
 // The window's folder scan takes clip.MP4 and movie.flv from this folder and nothing else
 // (tests/gui/sources); so does corvane-batch. A file named on the command line that the rule
 // turns away is said on standard error, and the others are converted all the same.
@@ -685,7 +788,7 @@ TEST_F(BatchE2E, PlainLinesWriteOutControlCharacters)
     // Printed through PrintToString, so a failure does not clear the screen of whoever reads it.
     for (const std::string& text : {run.out, dry.out, dry.err})
         EXPECT_EQ(text.find_first_of("\x1b\r"), std::string::npos) << testing::PrintToString(text);
-    EXPECT_EQ(Lines(run.out),
+    EXPECT_EQ(VerifiedLines(run.out),
               (std::vector<std::string>{"converting " + in + shown + ".avi",
                                         "converted  " + in + shown + ".avi -> " + root + "/out/" + shown + ".mp4",
                                         "1 converted, 0 skipped, 0 failed"}));

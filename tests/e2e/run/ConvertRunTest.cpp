@@ -112,7 +112,7 @@ TEST_F(ConvertRun, FailedFilesGoToTheUnsupportedFormatDialog)
     EXPECT_TRUE(box.contains(QString::fromStdString(gone) + ": Corvane cannot read gone.mp4. (cannot open input"))
         << box.toStdString();
     EXPECT_FALSE(box.contains("ok.avi")) << box.toStdString();
-    EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateConverted);
+    EXPECT_TRUE(ShowsConverted(w()->Sources->RowStateAt(0))) << w()->Sources->RowStateAt(0).toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateFailed);
     EXPECT_FALSE(w()->Sources->RowReasonAt(1).isEmpty());
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());

@@ -8,6 +8,7 @@
 #include "engine/ConversionRun.h"
 #include "engine/RunSummary.h"
 #include "platform/Desktop.h"
+#include "platform/ShellWords.h"
 #include "sources/SourceList.h"
 #include "support/LyingMp3.h"
 #include "support/Processes.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -147,6 +149,29 @@ TEST_F(FrontEnds, TheWindowAndCorvaneBatchDoTheSameJobOnOneFolder)
     // it ended with, which counts the short file apart and lists it under its own heading.
     EXPECT_EQ(w()->Sources->RowReasonAt(2).toStdString(), "holiday clip.mp4 is not a video or audio file Corvane can read.");
     EXPECT_EQ(w()->Sources->RowStateAt(3), w()->Texts.msgStateShort);
+    // Each converted file was read back: the row says so with the likeness of its pictures to
+    // the source's, and corvane-batch's events carry the same check for its own conversion.
+    std::map<QString, QJsonObject> batchEnded;
+    for (const QByteArray& line : out.split('\n')) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        if (o["event"] == "ended") batchEnded[o["file"].toString()] = o;
+    }
+    for (const int row : {0, 1, 4, 5}) {
+        SCOPED_TRACE(rows[static_cast<std::size_t>(row)]);
+        const engine::RowVerdict& verdict = w()->Run()->Results()[static_cast<std::size_t>(row)].Verdict;
+        ASSERT_EQ(verdict.State, engine::RowState::Converted);
+        ASSERT_TRUE(verdict.Ssim);
+        EXPECT_GT(*verdict.Ssim, 0.8);
+        QString expected = w()->Texts.msgStateVerifiedSsim;
+        expected.replace("%s", QString::number(*verdict.Ssim, 'f', 3));
+        EXPECT_EQ(w()->Sources->RowStateAt(row), expected);
+        const QJsonObject ended = batchEnded[QString::fromStdString(rows[static_cast<std::size_t>(row)])];
+        if (platform::IsValidUtf8(rows[static_cast<std::size_t>(row)])) {
+            EXPECT_EQ(ended["verified"], true);
+            EXPECT_GT(ended["ssim"].toDouble(), 0.8);
+        }
+    }
+    EXPECT_EQ(batchSummary["verified"].toInt(), 4);
     const QString shortReason = "Only part of radio show.mp3 could be read; check whether it is complete. ("
                                 + QString::fromStdString(cut.Reason) + ")";
     EXPECT_EQ(w()->Sources->RowReasonAt(3), shortReason);

@@ -168,7 +168,7 @@ TEST_P(NamesRun, EveryNameConvertsUnderItsOwnName)
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join("; ").toStdString();
     for (int row = 0; row < w()->Sources->RowCount(); ++row)
-        EXPECT_EQ(w()->Sources->RowStateAt(row), w()->Texts.msgStateConverted)
+        EXPECT_TRUE(ShowsConverted(w()->Sources->RowStateAt(row)))
             << w()->Sources->PathAt(row).toStdString() << ": " << w()->Sources->RowReasonAt(row).toStdString();
 
     std::set<std::string> expected, found;

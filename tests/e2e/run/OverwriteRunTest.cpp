@@ -148,7 +148,7 @@ TEST_F(RunWindowTest, TheRowWaitsOnTheFileExistsQuestion)
     EXPECT_EQ(atQuestion, w()->Texts.msgStateFileExists);
     EXPECT_EQ(atQuestion, "waiting: file exists");
     EXPECT_TRUE(convertingAfter);
-    EXPECT_EQ(w()->Sources->RowStateAt(0), w()->Texts.msgStateConverted);
+    EXPECT_TRUE(ShowsConverted(w()->Sources->RowStateAt(0))) << w()->Sources->RowStateAt(0).toStdString();
     EXPECT_TRUE(IsMedia(out + "clip.mp4"));
 }
 

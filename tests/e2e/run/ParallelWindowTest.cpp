@@ -97,7 +97,7 @@ TEST_F(ParallelWindow, ThreeAtOnceShowTheBatch)
     for (int i = 0; i < 6; ++i) {
         const std::string output = out + "clip" + std::to_string(i) + ".mp4";
         EXPECT_NEAR(ProbeDuration(output), 4.0, 0.3) << output;
-        EXPECT_EQ(w()->Sources->RowStateAt(i), w()->Texts.msgStateConverted);
+        EXPECT_TRUE(ShowsConverted(w()->Sources->RowStateAt(i))) << w()->Sources->RowStateAt(i).toStdString();
     }
     EXPECT_GT(samples, 0);
     EXPECT_FALSE(wentBack) << "the batch's bar went back";
@@ -167,7 +167,7 @@ TEST_F(ParallelWindow, StatusCountsTheRowsTheListShowsConverting)
     EXPECT_EQ(countedAtQuestion, 1);
     EXPECT_GT(samples, 0);
     EXPECT_TRUE(mismatches.isEmpty()) << mismatches.join("; ").toStdString();
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(w()->Sources->RowStateAt(i), w()->Texts.msgStateConverted) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(ShowsConverted(w()->Sources->RowStateAt(i))) << i;
     EXPECT_FALSE(Probe(out + "two.mp4").empty()) << "overwritten as answered";
 }
 
@@ -212,7 +212,7 @@ TEST_F(ParallelWindow, ListMenuStopsOneFileAndLeavesOneOut)
     EXPECT_EQ(FolderEntries(out), QStringList({"first (partial).mp4", "second.mp4"}));
     EXPECT_NEAR(ProbeDuration(out + "second.mp4"), 120.0, 0.3);
     EXPECT_TRUE(w()->Sources->RowStateAt(0).startsWith("stopped at ")) << w()->Sources->RowStateAt(0).toStdString();
-    EXPECT_EQ(w()->Sources->RowStateAt(1), w()->Texts.msgStateConverted);
+    EXPECT_TRUE(ShowsConverted(w()->Sources->RowStateAt(1))) << w()->Sources->RowStateAt(1).toStdString();
     EXPECT_EQ(w()->Sources->RowStateAt(2), w()->Texts.msgStateLeftOut);
     // The run went on to its end after the stopped file: its summary names the stopped one and
     // the one left out.

@@ -61,7 +61,13 @@ TEST_F(ReportRun, MixedRunConvertsTheGoodOnesAndNamesEveryFailure)
 
     const QString converted = w()->Texts.msgStateConverted, failed = w()->Texts.msgStateFailed;
     const QStringList states = {converted, failed, converted, failed, failed, converted};
-    for (int row = 0; row < states.size(); ++row) EXPECT_EQ(w()->Sources->RowStateAt(row), states[row]) << row;
+    for (int row = 0; row < states.size(); ++row) {
+        const QString shown = w()->Sources->RowStateAt(row);
+        if (states[row] == converted)
+            EXPECT_TRUE(ShowsConverted(shown)) << row << ": " << shown.toStdString();
+        else
+            EXPECT_EQ(shown, states[row]) << row;
+    }
     EXPECT_TRUE(w()->Sources->RowReasonAt(3).contains("lies beyond the end"))
         << w()->Sources->RowReasonAt(3).toStdString();
     EXPECT_TRUE(platform::AskedQuestions().isEmpty());

@@ -2,6 +2,7 @@
 #include "support/ProgramFolder.h"
 #include "support/RunProgram.h"
 #include "RunHarness.h"
+#include <QRegularExpression>
 #include "app/ui_TfrmMain.h"
 
 #include "app/AppForms.h"
@@ -317,6 +318,15 @@ void RunWindowTest::AtFirstProgressOfRow(int row, std::function<void()> action)
     };
     w()->ConsoleIO()->OnReceiveOutput = wrap(w()->ConsoleIO()->OnReceiveOutput);
     w()->ConsoleIO()->OnReceiveError = wrap(w()->ConsoleIO()->OnReceiveError);
+}
+
+bool RunWindowTest::ShowsConverted(const QString& state) const
+{
+    const auto& t = w()->Texts;
+    QString pattern = QRegularExpression::escape(t.msgStateVerifiedSsim);
+    pattern.replace(QRegularExpression::escape("%s"), "[0-9]\\.[0-9]{3}");
+    return state == t.msgStateConverted || state == t.msgStateVerified
+           || QRegularExpression("^" + pattern + "$").match(state).hasMatch();
 }
 
 std::string RunWindowTest::LogText() const { return ReadFile(ProgramFolder() + "logFile.txt"); }

@@ -65,6 +65,9 @@ protected:
     // under way and has converted something.
     void AtFirstProgressOfRow(int row, std::function<void()> action);
     std::string LogText() const;
+    // A converted row's state as the window shows it: "converted", or "converted, verified" with
+    // the SSIM the encoder found reading the output back.
+    bool ShowsConverted(const QString& state) const;
 
     QStringList errors; // messages that would have gone to the error box
     QStringList opened; // addresses handed to the desktop

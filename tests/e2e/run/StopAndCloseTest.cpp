@@ -156,7 +156,7 @@ TEST_F(StopAndClose, EveryStopEndsWithTheSummary)
         for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
             const QString state = w()->Sources->RowStateAt(row);
             if (row < c.stopAt)
-                EXPECT_EQ(state, w()->Texts.msgStateConverted);
+                EXPECT_TRUE(ShowsConverted(state)) << state.toStdString();
             else if (row == c.stopAt) {
                 EXPECT_TRUE(state.startsWith("stopped at ")) << state.toStdString();
                 reached = static_cast<double>(engine::TimeTextToSeconds(state.section(' ', 2, 2).toStdString() + ".0"));

@@ -126,6 +126,8 @@ TEST(RunSummary, QueriesAndCountsLine)
         // A short file is there, but not the whole source: the run is not complete, and the
         // file is not counted as converted.
         {{S::Converted, S::Short}, false, false, true, false, "1 converted, 0 skipped, 0 failed, 1 short"},
+        // A suspicious file is there too, but not as asked: not complete, not converted.
+        {{S::Converted, S::Suspicious}, false, false, false, false, "1 converted, 0 skipped, 0 failed, 1 suspicious"},
         // A row whose end was never told (the run went away under it) did not convert.
         {{S::Converting}, false, true, false, false, "0 converted, 0 skipped, 0 failed, 1 stopped"},
     };
@@ -140,6 +142,38 @@ TEST(RunSummary, QueriesAndCountsLine)
         EXPECT_EQ(summary.Complete(), c.complete);
         EXPECT_EQ(summary.CountsText(), c.line);
     }
+}
+
+// The read-back of converted files: how many were verified, the lowest likeness among them, and
+// a suspicious file told one by one with its reason and the output it is kept as.
+TEST(RunSummary, VerifiedAndSuspiciousFiles)
+{
+    RowResult sound = Ended(RowState::Converted, "/in/a.mp3");
+    sound.Verdict.Verified = true;
+    RowResult clip = Ended(RowState::Converted, "/in/b.mp4");
+    clip.Verdict.Verified = true;
+    clip.Verdict.Ssim = 0.91;
+    RowResult better = clip;
+    better.Verdict.Ssim = 0.99;
+    RowResult unchecked = Ended(RowState::Converted, "/in/c.mp4");
+    RowResult odd = Ended(RowState::Suspicious, "/in/d.mp4");
+    odd.OutputPath = "/out/d.mp4";
+    odd.Verdict.Reason = "the output has no sound, though the source has sound and the job keeps it";
+
+    const RunSummary summary({better, sound, odd, clip, unchecked});
+    EXPECT_EQ(summary.Count(RowState::Converted), 4);
+    EXPECT_EQ(summary.Count(RowState::Suspicious), 1);
+    EXPECT_EQ(summary.Verified(), 3);
+    ASSERT_TRUE(summary.LowestSsim());
+    EXPECT_DOUBLE_EQ(*summary.LowestSsim(), 0.91);
+    EXPECT_TRUE(summary.AnySuspicious());
+    ASSERT_EQ(summary.Entries().size(), 1u);
+    EXPECT_EQ(summary.Entries()[0].Row, 2);
+    EXPECT_EQ(summary.Entries()[0].State, RowState::Suspicious);
+    EXPECT_EQ(summary.Entries()[0].Reason, odd.Verdict.Reason);
+    EXPECT_EQ(summary.Entries()[0].OutputPath, "/out/d.mp4");
+
+    EXPECT_FALSE(RunSummary({sound}).LowestSsim()); // sound alone has no pictures to compare
 }
 
 } // namespace

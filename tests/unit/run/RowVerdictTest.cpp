@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -85,6 +87,53 @@ TEST(JudgeEncoderEnd, StatusesAndSignals)
     EXPECT_EQ(JudgeEncoderEnd({How::Exited, 6, 0}, false, shortEnd).Reason,
               "the output holds only 00:00:05.02 of the 10:00:00.00 that /in/a.mp3 says it lasts; the rest could not "
               "be read");
+}
+
+// The encoder's read-back of its output: status 8 with its "suspicious: " line, or status 0 with
+// a "verified" line whose figure travels with the verdict.
+TEST(JudgeEncoderEnd, ReadBackOfTheOutput)
+{
+    using How = EncoderEnd::How;
+    const std::string report = "Done: 00:00:03.00 of output, 40 kB, in 0.20 s (15.0x)\n"
+                               "  stream 0: 75 frames\n";
+    struct Case
+    {
+        const char* name;
+        EncoderEnd end;
+        bool stopped;
+        std::string errorText;
+        RowState state;
+        bool verified;
+        std::optional<double> ssim;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"with pictures", {How::Exited, 0, 0}, false, report + "verified: ssim=0.987\n", RowState::Converted, true, 0.987, ""},
+        {"sound alone", {How::Exited, 0, 0}, false, report + "verified\r\n", RowState::Converted, true, std::nullopt, ""},
+        {"not checked (one picture)", {How::Exited, 0, 0}, false, report, RowState::Converted, false, std::nullopt, ""},
+        // "verified" inside another line (a file name) is no verification.
+        {"word in a line", {How::Exited, 0, 0}, false, "Output: /out/verified: ssim=0.9.mp4\n", RowState::Converted, false, std::nullopt, ""},
+        {"figure out of range", {How::Exited, 0, 0}, false, "verified: ssim=7\n", RowState::Converted, true, std::nullopt, ""},
+        {"suspicious",
+         {How::Exited, 8, 0},
+         false,
+         "verified: ssim=0.990\n" + report + "suspicious: the output has no sound, though the source has sound and the job keeps it\n",
+         RowState::Suspicious,
+         false,
+         std::nullopt,
+         "the output has no sound, though the source has sound and the job keeps it"},
+        {"suspicious without its line", {How::Exited, 8, 0}, false, "", RowState::Suspicious, false, std::nullopt,
+         "the output does not read back as the conversion asked"},
+        {"stopped wins", {How::Exited, 8, 0}, true, "suspicious: short\n", RowState::Stopped, false, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const RowVerdict v = JudgeEncoderEnd(c.end, c.stopped, c.errorText);
+        EXPECT_EQ(v.State, c.state) << c.name;
+        EXPECT_EQ(v.Kind, FailureKind::None) << c.name;
+        EXPECT_EQ(v.Verified, c.verified) << c.name;
+        EXPECT_EQ(v.Ssim, c.ssim) << c.name;
+        EXPECT_EQ(v.Reason, c.reason) << c.name;
+    }
 }
 
 TEST(AppendBounded, KeepsTheEndCutAtALineStart)
