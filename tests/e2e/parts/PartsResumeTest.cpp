@@ -114,7 +114,12 @@ TEST_P(KilledAndResumed, TheJoinedOutputIsTheConversionInOnePiece)
     const std::string reference = folder + "/one-piece." + c.extension;
 
     const auto started = Clock::now();
-    const ProcessResult one = RunProgram(EncoderArgs(LongSource(), *c.options, reference));
+    // Three minutes of HEVC in one piece, read back after: past the usual two minutes on a
+    // busy machine.
+    RunRequest whole;
+    whole.argv = EncoderArgs(LongSource(), *c.options, reference);
+    whole.timeout = std::chrono::seconds(600);
+    const ProcessResult one = RunProgram(whole);
     const double onePieceSeconds = SecondsSince(started);
     ASSERT_EQ(one.exitStatus, 0) << one.standardError;
 
