@@ -1,6 +1,7 @@
 #include "CodecChoice.h"
 
 #include "EncoderError.h"
+#include "EncoderOptions.h"
 
 #include "platform/TextSplit.h"
 
@@ -150,6 +151,12 @@ const AVCodec* ChosenEncoder(const std::string& requested, const AVOutputFormat*
                                + " coded with " + codec->name + "; choose another codec or format",
                            ExitBadOptions);
     return codec;
+}
+
+const AVOutputFormat* OutputFormatOf(const EncoderOptions& o)
+{
+    return o.outputFormat.empty() ? av_guess_format(nullptr, o.output.c_str(), nullptr)
+                                  : av_guess_format(o.outputFormat.c_str(), nullptr, nullptr);
 }
 
 } // namespace encoder

@@ -1,5 +1,6 @@
 #include "OutputCheck.h"
 
+#include "CodecChoice.h"
 #include "EncoderError.h"
 #include "FilterChain.h"
 #include "InputSource.h"
@@ -339,8 +340,7 @@ int VerifyExistingOutput(const EncoderOptions& options)
     if (::stat(options.output.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EncoderError("there is no output " + options.output + " to check; convert first, then check it",
                            ExitOutput);
-    const AVOutputFormat* format = av_guess_format(options.outputFormat.empty() ? nullptr : options.outputFormat.c_str(),
-                                                  options.output.c_str(), nullptr);
+    const AVOutputFormat* format = OutputFormatOf(options);
     if (!format)
         throw EncoderError("cannot tell the format of " + options.output + " from its name; give it with -f",
                            ExitBadOptions);

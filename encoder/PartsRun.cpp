@@ -48,13 +48,6 @@ const std::set<std::string>& ConductorOptions()
     return names;
 }
 
-const AVOutputFormat* OutputFormatOf(const EncoderOptions& o)
-{
-    const AVOutputFormat* f = o.outputFormat.empty() ? av_guess_format(nullptr, o.output.c_str(), nullptr)
-                                                     : av_guess_format(o.outputFormat.c_str(), nullptr, nullptr);
-    return f;
-}
-
 std::string WhyNotInParts(const EncoderOptions& o, const AVOutputFormat* format)
 {
     if (o.disableVideo) return "there are no pictures to convert (-vn)";

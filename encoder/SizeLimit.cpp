@@ -119,7 +119,6 @@ struct RangeFacts
     double pixelsPerSecond = 0;
     bool hasSound = false;
     std::string videoCodec;
-    std::string formatName;
     const AVOutputFormat* format = nullptr;
 };
 
@@ -128,13 +127,10 @@ RangeFacts ReadRange(const EncoderOptions& options, RunControl& control)
     const AVIOInterruptCB interrupt{
         [](void* opaque) { return static_cast<RunControl*>(opaque)->StopRequested() ? 1 : 0; }, &control};
     InputSource input(options, &interrupt);
-    const AVOutputFormat* format = options.outputFormat.empty()
-                                       ? av_guess_format(nullptr, options.output.c_str(), nullptr)
-                                       : av_guess_format(options.outputFormat.c_str(), nullptr, nullptr);
+    const AVOutputFormat* format = OutputFormatOf(options);
     if (!format)
         throw EncoderError("the output format of " + options.output + " is not known; give it with -f", ExitBadOptions);
     RangeFacts facts;
-    facts.formatName = format->name;
     facts.format = format;
     const int64_t length = ClaimedLength(input.duration(), input.startTime(), options);
     if (length == AV_NOPTS_VALUE || length <= 0)
@@ -258,7 +254,7 @@ int RunWithinSize(EncoderOptions options, RunControl& control)
         first.disableAudio = true;
         first.copyChapters = false;
         first.output = folder.File("first" + ExtensionOf(options.output));
-        first.outputFormat = range.formatName;
+        first.outputFormat = range.format->name;
         first.overwrite = true;
         first.progressWeight = kFirstPassShare;
         Transcoder firstPass(first);
